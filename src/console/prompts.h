@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/text_console.h"
+
+namespace rx11 {
+
+// Whole screen, white on black, cursor at the top left.
+void ResetScreen(TextConsole& con);
+// Reads keys, echoing each at the cursor, until one (upper-cased) lies in lo..hi or is Q.
+char ReadChoice(TextConsole& con, char lo, char hi);
+// Reads lines at the cursor until one converts to a number in lo..hi.
+uint8_t ReadNumber(TextConsole& con, uint8_t lo, uint8_t hi);
+
+}  // namespace rx11

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/clock.h"
+
+namespace rx11 {
+
+// The MIDI side of the interface: a byte stream to and from the instrument. Every call is
+// non-blocking. A connection that fails while in use throws ProgramExit with
+// exit_status::kMidiFailed and a message naming the device and the cause.
+class MidiConnection {
+ public:
+  virtual ~MidiConnection() = default;
+
+  // The connection as the user named it (`sim`, a path, `jack:...`), for messages.
+  virtual const std::string& Name() const = 0;
+
+  // Copies up to `capacity` bytes that have arrived from MIDI IN into `buffer`; 0 when none.
+  virtual size_t Receive(uint8_t* buffer, size_t capacity) = 0;
+
+  // Whether MIDI OUT can take another byte now.
+  virtual bool CanSend() = 0;
+
+  // Hands one byte to MIDI OUT; only called after CanSend() said yes.
+  virtual void Send(uint8_t byte) = 0;
+
+  // A file descriptor that poll() reports readable when a byte arrives and writable when
+  // MIDI OUT can take one again; -1 when the connection has none.
+  virtual int PollFd() const { return -1; }
+
+  // For a connection whose bytes arrive on a schedule (the simulated instrument): when the
+  // next one is due. Empty when nothing is scheduled.
+  virtual std::optional<Time> NextArrival() const { return std::nullopt; }
+};
+
+}  // namespace rx11

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "platform/clock.h"
+#include "platform/midi_connection.h"
+#include "platform/port_io.h"
+#include "platform/waiter.h"
+
+namespace rx11 {
+
+// A Roland MPU-401 compatible MIDI interface at ports 0x330 (data) and 0x331 (status and
+// command), with its MIDI side on a connection. It powers up in intelligent mode; command 3F
+// enters UART mode, in which data writes go to MIDI OUT and MIDI IN bytes queue for the data
+// port. A poller that keeps finding nothing is parked in the Waiter, so that waiting on the
+// ports costs no processor time.
+class Mpu401 final : public PortIo {
+ public:
+  static constexpr uint16_t kDataPort = 0x330;
+  static constexpr uint16_t kStatusPort = 0x331;
+
+  static constexpr uint8_t kCmdReset = 0xFF;
+  static constexpr uint8_t kCmdUartMode = 0x3F;
+  static constexpr uint8_t kAck = 0xFE;
+
+  static constexpr uint8_t kStatusOutputBusy = 0x40;  // neither port can take a byte
+  static constexpr uint8_t kStatusInputEmpty = 0x80;  // no byte waits at the data port
+  static constexpr uint8_t kStatusUnusedBits = 0x3F;  // read as 1
+
+  // A reset keeps the interface busy for about a millisecond.
+  static constexpr Duration kResetBusy = std::chrono::milliseconds(1);
+
+  // How real interfaces differ where the program must cope with either behaviour.
+  struct Variant {
+    bool ack_reset_in_uart = false;   // FF in UART mode queues FE as well
+    bool empty_read_gives_ack = false;  // a data read with nothing queued returns FE
+  };
+
+  Mpu401(MidiConnection& midi, const Clock& clock, Waiter& waiter, Variant variant = {});
+
+  uint8_t In(uint16_t port) override;
+  void Out(uint16_t port, uint8_t value) override;
+
+  enum class Mode { kIntelligent, kUart };
+  Mode mode() const { return state_.mode; }
+
+ private:
+  struct State {
+    Mode mode = Mode::kIntelligent;
+    std::deque<uint8_t> input;      // bytes waiting at the data port
+    uint8_t last_read = 0;          // what an empty data read returns
+    Time busy_until{};              // end of a reset's busy time
+    unsigned idle_polls = 0;        // consecutive polls that found nothing to do
+  };
+
+  uint8_t ReadStatus();
+  uint8_t ReadData();
+  void WriteCommand(uint8_t command);
+  void WriteData(uint8_t byte);
+  void Reset();
+  bool PullInput();
+  void DropInput();
+  bool Busy();
+  void FoundNothing(const WaitFor& what);
+  void FoundSomething() { state_.idle_polls = 0; }
+
+  MidiConnection& midi_;
+  const Clock& clock_;
+  Waiter& waiter_;
+  Variant variant_;
+  State state_;
+};
+
+}  // namespace rx11

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/midi_connection.h"
+#include "platform/waiter.h"
+
+namespace rx11::testing {
+
+// Thrown when the program under test waits for something its script does not hold, so that a
+// test fails instead of hanging.
+struct ScriptExhausted : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class FakeClock final : public Clock {
+ public:
+  Time Now() const override { return now_; }
+  void Advance(Duration d) { now_ += d; }
+  void Set(Time t) { now_ = t; }
+
+ private:
+  Time now_{std::chrono::seconds(1000)};
+};
+
+// A keyboard typed from a script. Text is typed as its bytes; Extended() types 0 and a scan
+// code; Break() presses Ctrl-C.
+class ScriptedKeyboard final : public Keyboard {
+ public:
+  void Type(std::string_view text);
+  void Key(uint8_t code) { codes_.push_back(code); }
+  void Extended(uint8_t scan_code);
+  void Break() { break_ = true; }
+
+  bool KeyWaiting() override { return !codes_.empty(); }
+  uint8_t NextKey() override;
+  bool TakeBreak() override;
+  void Flush() override { codes_.clear(); }
+
+  size_t Pending() const { return codes_.size(); }
+
+ private:
+  std::deque<uint8_t> codes_;
+  bool break_ = false;
+};
+
+// The instrument side of the MIDI connection, scripted by the test: what the program sent is
+// kept in `sent`; bytes given to Reply() arrive at MIDI IN; `on_send` sees each byte sent and
+// may reply. `stuck` makes MIDI OUT refuse every byte.
+class ScriptedInstrument final : public MidiConnection {
+ public:
+  const std::string& Name() const override { return name_; }
+  size_t Receive(uint8_t* buffer, size_t capacity) override;
+  bool CanSend() override { return !stuck; }
+  void Send(uint8_t byte) override;
+
+  void Reply(const std::vector<uint8_t>& bytes);
+  void Reply(uint8_t byte) { incoming_.push_back(byte); }
+  size_t Unread() const { return incoming_.size(); }
+
+  std::vector<uint8_t> sent;
+  bool stuck = false;
+  std::function<void(uint8_t)> on_send;
+  // Called before each Receive with the number of bytes delivered so far, for tests that make
+  // something happen in the middle of a transfer.
+  std::function<void(size_t)> on_receive;
+
+ private:
+  std::string name_ = "scripted";
+  std::deque<uint8_t> incoming_;
+  size_t delivered_ = 0;
+};
+
+// Parks by moving the fake clock: to `until` when given, else by one millisecond. Fails the
+// test with ScriptExhausted after `limit` parks in a row without the clock reaching a goal, so
+// a program waiting for ever does not hang the suite.
+class FakeWaiter final : public Waiter {
+ public:
+  explicit FakeWaiter(FakeClock& clock) : clock_(clock) {}
+  void Park(const WaitFor& what) override;
+
+  unsigned parks = 0;
+  unsigned limit = 1'000'000;
+  std::function<void()> on_park;  // runs at each park (a key pressed while waiting, say)
+
+ private:
+  FakeClock& clock_;
+};
+
+std::vector<uint8_t> Bytes(std::initializer_list<int> values);
+std::string Hex(const std::vector<uint8_t>& bytes);  // "F0 43 10"
+
+}  // namespace rx11::testing

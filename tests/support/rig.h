@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/mpu401.h"
+#include "platform/pc.h"
+#include "platform/screen.h"
+#include "platform/text_console.h"
+#include "support/fakes.h"
+
+namespace rx11::testing {
+
+// A whole PC for a test: the screen model, a scripted keyboard, a fake clock, an MPU-401 in
+// front of a scripted instrument, and the Pc that the program's logic takes.
+struct Rig {
+  explicit Rig(Mpu401::Variant variant = {})
+      : waiter(clock), mpu(instrument, clock, waiter, variant),
+        pc{console, mpu, clock, "scripted"} {}
+
+  Screen screen;
+  ScriptedKeyboard keyboard;
+  TextConsole console{screen, keyboard};
+  FakeClock clock;
+  ScriptedInstrument instrument;
+  FakeWaiter waiter;
+  Mpu401 mpu;
+  Pc pc;
+};
+
+}  // namespace rx11::testing
