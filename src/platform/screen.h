@@ -46,6 +46,9 @@ class Screen {
   // scrolls the window up one row.
   void Put(uint8_t byte);
   void Put(std::string_view text);
+  // Shows `byte` as its glyph whatever it is (7, 8, 10 and 13 included), with the same cursor
+  // movement as any shown character: for bytes that come from files or the instrument.
+  void PutGlyph(uint8_t byte);
   void PutNumber(long value);
   void NewLine();  // 13 then 10
 

@@ -31,6 +31,8 @@ class TextConsole {
   void Write(long value);  // plain decimal
   void WriteLn();
   void WriteLn(std::string_view text);
+  // Writes every byte as a character, control codes included (text read from a file).
+  void WriteGlyphs(std::string_view text);
 
   // Whether a key waits, without taking it.
   bool KeyPressed();
