@@ -68,6 +68,8 @@ class Screen {
 
  private:
   Cell& CellAt(int column, int row);
+  int WindowWidth() const { return win_x2_ - win_x1_ + 1; }
+  int WindowHeight() const { return win_y2_ - win_y1_ + 1; }
   void LineFeed();
   void ScrollUp();
   void Touch() { ++generation_; }

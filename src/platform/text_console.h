@@ -29,6 +29,7 @@ class TextConsole {
   void Write(char c);
   void Write(std::string_view text);
   void Write(long value);  // plain decimal
+  void Write(int value) { Write(static_cast<long>(value)); }
   void WriteLn();
   void WriteLn(std::string_view text);
   // Writes every byte as a character, control codes included (text read from a file).
