@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/clock.h"
 #include "platform/pc.h"
 
 namespace rx11 {
@@ -9,6 +10,7 @@ namespace rx11 {
 // The four routines that drive the MPU-401 at ports 0x330/0x331 in UART mode by polling.
 // A wait for an acknowledge, or for the interface to take a byte, gives up after
 // kMpuResponseLimit and ends the program with exit_status::kMidiUnavailable.
+inline constexpr Duration kMpuResponseLimit = std::chrono::seconds(2);
 
 // Resets the interface and puts it in UART mode.
 void MpuReset(Pc& pc);

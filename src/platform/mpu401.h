@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 
@@ -46,12 +47,21 @@ class Mpu401 final : public PortIo {
   Mode mode() const { return state_.mode; }
 
  private:
+  // Polls in a row that found nothing before the poller is parked, and the longest park, so
+  // that the poller's own time limits still get checked.
+  static constexpr unsigned kIdlePollsBeforePark = 8;
+  static constexpr Duration kLongestPark = std::chrono::milliseconds(50);
+  // Bytes taken from the connection at a time, when the data port has none left.
+  static constexpr size_t kPullChunk = 256;
+
   struct State {
     Mode mode = Mode::kIntelligent;
-    std::deque<uint8_t> input;      // bytes waiting at the data port
-    uint8_t last_read = 0;          // what an empty data read returns
-    Time busy_until{};              // end of a reset's busy time
-    unsigned idle_polls = 0;        // consecutive polls that found nothing to do
+    std::deque<uint8_t> input;  // bytes waiting at the data port
+    uint8_t last_read = 0;      // what an empty data read returns
+    bool resetting = false;     // within a reset's busy time
+    Time busy_until{};          // end of a reset's busy time
+    bool out_ready = false;     // MIDI OUT known to take a byte (its room shrinks only by Send)
+    unsigned idle_polls = 0;    // consecutive polls that found nothing to do
   };
 
   uint8_t ReadStatus();
@@ -59,10 +69,12 @@ class Mpu401 final : public PortIo {
   void WriteCommand(uint8_t command);
   void WriteData(uint8_t byte);
   void Reset();
-  bool PullInput();
+  void PullInput();
   void DropInput();
-  bool Busy();
-  void FoundNothing(const WaitFor& what);
+  bool Resetting();
+  bool OutputReady();
+  bool Busy() { return Resetting() || !OutputReady(); }
+  void FoundNothing();
   void FoundSomething() { state_.idle_polls = 0; }
 
   MidiConnection& midi_;

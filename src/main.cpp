@@ -1,0 +1,138 @@
+// rx11: control a Yamaha RX11 drum machine over MIDI from a terminal.
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "console/number.h"
+#include "platform/clock.h"
+#include "platform/command_line.h"
+#include "platform/file_system.h"
+#include "platform/midi_device.h"
+#include "platform/midi_log.h"
+#include "platform/mpu401.h"
+#include "platform/pc.h"
+#include "platform/poll_waiter.h"
+#include "platform/program_exit.h"
+#include "platform/screen.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+#include "platform/text_console.h"
+#include "rx11/init_file.h"
+#include "rx11/startup.h"
+#include "sim/simulated_rx11.h"
+
+namespace {
+
+using namespace rx11;
+
+constexpr const char* kUsage =
+    "usage: rx11 [--midi DEVICE] [--midi-log FILE] [CHANNEL]\n"
+    "       rx11 --init | --list-midi | --help | --version\n"
+    "\n"
+    "  CHANNEL          the system-exclusive channel of the RX11, 1-16 (default 1)\n"
+    "  --midi DEVICE    the MIDI connection: sim (the built-in simulated RX11), or the path of\n"
+    "                   a MIDI device such as /dev/snd/midiC1D0 (default: $RX11_MIDI, else sim)\n"
+    "  --midi-log FILE  append every MIDI message sent and received to FILE\n"
+    "  --init           create RX11.DAT with ten empty banks in the current directory\n"
+    "  --list-midi      list the MIDI ports rx11 can use\n"
+    "  --help           show this help\n"
+    "  --version        show the version\n";
+
+std::string Printable(const std::string& text) {
+  std::string shown = text;
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  return shown;
+}
+
+// The 0-based system-exclusive channel from the argument 1-16 (absent: channel 1).
+uint8_t SysExChannelArgument(const std::optional<std::string>& argument) {
+  if (!argument) return 0;
+  int32_t value = 0;
+  if (ParseNumber(*argument, value) != 0 || value < 1 || value > 16) {
+    Fail(exit_status::kUsage,
+         "rx11: the system-exclusive channel must be a number from 1 to 16, not '" +
+             Printable(*argument) + "'");
+  }
+  return static_cast<uint8_t>(value - 1);
+}
+
+std::string MidiDeviceName(const CommandLine& cl) {
+  if (cl.midi) return *cl.midi;
+  const char* from_env = std::getenv("RX11_MIDI");
+  if (from_env && *from_env) return from_env;
+  return "sim";
+}
+
+std::unique_ptr<MidiConnection> OpenConnection(const std::string& device, const Clock& clock) {
+  if (device == "sim") {
+    const char* fast = std::getenv("RX11_SIM_FAST");
+    return std::make_unique<SimulatedRx11>(clock, fast && std::string(fast) == "1");
+  }
+  return OpenMidiDevice(device);
+}
+
+// Takes the terminal and runs the program on it; the terminal is restored before this
+// returns or throws.
+int RunOnTerminal(MidiConnection& midi, const Clock& clock, uint8_t channel) {
+  Screen screen;
+  Terminal terminal(screen);
+  TextConsole console(screen, terminal);
+  PollWaiter waiter(terminal, midi, clock, console);
+  Mpu401 mpu(midi, clock, waiter);
+  PosixFileSystem files;
+  Pc pc{console, mpu, clock, midi.Name(), &files};
+  try {
+    const int status = RunRx11(pc, channel);
+    terminal.Restore();
+    return status;
+  } catch (...) {
+    terminal.Present(screen);
+    terminal.Restore();
+    throw;
+  }
+}
+
+int Run(const CommandLine& cl) {
+  if (cl.init) {
+    PosixFileSystem files;
+    return InitBankFile(files, std::cout);
+  }
+  const uint8_t channel = SysExChannelArgument(cl.channel);
+  std::unique_ptr<MidiLog> log;
+  if (cl.midi_log) log = OpenMidiLog(*cl.midi_log);
+  SteadyClock clock;
+  std::unique_ptr<MidiConnection> midi = OpenConnection(MidiDeviceName(cl), clock);
+  if (log) midi = std::make_unique<LoggedConnection>(std::move(midi), *log);
+  InstallSignalHandlers();
+  return RunOnTerminal(*midi, clock, channel);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const CommandLine cl = ParseCommandLine(argc, argv);
+  if (!cl.error.empty()) {
+    std::cerr << "rx11: " << cl.error << "\n" << kUsage;
+    return exit_status::kUsage;
+  }
+  if (cl.help) {
+    std::cout << kUsage;
+    return exit_status::kOk;
+  }
+  if (cl.version) {
+    std::cout << "rx11 " << RX11_VERSION << "\n";
+    return exit_status::kOk;
+  }
+  try {
+    return Run(cl);
+  } catch (const ProgramExit& e) {
+    if (*e.what()) std::cerr << e.what() << "\n";
+    return e.status();
+  }
+}

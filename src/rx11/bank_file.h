@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
+
+#include "platform/file_system.h"
+#include "platform/pc.h"
+#include "rx11/messages.h"
+
+namespace rx11 {
+
+// A length byte (0-N) and N character bytes. Bytes beyond the length carry no meaning but
+// are kept as they are.
+template <size_t N>
+struct ShortString {
+  uint8_t length = 0;
+  std::array<uint8_t, N> chars{};
+};
+
+// The text of `s`: its first `length` characters, at most N (a file may hold a larger
+// length byte).
+template <size_t N>
+std::string_view ShownText(const ShortString<N>& s) {
+  const size_t n = s.length < N ? s.length : N;
+  return {reinterpret_cast<const char*>(s.chars.data()), n};
+}
+
+// Stores the first N characters of `text` and its length; the bytes beyond stay.
+template <size_t N>
+void Assign(ShortString<N>& s, std::string_view text) {
+  const size_t n = text.size() < N ? text.size() : N;
+  for (size_t i = 0; i < n; ++i) s.chars[i] = static_cast<uint8_t>(text[i]);
+  s.length = static_cast<uint8_t>(n);
+}
+
+inline constexpr size_t kDescriptionLength = 25;
+using Description = ShortString<kDescriptionLength>;
+
+// One bank of RX11.DAT: a pattern/song dump and a parameter dump, each as received from the
+// instrument, each with its description. A half is empty when its description is.
+struct BankRecord {
+  std::array<uint8_t, message::kPatternSongDumpSize> PatternDump;
+  Description PatternDesc;
+  std::array<uint8_t, message::kParameterDumpSize> ParamDump;
+  Description ParamDesc;
+};
+
+inline constexpr size_t kBankRecordSize = 8458;
+inline constexpr uint8_t kBankCount = 10;
+
+static_assert(sizeof(Description) == 26);
+static_assert(sizeof(BankRecord) == kBankRecordSize);
+static_assert(offsetof(BankRecord, PatternDump) == 0);
+static_assert(offsetof(BankRecord, PatternDesc) == 8210);
+static_assert(offsetof(BankRecord, ParamDump) == 8236);
+static_assert(offsetof(BankRecord, ParamDesc) == 8432);
+static_assert(std::is_trivially_copyable_v<BankRecord>);
+
+// RX11.DAT in the current directory: records of kBankRecordSize bytes, bank k at
+// k * kBankRecordSize, at least kBankCount of them; no header. Records beyond the tenth are
+// never touched.
+inline constexpr std::string_view kBankFileName = "RX11.DAT";
+
+struct BankFile {
+  int handle = -1;
+  bool open = false;
+};
+
+// Every operation below ends the program on failure with the run-time error convention:
+// "Runtime error NNN at OOOO:BBBB." at the cursor and a line end, then exit status NNN (the
+// DOS error number); OOOO is the operation (FileOp), BBBB the bank number in hex (0000 where
+// there is none).
+
+// Opens the existing RX11.DAT of pc.files for reading and writing and locks it against every
+// other instance.
+void OpenBankFile(Pc& pc, BankFile& file);
+// Reads the whole record of `bank` into `rec`.
+void ReadBank(Pc& pc, BankFile& file, uint8_t bank, BankRecord& rec);
+// Writes `rec` as bank `bank` in one write and flushes it to the disk. A write that stops
+// part-way puts back the bytes the record held before, so a bank is never left half written.
+void WriteBank(Pc& pc, BankFile& file, uint8_t bank, const BankRecord& rec);
+// Closes the file, releasing the lock.
+void CloseBankFile(Pc& pc, BankFile& file);
+
+// Ends the program with run-time error `number` at `op` (bank `bank`).
+[[noreturn]] void RuntimeError(Pc& pc, int number, FileOp op, uint16_t bank);
+
+}  // namespace rx11

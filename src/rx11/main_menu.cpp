@@ -1,0 +1,104 @@
+#include "rx11/main_menu.h"
+
+#include <array>
+#include <string_view>
+
+#include "console/prompts.h"
+#include "rx11/dump_menu.h"
+#include "rx11/messages.h"
+#include "rx11/parameter_menu.h"
+
+namespace rx11 {
+namespace {
+
+constexpr uint8_t kBlack = 0;
+constexpr uint8_t kWhite = 15;
+constexpr int kPromptRow = 18;
+
+constexpr std::array<std::string_view, 9> kItems = {
+    "1. System Exclusive Data Transfer Menu",
+    "2. Parameter Change Menu",
+    "3. Select Song Number",
+    "4. Send Timing Clock",
+    "5. Send Start Message",
+    "6. Send Continue Message",
+    "7. Send Stop Message",
+    "8. Send System Exclusive Break Message",
+    "9. Change System Exclusive MIDI Channel",
+};
+
+void DrawMainMenu(Pc& pc, uint8_t channel) {
+  TextConsole& con = pc.console;
+  con.ClrScr();
+  con.WriteLn();
+  con.WriteLn("RX11 Main Menu:");
+  con.WriteLn(NoticeLine(pc.midi_device, channel));
+  for (std::string_view item : kItems) con.WriteLn(item);
+  con.WriteLn();
+  con.Write("Select 1-9, Q to Quit : ");
+}
+
+void SelectSong(Pc& pc) {
+  TextConsole& con = pc.console;
+  con.GotoXY(1, kPromptRow);
+  con.Write("Select Song # 0-9, Q to Quit : ");
+  char song = ReadChoice(con, '0', '9');
+  if (song == 'Q') return;
+  const std::array<uint8_t, 2> select = {message::kSongSelect, static_cast<uint8_t>(song - '0')};
+  SendBytes(pc, select);
+}
+
+void SendRealTime(Pc& pc, uint8_t status) { SendBytes(pc, std::span(&status, 1)); }
+
+void ChangeChannel(Pc& pc, uint8_t& channel) {
+  TextConsole& con = pc.console;
+  con.GotoXY(1, kPromptRow);
+  con.Write("The Current System Exclusive MIDI Channel is ");
+  con.Write(static_cast<long>(static_cast<uint16_t>(channel + 1)));
+  con.Write(".");
+  con.WriteLn();
+  con.WriteLn();
+  con.Write("Enter the new System Exclusive MIDI Channel (1-16) : ");
+  channel = static_cast<uint8_t>(ReadNumber(con, 1, 16) - 1);
+}
+
+void Act(Pc& pc, char key, uint8_t& channel) {
+  switch (key) {
+    case '1': DumpMenu(pc, channel); break;
+    case '2': ParameterMenu(pc, channel); break;
+    case '3': SelectSong(pc); break;
+    case '4': SendRealTime(pc, message::kTimingClock); break;
+    case '5': SendRealTime(pc, message::kStart); break;
+    case '6': SendRealTime(pc, message::kContinue); break;
+    case '7': SendRealTime(pc, message::kStop); break;
+    case '8': SendSysExBreak(pc, channel); break;
+    case '9': ChangeChannel(pc, channel); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+std::string NoticeLine(const std::string& midi_device, uint8_t sys_ex_channel) {
+  const std::string channel =
+      "   System exclusive channel: " + std::to_string(sys_ex_channel + 1);
+  std::string device =
+      midi_device == "sim" ? std::string("built-in simulated RX11 (no device)") : midi_device;
+  const std::string prefix = "MIDI: ";
+  const size_t room = 80 - prefix.size() - channel.size();
+  if (device.size() > room) device = "..." + device.substr(device.size() - (room - 3));
+  return prefix + device + channel;
+}
+
+void MainMenu(Pc& pc, uint8_t& sys_ex_channel) {
+  pc.console.TextBackground(kBlack);
+  pc.console.TextColor(kWhite);
+  char key;
+  do {
+    DrawMainMenu(pc, sys_ex_channel);
+    key = ReadChoice(pc.console, '1', '9');
+    Act(pc, key, sys_ex_channel);
+  } while (key != 'Q');
+}
+
+}  // namespace rx11
