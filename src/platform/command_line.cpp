@@ -5,7 +5,7 @@
 namespace rx11 {
 namespace {
 
-enum OptionId { kMidi = 1, kMidiLog, kInit, kListMidi, kHelp, kVersion };
+enum OptionId { kMidi = 0x100, kMidiLog, kInit, kListMidi, kHelp, kVersion };
 
 const option kOptions[] = {
     {"midi", required_argument, nullptr, kMidi},

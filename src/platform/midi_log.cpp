@@ -13,15 +13,15 @@ namespace {
 constexpr uint8_t kActiveSensing = 0xFE;
 constexpr std::string_view kSentPrefix = "> ";
 constexpr std::string_view kReceivedPrefix = "< ";
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 std::string FormatLine(std::string_view prefix, std::span<const uint8_t> message) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string line(prefix);
   line.reserve(prefix.size() + message.size() * 3);
   for (size_t i = 0; i < message.size(); ++i) {
     if (i > 0) line += ' ';
-    line += kDigits[message[i] >> 4];
-    line += kDigits[message[i] & 0x0F];
+    line += kHexDigits[message[i] >> 4];
+    line += kHexDigits[message[i] & 0x0F];
   }
   line += '\n';
   return line;

@@ -34,11 +34,13 @@ class Mpu401 final : public PortIo {
 
   // How real interfaces differ where the program must cope with either behaviour.
   struct Variant {
-    bool ack_reset_in_uart = false;   // FF in UART mode queues FE as well
+    bool ack_reset_in_uart = false;     // FF in UART mode queues FE as well
     bool empty_read_gives_ack = false;  // a data read with nothing queued returns FE
   };
 
-  Mpu401(MidiConnection& midi, const Clock& clock, Waiter& waiter, Variant variant = {});
+  Mpu401(MidiConnection& midi, const Clock& clock, Waiter& waiter)
+      : Mpu401(midi, clock, waiter, Variant{}) {}
+  Mpu401(MidiConnection& midi, const Clock& clock, Waiter& waiter, Variant variant);
 
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;

@@ -1,0 +1,89 @@
+#include "midi/mpu.h"
+
+#include <string>
+
+#include "platform/program_exit.h"
+
+namespace rx11 {
+namespace {
+
+constexpr uint16_t kDataPort = 0x330;
+constexpr uint16_t kStatusPort = 0x331;  // status when read, command when written
+
+constexpr uint8_t kOutputBusy = 0x40;
+constexpr uint8_t kInputEmpty = 0x80;
+
+constexpr uint8_t kCmdReset = 0xFF;
+constexpr uint8_t kCmdUartMode = 0x3F;
+constexpr uint8_t kAck = 0xFE;
+
+// The response limit of one wait. It starts at the first poll that did not succeed, so a wait
+// that succeeds at once reads no clock.
+struct Deadline {
+  bool started = false;
+  Time at{};
+};
+
+[[noreturn]] void NotResponding(const Pc& pc) {
+  Fail(exit_status::kMidiUnavailable, "rx11: MIDI device " + pc.midi_device + " is not responding");
+}
+
+void CheckDeadline(Pc& pc, Deadline& deadline) {
+  Time now = pc.clock.Now();
+  if (!deadline.started) {
+    deadline.started = true;
+    deadline.at = now + kMpuResponseLimit;
+  } else if (now >= deadline.at) {
+    NotResponding(pc);
+  }
+}
+
+bool OutputBusy(Pc& pc) {
+  return (pc.ports.In(kStatusPort) & kOutputBusy) != 0;
+}
+
+}  // namespace
+
+// An interface that ignores a reset is reset again on every pass in which it is not busy.
+void MpuReset(Pc& pc) {
+  Deadline deadline;
+  for (;;) {
+    if (!OutputBusy(pc)) pc.ports.Out(kStatusPort, kCmdReset);
+    if (pc.ports.In(kDataPort) == kAck) break;
+    CheckDeadline(pc, deadline);
+  }
+  MpuCommand(pc, kCmdUartMode);
+}
+
+void MpuCommand(Pc& pc, uint8_t command) {
+  Deadline deadline;
+  while (OutputBusy(pc)) CheckDeadline(pc, deadline);
+  pc.ports.Out(kStatusPort, command);
+  while (pc.ports.In(kDataPort) != kAck) CheckDeadline(pc, deadline);
+}
+
+void MpuSend(Pc& pc, uint8_t byte) {
+  Deadline deadline;
+  for (;;) {
+    uint8_t status = pc.ports.In(kStatusPort);
+    if ((status & kInputEmpty) == 0) pc.ports.In(kDataPort);
+    if ((status & kOutputBusy) == 0) break;
+    CheckDeadline(pc, deadline);
+  }
+  pc.ports.Out(kDataPort, byte);
+}
+
+// While a key waits the status is not read: the result is -1 whatever it says, and an
+// interface that sees its status polled without effect may put the program to sleep, which
+// would stall the rest of a capture that the key has ended.
+int16_t MpuReceive(Pc& pc) {
+  for (;;) {
+    bool key = pc.console.KeyPressed();
+    if (key) return -1;
+    if (pc.ports.In(kStatusPort) & kInputEmpty) continue;
+    uint8_t byte = pc.ports.In(kDataPort);
+    if (byte != kAck) return byte;
+  }
+}
+
+}  // namespace rx11

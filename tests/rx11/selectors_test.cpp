@@ -1,0 +1,245 @@
+#include "rx11/selectors.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "support/rig.h"
+
+namespace rx11 {
+namespace {
+
+using testing::Rig;
+
+constexpr uint8_t kBlackOnCyan = 0x30;
+constexpr uint8_t kBlackOnMagenta = 0x50;
+constexpr uint8_t kWhiteOnBlack = 0x0F;
+constexpr uint8_t kUntouched = 0x07;  // the attribute of a screen nobody has written on
+
+std::string Row(std::string_view text) {
+  std::string row(text);
+  row.resize(80, ' ');
+  return row;
+}
+
+// Screen rows first..last each in `attr` over all 80 columns.
+void ExpectRowsInAttribute(const Screen& screen, int first, int last, uint8_t attr) {
+  for (int row = first; row <= last; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column));
+      ASSERT_EQ(screen.At(column, row).attr, attr);
+    }
+  }
+}
+
+// The screen state ResetScreen leaves, with the cursor where the selector put it.
+void ExpectResetScreen(const Screen& screen, int x, int y) {
+  EXPECT_EQ(screen.WindowLeft(), 1);
+  EXPECT_EQ(screen.WindowTop(), 1);
+  EXPECT_EQ(screen.WindowRight(), 80);
+  EXPECT_EQ(screen.WindowBottom(), 25);
+  EXPECT_EQ(screen.Attribute(), kWhiteOnBlack);
+  EXPECT_EQ(screen.CursorX(), x);
+  EXPECT_EQ(screen.CursorY(), y);
+}
+
+TEST(SelectDrum, ReturnsTheIndexOfTheLetterInEitherCase) {
+  struct Case {
+    std::string keys;
+    uint8_t index;
+  };
+  const Case cases[] = {{"A", 0}, {"a", 0}, {"C", 2}, {"h", 7}, {"I", 8}, {"p", 15}, {"P", 15}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Rig r;
+    r.keyboard.Type(c.keys);
+    bool quit = false;
+    EXPECT_EQ(SelectDrum(r.pc, quit), c.index);
+    EXPECT_FALSE(quit);
+    EXPECT_EQ(r.keyboard.Pending(), 0u);
+  }
+}
+
+TEST(SelectDrum, IgnoresKeysOutsideTheLettersAndShowsTheLastKeyTyped) {
+  Rig r;
+  r.keyboard.Type("1Z@[");
+  r.keyboard.Extended(scan::kF1);  // 0 then ';', both refused
+  r.keyboard.Type("d");
+  bool quit = false;
+  EXPECT_EQ(SelectDrum(r.pc, quit), 3);
+  EXPECT_FALSE(quit);
+  EXPECT_EQ(r.screen.RowText(25), Row("Select a Drum (A-P, Q to Quit) : D"));
+}
+
+TEST(SelectDrum, ShowsTheGridBlackOnCyanOnRowsTwentyToTwentyFive) {
+  Rig r;
+  r.keyboard.Type("B");
+  bool quit = false;
+  SelectDrum(r.pc, quit);
+  const Screen& s = r.screen;
+  EXPECT_EQ(s.RowText(20), Row("A - SD1            E - HH OPEN        I - SD2            M - HH CLOSED"));
+  EXPECT_EQ(s.RowText(21), Row("B - TOM1           F - RIDE           J - TOM3           N - CRASH"));
+  EXPECT_EQ(s.RowText(22), Row("C - TOM2           G - COWBELL        K - TOM4           O - RIMSHOT"));
+  EXPECT_EQ(s.RowText(23), Row("D - BD1            H - SHAKER         L - BD2            P - CLAPS"));
+  EXPECT_EQ(s.RowText(24), Row(""));
+  EXPECT_EQ(s.RowText(25), Row("Select a Drum (A-P, Q to Quit) : B"));
+  ExpectRowsInAttribute(s, 20, 25, kBlackOnCyan);
+  ExpectRowsInAttribute(s, 1, 19, kUntouched);
+  ExpectResetScreen(s, 1, 16);
+}
+
+TEST(SelectDrum, QSetsQuitAndStillResetsTheScreenWithTheCursorOnRowSixteen) {
+  for (const char* key : {"Q", "q"}) {
+    SCOPED_TRACE(key);
+    Rig r;
+    r.keyboard.Type(key);
+    bool quit = false;
+    const uint8_t index = SelectDrum(r.pc, quit);
+    EXPECT_TRUE(quit);
+    EXPECT_LT(index, 16);
+    EXPECT_EQ(r.screen.RowText(25), Row("Select a Drum (A-P, Q to Quit) : Q"));
+    ExpectResetScreen(r.screen, 1, 16);
+  }
+}
+
+TEST(SelectDrum, LeavesAQuitAlreadySet) {
+  Rig r;
+  r.keyboard.Type("A");
+  bool quit = true;
+  SelectDrum(r.pc, quit);
+  EXPECT_TRUE(quit);
+}
+
+TEST(SelectInstrument, GivesTheGroupsParameterAndTheVariationIndex) {
+  struct Case {
+    std::string keys;
+    uint8_t param;
+    uint8_t value;
+  };
+  const Case cases[] = {
+      {"11", 0x74, 0x00}, {"28", 0x75, 0x07}, {"33", 0x76, 0x02}, {"41", 0x77, 0x00},
+      {"53", 0x78, 0x02}, {"62", 0x79, 0x01}, {"71", 0x7A, 0x00}, {"82", 0x7B, 0x01},
+      {"92", 0x7C, 0x01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Rig r;
+    r.keyboard.Type(c.keys);
+    bool quit = false;
+    uint8_t param = 0;
+    uint8_t value = 0;
+    SelectInstrument(r.pc, quit, param, value);
+    EXPECT_FALSE(quit);
+    EXPECT_EQ(param, c.param);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(r.keyboard.Pending(), 0u);
+  }
+}
+
+TEST(SelectInstrument, AcceptsOnlyTheGroupsVariationsOrQ) {
+  struct Case {
+    std::string keys;  // group, refused keys, the accepted variation
+    uint8_t value;
+  };
+  const Case cases[] = {
+      {"6038A2", 1}, {"609Y1", 0}, {"34093", 2}, {"1093", 2}, {"2908", 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    Rig r;
+    r.keyboard.Type(c.keys);
+    bool quit = false;
+    uint8_t param = 0;
+    uint8_t value = 0;
+    SelectInstrument(r.pc, quit, param, value);
+    EXPECT_FALSE(quit);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(r.keyboard.Pending(), 0u);
+  }
+}
+
+TEST(SelectInstrument, ShowsTheGroupsInCyanAndTheVariationsInMagentaAbove) {
+  Rig r;
+  r.keyboard.Type("28");
+  bool quit = false;
+  uint8_t param = 0;
+  uint8_t value = 0;
+  SelectInstrument(r.pc, quit, param, value);
+  const Screen& s = r.screen;
+  EXPECT_EQ(s.RowText(16), Row("1 - HEAVY          3 - LIGHT          5 - HI TUNE 2      7 - HI TUNE 4"));
+  EXPECT_EQ(s.RowText(17), Row("2 - MEDIUM         4 - HI TUNE 1      6 - HI TUNE 3      8 - HI TUNE 5"));
+  EXPECT_EQ(s.RowText(18), Row(""));
+  EXPECT_EQ(s.RowText(19), Row("Select a Drum (1-8, Q to Quit) : 8"));
+  EXPECT_EQ(s.RowText(20), Row(""));
+  EXPECT_EQ(s.RowText(21), Row("1 - SD1               4 - BD2               7 - COWBELL"));
+  EXPECT_EQ(s.RowText(22), Row("2 - SD2               5 - HH CLOSED         8 - RIMSHOT"));
+  EXPECT_EQ(s.RowText(23), Row("3 - BD1               6 - HH OPEN           9 - CLAPS"));
+  EXPECT_EQ(s.RowText(24), Row(""));
+  EXPECT_EQ(s.RowText(25), Row("Select a Drum (1-9, Q to Quit) : 2"));
+  ExpectRowsInAttribute(s, 1, 15, kUntouched);
+  ExpectRowsInAttribute(s, 16, 19, kBlackOnMagenta);
+  ExpectRowsInAttribute(s, 20, 20, kUntouched);
+  ExpectRowsInAttribute(s, 21, 25, kBlackOnCyan);
+  ExpectResetScreen(s, 1, 1);
+}
+
+TEST(SelectInstrument, PromptsWithTheGroupsNumberOfVariations) {
+  struct Case {
+    char group;
+    std::string first_line;
+    std::string prompt;
+  };
+  const Case cases[] = {
+      {'3', "1 - MEDIUM 1          2 - MEDIUM 2         3 - HEAVY", "Select a Drum (1-3, Q to Quit) : "},
+      {'5', "1 - CLOSED 1          2 - CLOSED 2         3 - PEDAL", "Select a Drum (1-3, Q to Quit) : "},
+      {'6', "1 - HH OPEN 1         2 - HH OPEN 2", "Select a Drum (1-2, Q to Quit) : "},
+      {'9', "1 - CLAPS 1           2 - CLAPS 2", "Select a Drum (1-2, Q to Quit) : "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.group));
+    Rig r;
+    r.keyboard.Type(std::string(1, c.group) + "1");
+    bool quit = false;
+    uint8_t param = 0;
+    uint8_t value = 0;
+    SelectInstrument(r.pc, quit, param, value);
+    EXPECT_EQ(r.screen.RowText(16), Row(c.first_line));
+    EXPECT_EQ(r.screen.RowText(17), Row(""));
+    EXPECT_EQ(r.screen.RowText(19), Row(c.prompt + "1"));
+  }
+}
+
+TEST(SelectInstrument, QAtTheGroupClearsTheVariationWindowAndAsksNothingMore) {
+  Rig r;
+  r.keyboard.Type("q1");
+  bool quit = false;
+  uint8_t param = 0x11;
+  uint8_t value = 0x22;
+  SelectInstrument(r.pc, quit, param, value);
+  EXPECT_TRUE(quit);
+  EXPECT_EQ(r.keyboard.Pending(), 1u);
+  EXPECT_EQ(param, 0x11);
+  EXPECT_EQ(value, 0x22);
+  for (int row = 16; row <= 19; ++row) EXPECT_EQ(r.screen.RowText(row), Row(""));
+  ExpectRowsInAttribute(r.screen, 16, 19, kBlackOnMagenta);
+  EXPECT_EQ(r.screen.RowText(25), Row("Select a Drum (1-9, Q to Quit) : Q"));
+  ExpectResetScreen(r.screen, 1, 1);
+}
+
+TEST(SelectInstrument, QAtTheVariationSetsQuit) {
+  Rig r;
+  r.keyboard.Type("4Q");
+  bool quit = false;
+  uint8_t param = 0x11;
+  uint8_t value = 0x22;
+  SelectInstrument(r.pc, quit, param, value);
+  EXPECT_TRUE(quit);
+  EXPECT_EQ(param, 0x11);
+  EXPECT_EQ(value, 0x22);
+  EXPECT_EQ(r.screen.RowText(19), Row("Select a Drum (1-3, Q to Quit) : Q"));
+  ExpectResetScreen(r.screen, 1, 1);
+}
+
+}  // namespace
+}  // namespace rx11
