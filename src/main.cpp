@@ -72,7 +72,7 @@ std::string MidiDeviceName(const CommandLine& cl) {
 std::unique_ptr<MidiConnection> OpenConnection(const std::string& device, const Clock& clock) {
   if (device == "sim") {
     const char* fast = std::getenv("RX11_SIM_FAST");
-    return std::make_unique<SimulatedRx11>(clock, fast && std::string(fast) == "1");
+    return MakeSimulatedRx11(clock, fast && std::string(fast) == "1");
   }
   return OpenMidiDevice(device);
 }
@@ -101,14 +101,14 @@ int RunOnTerminal(MidiConnection& midi, const Clock& clock, uint8_t channel) {
 int Run(const CommandLine& cl) {
   if (cl.init) {
     PosixFileSystem files;
-    return InitBankFile(files, std::cout);
+    return InitBankFile(files, std::cout, std::cerr);
   }
   const uint8_t channel = SysExChannelArgument(cl.channel);
-  std::unique_ptr<MidiLog> log;
-  if (cl.midi_log) log = OpenMidiLog(*cl.midi_log);
+  std::optional<MidiLogFile> log;
+  if (cl.midi_log) log.emplace(OpenMidiLog(*cl.midi_log));
   SteadyClock clock;
   std::unique_ptr<MidiConnection> midi = OpenConnection(MidiDeviceName(cl), clock);
-  if (log) midi = std::make_unique<LoggedConnection>(std::move(midi), *log);
+  if (log) midi = std::make_unique<LoggedConnection>(std::move(midi), std::move(*log));
   InstallSignalHandlers();
   return RunOnTerminal(*midi, clock, channel);
 }
