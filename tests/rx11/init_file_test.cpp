@@ -1,0 +1,79 @@
+#include "rx11/init_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sstream>
+#include <vector>
+
+#include "support/fake_file_system.h"
+
+namespace rx11 {
+namespace {
+
+using testing::FaultyFileSystem;
+using testing::TempDir;
+
+TEST(InitBankFile, CreatesTenEmptyBanksOfZeroBytes) {
+  TempDir dir;
+  PosixFileSystem files(dir.path());
+  std::ostringstream out, err;
+  EXPECT_EQ(InitBankFile(files, out, err), 0);
+  EXPECT_EQ(dir.ReadFile("RX11.DAT"), std::vector<uint8_t>(84580, 0));
+  EXPECT_EQ(out.str(), "rx11: created RX11.DAT with ten empty banks\n");
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST(InitBankFile, RefusesAnExistingFileAndLeavesItAlone) {
+  TempDir dir;
+  const std::vector<uint8_t> existing = {1, 2, 3};
+  dir.WriteFile("RX11.DAT", existing);
+  PosixFileSystem files(dir.path());
+  std::ostringstream out, err;
+  EXPECT_EQ(InitBankFile(files, out, err), 73);
+  EXPECT_EQ(dir.ReadFile("RX11.DAT"), existing);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "rx11: cannot create RX11.DAT: File exists\n");
+}
+
+TEST(InitBankFile, RefusesADirectoryThatCannotBeWrittenTo) {
+  TempDir dir;
+  PosixFileSystem real(dir.path());
+  FaultyFileSystem files(real);
+  files.create = {.error = EACCES};
+  std::ostringstream out, err;
+  EXPECT_EQ(InitBankFile(files, out, err), 73);
+  EXPECT_EQ(err.str(), "rx11: cannot create RX11.DAT: Permission denied\n");
+  EXPECT_FALSE(dir.Exists("RX11.DAT"));
+}
+
+// A file of fewer than ten banks is no bank file; it must not stay behind.
+TEST(InitBankFile, RemovesAFileItCouldNotFinish) {
+  struct Case {
+    const char* name;
+    testing::Fault write, sync;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"disk full in the fourth bank", {.error = ENOSPC, .after = 3, .partial = 100}, {},
+       "rx11: cannot write RX11.DAT: No space left on device\n"},
+      {"flush fails", {}, {.error = EIO},
+       "rx11: cannot write RX11.DAT: Input/output error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    PosixFileSystem real(dir.path());
+    FaultyFileSystem files(real);
+    files.write = c.write;
+    files.sync = c.sync;
+    std::ostringstream out, err;
+    EXPECT_EQ(InitBankFile(files, out, err), 73);
+    EXPECT_EQ(err.str(), c.message);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(dir.Exists("RX11.DAT"));
+  }
+}
+
+}  // namespace
+}  // namespace rx11

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace rx11::testing {
+
+// One failure to inject into a file operation: after `after` calls that go through, the next
+// `times` calls (every later one when negative) fail with `error`. For a read or a write,
+// `partial` bytes still reach the real file before the failure (a write that stops part way).
+struct Fault {
+  int error = 0;
+  int after = 0;
+  int times = 1;
+  size_t partial = 0;
+};
+
+// A file system in front of a real one that fails the operations a test chooses, for the
+// errors a test cannot cause for real (a read-only file, a full disk, an I/O error, a
+// read-only file system). It keeps a log of the calls that reach it: "open RX11.DAT",
+// "lock", "seek 8458", "read 8458", "write 8458", "sync", "close", "create RX11.DAT",
+// "remove RX11.DAT".
+class FaultyFileSystem final : public FileSystem {
+ public:
+  explicit FaultyFileSystem(FileSystem& real) : real_(real) {}
+
+  int OpenExisting(std::string_view name, int& handle) override;
+  int CreateNew(std::string_view name, int& handle) override;
+  int LockExclusive(int handle) override;
+  int Seek(int handle, uint64_t offset) override;
+  int Read(int handle, uint8_t* buffer, size_t size, size_t& got) override;
+  int Write(int handle, const uint8_t* data, size_t size, size_t& written) override;
+  int Sync(int handle) override;
+  int Close(int handle) override;
+  int Remove(std::string_view name) override;
+
+  Fault open, create, lock, seek, read, write, sync, close, remove;
+  std::vector<std::string> calls;
+
+ private:
+  // Whether this call of an operation with fault `f` is to fail.
+  static bool Fires(Fault& f);
+
+  FileSystem& real_;
+};
+
+// A directory of its own under the system's temporary directory, removed with everything in
+// it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string PathOf(std::string_view name) const { return path_ + "/" + std::string(name); }
+  void WriteFile(std::string_view name, const std::vector<uint8_t>& bytes) const;
+  std::vector<uint8_t> ReadFile(std::string_view name) const;
+  bool Exists(std::string_view name) const;
+
+ private:
+  std::string path_;
+};
+
+}  // namespace rx11::testing
