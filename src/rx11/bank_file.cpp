@@ -81,7 +81,13 @@ void WriteBank(Pc& pc, BankFile& file, uint8_t bank, const BankRecord& rec) {
     const int number = error != 0 ? DosErrorNumber(error, FileOp::kWrite) : dos_error::kDiskWrite;
     RuntimeError(pc, number, FileOp::kWrite, bank);
   }
-  Check(pc, files.Sync(file.handle), FileOp::kWrite, bank);
+  // A failed flush may leave the new record anywhere between the cache and the disk; the bank
+  // is reported as not written, so it should hold what it held.
+  const int sync_error = files.Sync(file.handle);
+  if (sync_error != 0) {
+    PutBack(files, file, bank, before, kBankRecordSize);
+    Check(pc, sync_error, FileOp::kWrite, bank);
+  }
 }
 
 void CloseBankFile(Pc& pc, BankFile& file) {

@@ -1,0 +1,228 @@
+#include "rx11/bank_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/program_exit.h"
+#include "support/fake_file_system.h"
+#include "support/rig.h"
+
+namespace rx11 {
+namespace {
+
+using testing::Fault;
+using testing::FaultyFileSystem;
+using testing::Rig;
+using testing::TempDir;
+
+// `records` records in which every byte differs from its neighbours and between records, so
+// that a byte moved, lost or written in the wrong place shows.
+std::vector<uint8_t> Records(size_t records) {
+  std::vector<uint8_t> bytes(records * kBankRecordSize);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<uint8_t>(i * 7 + i / kBankRecordSize * 13 + 1);
+  }
+  return bytes;
+}
+
+BankRecord Filled(uint8_t value) {
+  BankRecord rec;
+  std::memset(static_cast<void*>(&rec), value, sizeof rec);
+  return rec;
+}
+
+std::vector<uint8_t> BytesOf(const BankRecord& rec) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&rec);
+  return {p, p + sizeof rec};
+}
+
+struct BankFileRig {
+  explicit BankFileRig(size_t records = 10) {
+    if (records > 0) dir.WriteFile("RX11.DAT", Records(records));
+    rig.pc.files = &files;
+  }
+  std::vector<uint8_t> File() const { return dir.ReadFile("RX11.DAT"); }
+
+  TempDir dir;
+  PosixFileSystem real{dir.path()};
+  FaultyFileSystem files{real};
+  Rig rig;
+  BankFile file;
+};
+
+TEST(BankRecord, FieldsLieWhereTheFileHasThem) {
+  BankFileRig b;
+  OpenBankFile(b.rig.pc, b.file);
+  BankRecord rec;
+  ReadBank(b.rig.pc, b.file, 2, rec);
+  const std::vector<uint8_t> file = b.File();
+  const size_t base = 2 * 8458;
+  EXPECT_EQ(rec.PatternDump[0], file[base]);
+  EXPECT_EQ(rec.PatternDump[8209], file[base + 8209]);
+  EXPECT_EQ(rec.PatternDesc.length, file[base + 8210]);
+  EXPECT_EQ(rec.PatternDesc.chars[24], file[base + 8235]);
+  EXPECT_EQ(rec.ParamDump[0], file[base + 8236]);
+  EXPECT_EQ(rec.ParamDump[195], file[base + 8431]);
+  EXPECT_EQ(rec.ParamDesc.length, file[base + 8432]);
+  EXPECT_EQ(rec.ParamDesc.chars[24], file[base + 8457]);
+}
+
+TEST(BankFile, WritingABankChangesThatRecordAndNoOtherByte) {
+  for (uint8_t bank : {0, 5, 9}) {
+    SCOPED_TRACE("bank " + std::to_string(bank));
+    BankFileRig b;
+    const std::vector<uint8_t> before = b.File();
+    OpenBankFile(b.rig.pc, b.file);
+    const BankRecord rec = Filled(0xA5);
+    WriteBank(b.rig.pc, b.file, bank, rec);
+    BankRecord back = Filled(0);
+    ReadBank(b.rig.pc, b.file, bank, back);
+    CloseBankFile(b.rig.pc, b.file);
+    EXPECT_EQ(BytesOf(back), BytesOf(rec));
+    std::vector<uint8_t> expected = before;
+    std::memcpy(expected.data() + bank * kBankRecordSize, static_cast<const void*>(&rec),
+                sizeof rec);
+    EXPECT_EQ(b.File(), expected);
+  }
+}
+
+TEST(BankFile, AWriteIsOneWriteOfTheRecordFlushedToTheDisk) {
+  BankFileRig b;
+  OpenBankFile(b.rig.pc, b.file);
+  b.files.calls.clear();
+  WriteBank(b.rig.pc, b.file, 3, Filled(1));
+  ASSERT_GE(b.files.calls.size(), 3u);
+  const size_t n = b.files.calls.size();
+  EXPECT_EQ(b.files.calls[n - 3], "seek 25374");
+  EXPECT_EQ(b.files.calls[n - 2], "write 8458");
+  EXPECT_EQ(b.files.calls[n - 1], "sync");
+}
+
+TEST(BankFile, AFileOfElevenRecordsKeepsItsLastRecord) {
+  BankFileRig b(11);
+  const std::vector<uint8_t> before = b.File();
+  OpenBankFile(b.rig.pc, b.file);
+  WriteBank(b.rig.pc, b.file, 9, Filled(0));
+  CloseBankFile(b.rig.pc, b.file);
+  const std::vector<uint8_t> after = b.File();
+  ASSERT_EQ(after.size(), 11 * kBankRecordSize);
+  EXPECT_TRUE(std::equal(after.begin() + 10 * kBankRecordSize, after.end(),
+                         before.begin() + 10 * kBankRecordSize));
+}
+
+TEST(BankFile, CloseReleasesTheLock) {
+  BankFileRig b;
+  OpenBankFile(b.rig.pc, b.file);
+  CloseBankFile(b.rig.pc, b.file);
+  EXPECT_FALSE(b.file.open);
+  PosixFileSystem other(b.dir.path());
+  int handle = -1;
+  ASSERT_EQ(other.OpenExisting("RX11.DAT", handle), 0);
+  EXPECT_EQ(other.LockExclusive(handle), 0);
+}
+
+// A failed file operation writes the message at the cursor, with no line end before it, ends
+// the line, and ends the program with the error number.
+TEST(BankFile, FailuresEndTheProgramWithTheirRuntimeError) {
+  struct Case {
+    const char* name;
+    size_t records;                           // of RX11.DAT; 0: no file
+    std::function<void(BankFileRig&)> setup;  // faults to inject
+    std::function<void(BankFileRig&)> act;    // runs after the open, unless it is the open
+    int number;
+    const char* message;
+    bool locked_elsewhere = false;
+  };
+  const auto write_bank_4 = [](BankFileRig& b) { WriteBank(b.rig.pc, b.file, 4, Filled(0)); };
+  const auto none = [](BankFileRig&) {};
+  const Case cases[] = {
+      {"missing", 0, none, nullptr, 2, "Runtime error 002 at 0001:0000."},
+      {"read-only", 10, [](BankFileRig& b) { b.files.open = {.error = EACCES}; }, nullptr, 5,
+       "Runtime error 005 at 0001:0000."},
+      {"read-only file system", 10, [](BankFileRig& b) { b.files.open = {.error = EROFS}; },
+       nullptr, 150, "Runtime error 150 at 0001:0000."},
+      {"locked by another instance", 10, none, nullptr, 5, "Runtime error 005 at 0006:0000.",
+       true},
+      {"nine records", 9, none,
+       [](BankFileRig& b) {
+         BankRecord rec;
+         ReadBank(b.rig.pc, b.file, 9, rec);
+       },
+       100, "Runtime error 100 at 0003:0009."},
+      {"read I/O error", 10, [](BankFileRig& b) { b.files.read = {.error = EIO}; },
+       [](BankFileRig& b) {
+         BankRecord rec;
+         ReadBank(b.rig.pc, b.file, 1, rec);
+       },
+       161, "Runtime error 161 at 0003:0001."},
+      {"disk full", 10,
+       [](BankFileRig& b) { b.files.write = {.error = ENOSPC, .partial = 4000}; }, write_bank_4,
+       101, "Runtime error 101 at 0004:0004."},
+      {"write I/O error", 10, [](BankFileRig& b) { b.files.write = {.error = EIO}; },
+       write_bank_4, 160, "Runtime error 160 at 0004:0004."},
+      {"read-only file system on write", 10,
+       [](BankFileRig& b) { b.files.write = {.error = EROFS}; }, write_bank_4, 150,
+       "Runtime error 150 at 0004:0004."},
+      {"flush fails", 10, [](BankFileRig& b) { b.files.sync = {.error = EIO}; }, write_bank_4,
+       160, "Runtime error 160 at 0004:0004."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BankFileRig b(c.records);
+    c.setup(b);
+    PosixFileSystem other(b.dir.path());
+    int other_handle = -1;
+    if (c.locked_elsewhere) {
+      ASSERT_EQ(other.OpenExisting("RX11.DAT", other_handle), 0);
+      ASSERT_EQ(other.LockExclusive(other_handle), 0);
+    }
+    b.rig.console.GotoXY(1, 11);
+    b.rig.console.Write("Sending");
+    try {
+      OpenBankFile(b.rig.pc, b.file);
+      if (c.act == nullptr) FAIL() << "the open succeeded";
+      c.act(b);
+      FAIL() << "no runtime error";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.status(), c.number);
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(b.rig.screen.RowText(11).substr(0, 7 + std::strlen(c.message)),
+              std::string("Sending") + c.message);
+    EXPECT_EQ(b.rig.screen.CursorX(), 1);
+    EXPECT_EQ(b.rig.screen.CursorY(), 12);
+    if (c.records > 0) {
+      EXPECT_EQ(b.File(), Records(c.records));
+    }
+  }
+}
+
+TEST(BankFile, AWriteThatStopsPartWayPutsBackWhatTheRecordHeld) {
+  BankFileRig b;
+  b.files.write = {.error = ENOSPC, .partial = 5000};
+  OpenBankFile(b.rig.pc, b.file);
+  EXPECT_THROW(WriteBank(b.rig.pc, b.file, 7, Filled(0xEE)), ProgramExit);
+  EXPECT_EQ(b.File(), Records(10));
+}
+
+TEST(ShortString, AssignKeepsTheFirstTwentyFiveCharactersAndTheBytesBeyond) {
+  Description d;
+  d.chars.fill('x');
+  Assign(d, std::string(30, 'a'));
+  EXPECT_EQ(d.length, 25);
+  EXPECT_EQ(ShownText(d), std::string(25, 'a'));
+  Assign(d, "hi");
+  EXPECT_EQ(d.length, 2);
+  EXPECT_EQ(ShownText(d), "hi");
+  EXPECT_EQ(d.chars[2], 'a');
+  d.length = 200;
+  EXPECT_EQ(ShownText(d).size(), 25u);
+}
+
+}  // namespace
+}  // namespace rx11
