@@ -28,7 +28,10 @@ struct Deadline {
   Fail(exit_status::kMidiUnavailable, "rx11: MIDI device " + pc.midi_device + " is not responding");
 }
 
-void CheckDeadline(Pc& pc, Deadline& deadline) {
+// Called after every poll that found the interface not ready: Ctrl-C ends any wait for the
+// interface, and one that lasts kMpuResponseLimit ends the program.
+void KeepWaiting(Pc& pc, Deadline& deadline) {
+  pc.console.CheckBreak();
   Time now = pc.clock.Now();
   if (!deadline.started) {
     deadline.started = true;
@@ -50,16 +53,16 @@ void MpuReset(Pc& pc) {
   for (;;) {
     if (!OutputBusy(pc)) pc.ports.Out(kStatusPort, kCmdReset);
     if (pc.ports.In(kDataPort) == kAck) break;
-    CheckDeadline(pc, deadline);
+    KeepWaiting(pc, deadline);
   }
   MpuCommand(pc, kCmdUartMode);
 }
 
 void MpuCommand(Pc& pc, uint8_t command) {
   Deadline deadline;
-  while (OutputBusy(pc)) CheckDeadline(pc, deadline);
+  while (OutputBusy(pc)) KeepWaiting(pc, deadline);
   pc.ports.Out(kStatusPort, command);
-  while (pc.ports.In(kDataPort) != kAck) CheckDeadline(pc, deadline);
+  while (pc.ports.In(kDataPort) != kAck) KeepWaiting(pc, deadline);
 }
 
 void MpuSend(Pc& pc, uint8_t byte) {
@@ -68,7 +71,7 @@ void MpuSend(Pc& pc, uint8_t byte) {
     uint8_t status = pc.ports.In(kStatusPort);
     if ((status & kInputEmpty) == 0) pc.ports.In(kDataPort);
     if ((status & kOutputBusy) == 0) break;
-    CheckDeadline(pc, deadline);
+    KeepWaiting(pc, deadline);
   }
   pc.ports.Out(kDataPort, byte);
 }

@@ -9,7 +9,8 @@ namespace rx11 {
 
 // The four routines that drive the MPU-401 at ports 0x330/0x331 in UART mode by polling.
 // A wait for an acknowledge, or for the interface to take a byte, gives up after
-// kMpuResponseLimit and ends the program with exit_status::kMidiUnavailable.
+// kMpuResponseLimit and ends the program with exit_status::kMidiUnavailable; Ctrl-C ends any
+// of their waits as the break does.
 inline constexpr Duration kMpuResponseLimit = std::chrono::seconds(2);
 
 // Resets the interface and puts it in UART mode.
