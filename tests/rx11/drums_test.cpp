@@ -26,7 +26,7 @@ std::vector<int> VariationNumbers(const InstrumentGroup& group) {
     std::string_view line = group.variation_lines[i];
     std::vector<int> row;
     for (size_t pos = 0; pos + 4 <= line.size(); ++pos) {
-      const bool field_start = pos == 0 || line.substr(pos - 2, 2) == "  ";
+      const bool field_start = pos == 0 || (pos >= 2 && line.substr(pos - 2, 2) == "  ");
       if (field_start && line[pos] >= '1' && line[pos] <= '9' && line.substr(pos + 1, 3) == " - ") {
         row.push_back(line[pos] - '0');
       }

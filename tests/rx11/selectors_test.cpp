@@ -12,8 +12,9 @@ namespace {
 
 using testing::Rig;
 
-constexpr uint8_t kBlackOnCyan = 0x30;
-constexpr uint8_t kBlackOnMagenta = 0x50;
+constexpr uint8_t kBlack = 0;
+constexpr uint8_t kCyan = 3;
+constexpr uint8_t kMagenta = 5;
 constexpr uint8_t kWhiteOnBlack = 0x0F;
 constexpr uint8_t kUntouched = 0x07;  // the attribute of a screen nobody has written on
 
@@ -23,13 +24,29 @@ std::string Row(std::string_view text) {
   return row;
 }
 
-// Screen rows first..last each in `attr` over all 80 columns.
-void ExpectRowsInAttribute(const Screen& screen, int first, int last, uint8_t attr) {
+// Screen rows first..last in a window of `background` over all 80 columns, every character
+// on them in `text`. Blanks show no text colour: a window is cleared before its text colour
+// is set.
+void ExpectWindowColours(const Screen& screen, int first, int last, uint8_t background,
+                         uint8_t text) {
   for (int row = first; row <= last; ++row) {
     for (int column = 1; column <= 80; ++column) {
       SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column));
-      ASSERT_EQ(screen.At(column, row).attr, attr);
+      const Cell& cell = screen.At(column, row);
+      ASSERT_EQ(cell.attr >> 4, background);
+      if (cell.ch != ' ') {
+        ASSERT_EQ(cell.attr & 0x0F, text);
+      }
     }
+  }
+}
+
+// Screen rows first..last left as they were.
+void ExpectRowsUntouched(const Screen& screen, int first, int last) {
+  for (int row = first; row <= last; ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    EXPECT_EQ(screen.RowText(row), Row(""));
+    for (int column = 1; column <= 80; ++column) ASSERT_EQ(screen.At(column, row).attr, kUntouched);
   }
 }
 
@@ -84,8 +101,8 @@ TEST(SelectDrum, ShowsTheGridBlackOnCyanOnRowsTwentyToTwentyFive) {
   EXPECT_EQ(s.RowText(23), Row("D - BD1            H - SHAKER         L - BD2            P - CLAPS"));
   EXPECT_EQ(s.RowText(24), Row(""));
   EXPECT_EQ(s.RowText(25), Row("Select a Drum (A-P, Q to Quit) : B"));
-  ExpectRowsInAttribute(s, 20, 25, kBlackOnCyan);
-  ExpectRowsInAttribute(s, 1, 19, kUntouched);
+  ExpectWindowColours(s, 20, 25, kCyan, kBlack);
+  ExpectRowsUntouched(s, 1, 19);
   ExpectResetScreen(s, 1, 16);
 }
 
@@ -177,10 +194,10 @@ TEST(SelectInstrument, ShowsTheGroupsInCyanAndTheVariationsInMagentaAbove) {
   EXPECT_EQ(s.RowText(23), Row("3 - BD1               6 - HH OPEN           9 - CLAPS"));
   EXPECT_EQ(s.RowText(24), Row(""));
   EXPECT_EQ(s.RowText(25), Row("Select a Drum (1-9, Q to Quit) : 2"));
-  ExpectRowsInAttribute(s, 1, 15, kUntouched);
-  ExpectRowsInAttribute(s, 16, 19, kBlackOnMagenta);
-  ExpectRowsInAttribute(s, 20, 20, kUntouched);
-  ExpectRowsInAttribute(s, 21, 25, kBlackOnCyan);
+  ExpectRowsUntouched(s, 1, 15);
+  ExpectWindowColours(s, 16, 19, kMagenta, kBlack);
+  ExpectRowsUntouched(s, 20, 20);
+  ExpectWindowColours(s, 21, 25, kCyan, kBlack);
   ExpectResetScreen(s, 1, 1);
 }
 
@@ -222,7 +239,7 @@ TEST(SelectInstrument, QAtTheGroupClearsTheVariationWindowAndAsksNothingMore) {
   EXPECT_EQ(param, 0x11);
   EXPECT_EQ(value, 0x22);
   for (int row = 16; row <= 19; ++row) EXPECT_EQ(r.screen.RowText(row), Row(""));
-  ExpectRowsInAttribute(r.screen, 16, 19, kBlackOnMagenta);
+  ExpectWindowColours(r.screen, 16, 19, kMagenta, kBlack);
   EXPECT_EQ(r.screen.RowText(25), Row("Select a Drum (1-9, Q to Quit) : Q"));
   ExpectResetScreen(r.screen, 1, 1);
 }
