@@ -14,6 +14,7 @@ namespace {
 constexpr uint8_t kBlack = 0;
 constexpr uint8_t kWhite = 15;
 constexpr int kPromptRow = 18;
+constexpr size_t kNoticeWidth = Screen::kColumns - 1;
 
 constexpr std::array<std::string_view, 9> kItems = {
     "1. System Exclusive Data Transfer Menu",
@@ -80,12 +81,19 @@ void Act(Pc& pc, char key, uint8_t& channel) {
 }  // namespace
 
 std::string NoticeLine(const std::string& midi_device, uint8_t sys_ex_channel) {
+  const std::string prefix = "MIDI: ";
   const std::string channel =
       "   System exclusive channel: " + std::to_string(sys_ex_channel + 1);
   std::string device =
       midi_device == "sim" ? std::string("built-in simulated RX11 (no device)") : midi_device;
-  const std::string prefix = "MIDI: ";
-  const size_t room = 80 - prefix.size() - channel.size();
+  // A device name comes from the user; its control codes would act on the screen.
+  for (char& c : device) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) c = '?';
+  }
+  // A character in column 80 moves the cursor to the next row at once, so a line that
+  // filled all 80 columns would push the items down one row.
+  const size_t room = kNoticeWidth - prefix.size() - channel.size();
   if (device.size() > room) device = "..." + device.substr(device.size() - (room - 3));
   return prefix + device + channel;
 }
