@@ -9,26 +9,13 @@
 #include <vector>
 
 #include "platform/program_exit.h"
-#include "support/fake_file_system.h"
-#include "support/rig.h"
+#include "support/bank_rig.h"
 
 namespace rx11 {
 namespace {
 
-using testing::Fault;
-using testing::FaultyFileSystem;
-using testing::Rig;
-using testing::TempDir;
 
-// `records` records in which every byte differs from its neighbours and between records, so
-// that a byte moved, lost or written in the wrong place shows.
-std::vector<uint8_t> Records(size_t records) {
-  std::vector<uint8_t> bytes(records * kBankRecordSize);
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    bytes[i] = static_cast<uint8_t>(i * 7 + i / kBankRecordSize * 13 + 1);
-  }
-  return bytes;
-}
+std::vector<uint8_t> Records(size_t records) { return testing::PatternedRecords(records); }
 
 BankRecord Filled(uint8_t value) {
   BankRecord rec;
@@ -41,18 +28,9 @@ std::vector<uint8_t> BytesOf(const BankRecord& rec) {
   return {p, p + sizeof rec};
 }
 
-struct BankFileRig {
-  explicit BankFileRig(size_t records = 10) {
-    if (records > 0) dir.WriteFile("RX11.DAT", Records(records));
-    rig.pc.files = &files;
-  }
-  std::vector<uint8_t> File() const { return dir.ReadFile("RX11.DAT"); }
-
-  TempDir dir;
-  PosixFileSystem real{dir.path()};
-  FaultyFileSystem files{real};
-  Rig rig;
-  BankFile file;
+// RX11.DAT of `records` patterned records (none: no file).
+struct BankFileRig : testing::BankRig {
+  explicit BankFileRig(size_t records = 10) : BankRig(Records(records)) {}
 };
 
 TEST(BankRecord, FieldsLieWhereTheFileHasThem) {

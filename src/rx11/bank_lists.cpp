@@ -1,0 +1,70 @@
+#include "rx11/bank_lists.h"
+
+#include <string_view>
+
+#include "console/prompts.h"
+
+namespace rx11 {
+namespace {
+
+constexpr uint8_t kBlack = 0;
+constexpr uint8_t kCyan = 3;
+constexpr uint8_t kMagenta = 5;
+
+constexpr int kListTop = 14;
+constexpr int kMessageRow = 11;
+
+struct BankList {
+  uint8_t background;
+  const Description& (*desc)(const BankRecord&);
+  std::string_view prompt;
+};
+
+const Description& PatternDescOf(const BankRecord& rec) { return rec.PatternDesc; }
+const Description& ParamDescOf(const BankRecord& rec) { return rec.ParamDesc; }
+
+constexpr BankList kPatternList = {kCyan, PatternDescOf,
+                                   "Select a Pattern/Song Bank Number (0-9, Q to Quit) : "};
+constexpr BankList kParameterList = {kMagenta, ParamDescOf,
+                                     "Select a Paramater Bank Number (0-9, Q to Quit) : "};
+
+// Descriptions are bytes from the file: shown as glyphs, so that none acts as a control code.
+void ListBanks(Pc& pc, BankFile& file, BankRecord& rec, const BankList& list) {
+  TextConsole& con = pc.console;
+  for (uint8_t k = 0; k < kBankCount; ++k) {
+    ReadBank(pc, file, k, rec);
+    con.Write(static_cast<long>(k));
+    con.Write(" - ");
+    con.WriteGlyphs(ShownText(list.desc(rec)));
+    con.WriteLn();
+  }
+}
+
+void SelectBank(Pc& pc, bool& quit, BankFile& file, uint8_t& bank, BankRecord& rec,
+                const BankList& list) {
+  TextConsole& con = pc.console;
+  con.Window(1, kListTop, Screen::kColumns, Screen::kRows);
+  con.TextBackground(list.background);
+  con.ClrScr();
+  con.TextColor(kBlack);
+  ListBanks(pc, file, rec, list);
+  con.WriteLn();
+  con.Write(list.prompt);
+  const char key = ReadChoice(con, '0', '9');
+  bank = static_cast<uint8_t>(key - '0');
+  if (key == 'Q') quit = true;
+  ResetScreen(con);
+  con.GotoXY(1, kMessageRow);
+}
+
+}  // namespace
+
+void SelectPatternBank(Pc& pc, bool& quit, BankFile& file, uint8_t& bank, BankRecord& rec) {
+  SelectBank(pc, quit, file, bank, rec, kPatternList);
+}
+
+void SelectParameterBank(Pc& pc, bool& quit, BankFile& file, uint8_t& bank, BankRecord& rec) {
+  SelectBank(pc, quit, file, bank, rec, kParameterList);
+}
+
+}  // namespace rx11

@@ -1,0 +1,29 @@
+#include "support/bank_rig.h"
+
+namespace rx11::testing {
+
+std::vector<uint8_t> PatternedRecords(size_t records) {
+  std::vector<uint8_t> bytes(records * kBankRecordSize);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<uint8_t>(i * 7 + i / kBankRecordSize * 13 + 1);
+  }
+  return bytes;
+}
+
+size_t DumpOffset(Half half) { return half == Half::kPatternSong ? 0 : 8236; }
+size_t DescriptionOffset(Half half) { return half == Half::kPatternSong ? 8210 : 8432; }
+size_t DumpSizeOf(Half half) { return half == Half::kPatternSong ? 8210 : 196; }
+
+void SetDescription(std::vector<uint8_t>& file, uint8_t bank, Half half, std::string_view text,
+                    int length) {
+  const size_t at = bank * kBankRecordSize + DescriptionOffset(half);
+  file.at(at) = static_cast<uint8_t>(length < 0 ? text.size() : static_cast<size_t>(length));
+  for (size_t i = 0; i < text.size(); ++i) file.at(at + 1 + i) = static_cast<uint8_t>(text[i]);
+}
+
+BankRig::BankRig(const std::vector<uint8_t>& file) {
+  if (!file.empty()) dir.WriteFile("RX11.DAT", file);
+  rig.pc.files = &files;
+}
+
+}  // namespace rx11::testing

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+#include "rx11/bank_file.h"
+#include "support/fake_file_system.h"
+#include "support/rig.h"
+
+namespace rx11::testing {
+
+// The bytes of `records` bank records in which every byte differs from its neighbours and
+// between records, so that a byte moved, lost or written in the wrong place shows. Their
+// description length bytes are whatever the pattern gives; set them with SetDescription.
+std::vector<uint8_t> PatternedRecords(size_t records);
+
+enum class Half { kPatternSong, kParameter };
+// Offsets of a half's fields within a record.
+size_t DumpOffset(Half half);
+size_t DescriptionOffset(Half half);
+size_t DumpSizeOf(Half half);
+
+// Stores `text` as the description of `half` of `bank` in the file bytes, with
+// `length` as its length byte (text.size() when negative).
+void SetDescription(std::vector<uint8_t>& file, uint8_t bank, Half half, std::string_view text,
+                    int length = -1);
+
+// A Rig whose file system is a temporary directory behind a FaultyFileSystem.
+struct BankRig {
+  // Writes `file` as RX11.DAT when it is not empty.
+  explicit BankRig(const std::vector<uint8_t>& file);
+  std::vector<uint8_t> File() const { return dir.ReadFile("RX11.DAT"); }
+
+  TempDir dir;
+  PosixFileSystem real{dir.path()};
+  FaultyFileSystem files{real};
+  Rig rig;
+  BankFile file;
+};
+
+}  // namespace rx11::testing
