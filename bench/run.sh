@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds rx11 in release mode in build-bench/ and runs every benchmark once, printing one table.
+# Arguments are passed to bench/rx11_bench.py (--runs N, --markdown, --json FILE, --only ...).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$root/build-bench"
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRX11_BENCH=ON -DRX11_TESTS=OFF \
+  >/dev/null
+cmake --build "$build" -j"$(nproc)" --target rx11 rx11_mpu_bench >/dev/null
+# Debian's own python3, which has python3-pyte; another python3 may come first on PATH.
+exec /usr/bin/python3 "$root/bench/rx11_bench.py" --rx11 "$build/rx11" \
+  --mpu-bench "$build/rx11_mpu_bench" "$@"

@@ -1,0 +1,585 @@
+"""Benchmarks of rx11: runs the built program in 80x25 pseudo terminals against a MIDI peer on a
+pseudo-terminal device, runs the in-process interface measurements, and prints one table.
+
+A MIDI cable carries 31,250 baud, ten bits a byte: 320 us a byte, so the 8210 bytes of a
+pattern/song dump need 2.627 s on the wire. The peer paces its replies, and its reading, at
+that rate.
+
+    /usr/bin/python3 bench/rx11_bench.py --rx11 build-bench/rx11 --mpu-bench build-bench/rx11_mpu_bench
+"""
+
+import argparse
+import datetime
+import fcntl
+import json
+import os
+import pty
+import select
+import shutil
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+import pyte
+
+COLUMNS, ROWS = 80, 25
+WIRE_BYTE_S = 10 / 31250
+PATTERN_SIZE = 8210
+WIRE_TIME_S = PATTERN_SIZE * WIRE_BYTE_S
+RECORD_SIZE, BANKS = 8458, 10
+PATTERN_DESC_AT = 8210
+
+PATTERN_REQUEST = bytes([0xF0, 0x43, 0x20, 0x7E, 0xF7])
+TIMING_CLOCK = 0xF8
+
+MAIN_PROMPT = "Select 1-9, Q to Quit : "
+DUMP_PROMPT = "Select 1-4, Q to Quit : "
+PATTERN_BANK_PROMPT = "Select a Pattern/Song Bank Number (0-9, Q to Quit) : "
+LOADING = "Loading Pattern/Song Data Dump from RX11"
+
+HANG_LIMIT_S = 20.0  # stops a benchmark whose program hangs; never part of a figure
+
+
+class BenchError(Exception):
+    pass
+
+
+def pattern_dump():
+    """F0 43 00 7E 40 0A, 8202 data bytes of 0-7F (never FE), a checksum, F7."""
+    data = bytes((i * 37) & 0x7F for i in range(PATTERN_SIZE - 8))
+    checksum = (0x80 - (sum(data) & 0x7F)) & 0x7F
+    return bytes([0xF0, 0x43, 0x00, 0x7E, 0x40, 0x0A]) + data + bytes([checksum, 0xF7])
+
+
+def write_bank_file(directory, pattern=None):
+    """RX11.DAT of ten empty banks; bank 0 holds `pattern` described as "bench" when given."""
+    records = bytearray(RECORD_SIZE * BANKS)
+    if pattern is not None:
+        records[0:PATTERN_SIZE] = pattern
+        records[PATTERN_DESC_AT:PATTERN_DESC_AT + 6] = b"\x05bench"
+    with open(os.path.join(directory, "RX11.DAT"), "wb") as f:
+        f.write(records)
+
+
+def cpu_seconds(pid):
+    """Processor time of every thread of `pid` so far, from the scheduler's ns counters."""
+    total = 0
+    for task in os.listdir("/proc/%d/task" % pid):
+        with open("/proc/%d/task/%s/schedstat" % (pid, task)) as f:
+            total += int(f.read().split()[0])
+    return total / 1e9
+
+
+def set_raw(fd):
+    attrs = termios.tcgetattr(fd)
+    attrs[0] = attrs[1] = attrs[3] = 0
+    attrs[2] = termios.CS8 | termios.CREAD | termios.CLOCAL
+    termios.tcsetattr(fd, termios.TCSANOW, attrs)
+
+
+class MidiPeer:
+    """The instrument side of a pseudo-terminal MIDI device."""
+
+    def __init__(self):
+        self.master, self.slave = pty.openpty()
+        set_raw(self.slave)
+        self.path = os.ttyname(self.slave)
+        self.received = bytearray()
+
+    def read_available(self):
+        while select.select([self.master], [], [], 0)[0]:
+            data = os.read(self.master, 65536)
+            if not data:
+                break
+            self.received += data
+
+    def clear(self):
+        self.read_available()
+        self.received.clear()
+
+    def close(self):
+        for fd in (self.master, self.slave):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+
+class Program:
+    """rx11 in an 80x25 pseudo terminal, started with posix_spawn so that the time from exec
+    is not hidden behind a fork of this interpreter."""
+
+    def __init__(self, binary, args, cwd, extra_env=None):
+        self.master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        slave_path = os.ttyname(slave)
+        env = dict(os.environ)
+        env.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+        env.pop("RX11_MIDI", None)
+        env.pop("RX11_SIM_FAST", None)
+        env.update(extra_env or {})
+        self.stderr_path = os.path.join(cwd, ".stderr")
+        actions = [
+            (os.POSIX_SPAWN_OPEN, 0, slave_path, os.O_RDWR, 0),  # becomes the controlling tty
+            (os.POSIX_SPAWN_DUP2, 0, 1),
+            (os.POSIX_SPAWN_OPEN, 2, self.stderr_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC,
+             0o644),
+        ]
+        self.screen = pyte.Screen(COLUMNS, ROWS)
+        self.stream = pyte.ByteStream(self.screen)
+        self.output = bytearray()
+        self.status = None
+        self.rusage = None
+        here = os.getcwd()
+        os.chdir(cwd)
+        try:
+            self.started = time.perf_counter()
+            self.pid = os.posix_spawn(binary, [binary, *args], env, file_actions=actions,
+                                      setsid=True)
+        finally:
+            os.chdir(here)
+        os.close(slave)
+
+    # The terminal -----------------------------------------------------------------------
+
+    def pump(self, wait):
+        """Reads what the program wrote within `wait` s; returns the bytes, None at its end."""
+        if not select.select([self.master], [], [], wait)[0]:
+            return b""
+        try:
+            data = os.read(self.master, 65536)
+        except OSError:
+            return None
+        if data:
+            self.output += data
+            self.stream.feed(data)
+        return data or None
+
+    def row(self, number):
+        return self.screen.display[number - 1].rstrip()
+
+    def text(self):
+        return "\n".join(line.rstrip() for line in self.screen.display)
+
+    def wait_until(self, shown, what, limit=HANG_LIMIT_S):
+        """Pumps until shown() holds; returns the time of the read that made it hold."""
+        deadline = time.perf_counter() + limit
+        while not shown():
+            if time.perf_counter() > deadline:
+                raise BenchError("%s: not on the screen after %.0f s:\n%s" %
+                                 (what, limit, self.text()))
+            if self.pump(0.05) is None:
+                raise BenchError("%s: the program ended (%s)" % (what, self.stderr().strip()))
+        return time.perf_counter()
+
+    def wait_text(self, text, limit=HANG_LIMIT_S):
+        return self.wait_until(lambda: text in self.text(), repr(text), limit)
+
+    def settle(self, quiet=0.2):
+        while self.pump(quiet):
+            pass
+
+    def keys(self, text):
+        os.write(self.master, text.encode())
+
+    # The end ----------------------------------------------------------------------------
+
+    def stderr(self):
+        try:
+            with open(self.stderr_path, "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except OSError:
+            return ""
+
+    def wait_exit(self, limit=HANG_LIMIT_S):
+        deadline = time.perf_counter() + limit
+        while time.perf_counter() < deadline:
+            pid, status, rusage = os.wait4(self.pid, os.WNOHANG)
+            if pid:
+                self.status, self.rusage = os.waitstatus_to_exitcode(status), rusage
+                return self.status
+            self.pump(0.02)
+        raise BenchError("the program did not end:\n" + self.text())
+
+    def close(self):
+        if self.status is None:
+            try:
+                os.kill(self.pid, 9)
+                os.waitpid(self.pid, 0)
+            except OSError:
+                pass
+            self.status = -9
+        try:
+            os.close(self.master)
+        except OSError:
+            pass
+
+
+class Scratch:
+    """A scratch directory with the programs and peers started in it, all cleaned up."""
+
+    def __init__(self, binary):
+        self.binary = binary
+        self.dir = tempfile.mkdtemp(prefix="rx11-bench-")
+        self.things = []
+
+    def peer(self):
+        peer = MidiPeer()
+        self.things.append(peer)
+        return peer
+
+    def start(self, *args, env=None):
+        program = Program(self.binary, list(args), self.dir, env)
+        self.things.append(program)
+        return program
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        for thing in reversed(self.things):
+            thing.close()
+        shutil.rmtree(self.dir, True)
+
+
+def at_main_menu(program):
+    program.wait_until(lambda: program.row(14).startswith(MAIN_PROMPT.rstrip()), "main menu")
+
+
+def at_dump_menu(program):
+    program.wait_until(lambda: program.row(9).startswith(DUMP_PROMPT.rstrip())
+                       and not program.row(25), "dump menu")
+
+
+def at_pattern_bank_list(program):
+    program.wait_until(lambda: PATTERN_BANK_PROMPT.rstrip() in program.row(25),
+                       "pattern/song bank list")
+
+
+# 1. Capture at the wire rate -----------------------------------------------------------------
+
+def paced_reply(program, peer, reply):
+    """Writes `reply` to MIDI IN at 3125 bytes a second; returns (time of the first byte, time
+    the bank list was on the screen)."""
+    marker = PATTERN_BANK_PROMPT.rstrip().encode()
+    mark_from = len(program.output)
+    sent, first = 0, None
+    deadline = time.perf_counter() + WIRE_TIME_S + HANG_LIMIT_S
+    while True:
+        now = time.perf_counter()
+        if now > deadline:
+            raise BenchError("capture: no bank list %.0f s after the reply" % HANG_LIMIT_S)
+        if sent < len(reply):
+            due = 1 if first is None else min(len(reply), 1 + int((now - first) / WIRE_BYTE_S))
+            if due > sent:
+                os.write(peer.master, reply[sent:due])
+                if first is None:
+                    first = now
+                sent = due
+            wait = max(0.0, first + sent * WIRE_BYTE_S - time.perf_counter())
+        else:
+            wait = 0.5
+        ready = select.select([program.master, peer.master], [], [], wait)[0]
+        if peer.master in ready:
+            peer.read_available()
+        if program.master in ready:
+            if program.pump(0) is None:
+                raise BenchError("capture: the program ended: " + program.stderr())
+            drawn = time.perf_counter()
+            if (marker in program.output[mark_from:]
+                    or PATTERN_BANK_PROMPT.rstrip() in program.row(25)):
+                if sent < len(reply):
+                    raise BenchError("capture: bank list drawn after %d of %d bytes"
+                                     % (sent, len(reply)))
+                return first, drawn
+
+
+def bench_capture(binary, runs, results):
+    with Scratch(binary) as s:
+        write_bank_file(s.dir)
+        peer = s.peer()
+        program = s.start("--midi", peer.path)
+        at_main_menu(program)
+        program.keys("1")
+        at_dump_menu(program)
+        reply = pattern_dump()
+        figures = []
+        for _ in range(runs):
+            peer.clear()
+            program.keys("2")
+            program.wait_text(LOADING)
+            wait_for_request(program, peer)
+            first, drawn = paced_reply(program, peer, reply)
+            figures.append(WIRE_TIME_S / (drawn - first))
+            program.keys("q")
+            at_dump_menu(program)
+        results["capture_wire_ratio"] = figures
+        results["reply_wait_cpu_share"] = waiting_for_reply(program, peer, runs=3)
+
+
+def wait_for_request(program, peer):
+    deadline = time.perf_counter() + HANG_LIMIT_S
+    while PATTERN_REQUEST not in peer.received:
+        if time.perf_counter() > deadline:
+            raise BenchError("no dump request came: %s" % peer.received.hex(" "))
+        ready = select.select([program.master, peer.master], [], [], 0.05)[0]
+        if peer.master in ready:
+            peer.read_available()
+        if program.master in ready:
+            program.pump(0)
+
+
+# 2. Send at the wire rate --------------------------------------------------------------------
+
+def paced_read(program, peer, count):
+    """Reads `count` bytes from MIDI OUT at no more than 3125 bytes a second; returns them with
+    the times of the first and the last."""
+    got = bytearray()
+    first = last = None
+    deadline = time.perf_counter() + WIRE_TIME_S + HANG_LIMIT_S
+    while len(got) < count:
+        now = time.perf_counter()
+        if now > deadline:
+            raise BenchError("send: %d of %d bytes came" % (len(got), count))
+        allowed = 1 if first is None else min(count, 1 + int((now - first) / WIRE_BYTE_S))
+        watch = [program.master]
+        if allowed > len(got):
+            watch.append(peer.master)
+            wait = 0.5
+        else:
+            wait = max(0.0, first + len(got) * WIRE_BYTE_S - now)
+        ready = select.select(watch, [], [], wait)[0]
+        if peer.master in ready:
+            data = os.read(peer.master, allowed - len(got))
+            last = time.perf_counter()
+            if first is None:
+                first = last
+            got += data
+        if program.master in ready and program.pump(0) is None:
+            raise BenchError("send: the program ended: " + program.stderr())
+    return bytes(got), first, last
+
+
+def bench_send(binary, runs, results):
+    with Scratch(binary) as s:
+        dump = pattern_dump()
+        write_bank_file(s.dir, dump)
+        peer = s.peer()
+        program = s.start("--midi", peer.path)
+        at_main_menu(program)
+        program.keys("1")
+        at_dump_menu(program)
+        figures = []
+        for _ in range(runs):
+            program.keys("1")
+            at_pattern_bank_list(program)
+            program.settle(0.05)
+            peer.clear()
+            program.keys("0")
+            got, first, last = paced_read(program, peer, len(dump))
+            if got != dump:
+                raise BenchError("send: the bytes received differ from the stored dump")
+            figures.append(WIRE_TIME_S / (last - first))
+            at_dump_menu(program)
+        results["send_wire_ratio"] = figures
+
+
+# 4. Waiting ----------------------------------------------------------------------------------
+
+def cpu_share(program, seconds):
+    """Processor seconds per wall second of the program over `seconds`, its terminal read."""
+    program.settle(0.2)
+    cpu0, wall0 = cpu_seconds(program.pid), time.perf_counter()
+    while time.perf_counter() - wall0 < seconds:
+        program.pump(seconds / 4)
+    return (cpu_seconds(program.pid) - cpu0) / (time.perf_counter() - wall0)
+
+
+def waiting_for_reply(program, peer, runs, seconds=2.0):
+    shares = []
+    for _ in range(runs):
+        peer.clear()
+        program.keys("2")
+        program.wait_text(LOADING)
+        wait_for_request(program, peer)
+        shares.append(cpu_share(program, seconds))
+        program.keys("q")
+        at_dump_menu(program)
+    return shares
+
+
+# 5, 6. Start-up, memory and terminal output ---------------------------------------------------
+
+def bench_start(binary, runs, results):
+    times, peaks, first_draw = [], [], []
+    for _ in range(runs):
+        with Scratch(binary) as s:
+            program = s.start()
+            drawn = program.wait_until(
+                lambda: MAIN_PROMPT.rstrip().encode() in program.output
+                or program.row(14).startswith(MAIN_PROMPT.rstrip()), "main menu")
+            times.append((drawn - program.started) * 1000)
+            program.settle(0.2)
+            first_draw.append(len(program.output))
+            program.keys("q")
+            if program.wait_exit() != 0:
+                raise BenchError("start-up: exit status %d" % program.status)
+            peaks.append(program.rusage.ru_maxrss / 1024)
+    results["startup_ms"] = times
+    results["peak_rss_mib"] = peaks
+    results["first_draw_bytes"] = first_draw
+
+
+def bench_menu(binary, runs, results):
+    """The main menu: its wait for a key, and what one unchanged redraw writes (item 4 sends a
+    timing clock and draws the same screen again)."""
+    with Scratch(binary) as s:
+        peer = s.peer()
+        program = s.start("--midi", peer.path)
+        at_main_menu(program)
+        results["menu_wait_cpu_share"] = [cpu_share(program, 2.0) for _ in range(3)]
+        redraw = []
+        for _ in range(runs):
+            program.settle(0.2)
+            peer.clear()
+            before = len(program.output)
+            program.keys("4")
+            deadline = time.perf_counter() + HANG_LIMIT_S
+            while TIMING_CLOCK not in peer.received:
+                if time.perf_counter() > deadline:
+                    raise BenchError("redraw: no timing clock was sent")
+                program.pump(0.01)
+                peer.read_available()
+            program.settle(0.2)
+            redraw.append(len(program.output) - before)
+        results["unchanged_redraw_bytes"] = redraw
+
+
+# 3. In process -------------------------------------------------------------------------------
+
+def bench_in_process(mpu_bench, results):
+    out = subprocess.run([mpu_bench], capture_output=True, text=True, timeout=120)
+    if out.returncode != 0:
+        raise BenchError(out.stderr.strip())
+    figures = json.loads(out.stdout)
+    results.update({k: v for k, v in figures.items() if isinstance(v, list)})
+    results["in_process_transfer_parks"] = figures.get("transfer_parks")
+
+
+# The table -----------------------------------------------------------------------------------
+
+# key, label, unit format, goal text, goal test, reference key
+ROWS_OF_TABLE = [
+    ("capture_wire_ratio", "1  capture at wire rate (wire time / elapsed)", "%.4f",
+     ">= 0.995", lambda v: v >= 0.995, None),
+    ("send_wire_ratio", "2  send at wire rate (wire time / elapsed)", "%.4f",
+     ">= 0.995", lambda v: v >= 0.995, None),
+    ("capture_ns_per_byte", "3a unthrottled capture, ns a byte", "%.1f",
+     "< 1000", lambda v: v < 1000, None),
+    ("send_ns_per_byte", "3b unthrottled send, ns a byte", "%.1f",
+     "< 1000", lambda v: v < 1000, None),
+    ("menu_wait_cpu_share", "4a waiting at a menu, CPU s / s", "%.5f",
+     "<= 0.001", lambda v: v <= 0.001, "busy_menu_cpu_share"),
+    ("reply_wait_cpu_share", "4b waiting for a reply, CPU s / s", "%.5f",
+     "<= 0.001", lambda v: v <= 0.001, "busy_reply_cpu_share"),
+    ("busy_menu_cpu_share", "   reference: menu as a busy poll", "%.4f", "", None, None),
+    ("busy_reply_cpu_share", "   reference: reply as a busy poll", "%.4f", "", None, None),
+    ("startup_ms", "5a start-up, exec to main menu, ms", "%.1f",
+     "< 20", lambda v: v < 20, None),
+    ("peak_rss_mib", "5b peak resident memory, MiB", "%.2f",
+     "< 8", lambda v: v < 8, None),
+    ("unchanged_redraw_bytes", "6a terminal bytes, unchanged redraw", "%d",
+     "< 64", lambda v: v < 64, None),
+    ("first_draw_bytes", "6b terminal bytes, first full draw", "%d", "", None, None),
+]
+
+
+def table(results, errors, markdown):
+    head = ("benchmark", "median", "min", "max", "runs", "goal", "met")
+    lines = []
+    for key, label, fmt, goal, test, reference in ROWS_OF_TABLE:
+        values = results.get(key)
+        if not values:
+            lines.append((label, "n/a", "", "", "", goal, errors.get(key, "not run")))
+            continue
+        median = statistics.median(values)
+        met = "" if test is None else ("yes" if test(median) else "NO")
+        if reference and results.get(reference):
+            met += "  (ratio to busy poll %.2g)" % (median / statistics.median(results[reference]))
+        lines.append((label, fmt % median, fmt % min(values), fmt % max(values),
+                      str(len(values)), goal, met))
+    if markdown:
+        out = ["| " + " | ".join(head) + " |", "|" + "---|" * len(head)]
+        out += ["| " + " | ".join(cell.strip() for cell in line) + " |" for line in lines]
+        return "\n".join(out)
+    widths = [max(len(r[i]) for r in [head] + lines) for i in range(len(head))]
+    fmt_line = lambda r: "  ".join(c.ljust(w) if i in (0, 5, 6) else c.rjust(w)
+                                   for i, (c, w) in enumerate(zip(r, widths))).rstrip()
+    return "\n".join([fmt_line(head), fmt_line(tuple("-" * w for w in widths))]
+                     + [fmt_line(line) for line in lines])
+
+
+def machine():
+    model, cpus = "unknown", str(os.cpu_count())
+    try:
+        out = subprocess.run(["lscpu"], capture_output=True, text=True).stdout
+        for line in out.splitlines():
+            name, _, value = line.partition(":")
+            if name.strip() == "Model name":
+                model = value.strip()
+            if name.strip() == "CPU(s)":
+                cpus = value.strip()
+    except OSError:
+        pass
+    return "%s, %s CPUs, Linux %s" % (model, cpus, os.uname().release)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--rx11", required=True)
+    parser.add_argument("--mpu-bench", required=True)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--json", help="also write the raw figures here")
+    parser.add_argument("--markdown", action="store_true", help="print a Markdown table")
+    parser.add_argument("--only", help="comma-separated: inprocess,start,menu,capture,send")
+    args = parser.parse_args()
+    chosen = set(args.only.split(",")) if args.only else None
+
+    results, errors = {}, {}
+    steps = [
+        ("inprocess", ["capture_ns_per_byte", "send_ns_per_byte"],
+         lambda: bench_in_process(args.mpu_bench, results)),
+        ("start", ["startup_ms", "peak_rss_mib", "first_draw_bytes"],
+         lambda: bench_start(args.rx11, 2 * args.runs, results)),
+        ("menu", ["menu_wait_cpu_share", "unchanged_redraw_bytes"],
+         lambda: bench_menu(args.rx11, args.runs, results)),
+        ("capture", ["capture_wire_ratio", "reply_wait_cpu_share"],
+         lambda: bench_capture(args.rx11, args.runs, results)),
+        ("send", ["send_wire_ratio"], lambda: bench_send(args.rx11, args.runs, results)),
+    ]
+    for name, keys, step in steps:
+        if chosen and name not in chosen:
+            continue
+        print("running %s ..." % name, file=sys.stderr, flush=True)
+        try:
+            step()
+        except (BenchError, OSError, subprocess.SubprocessError, ValueError) as e:
+            print("  %s failed: %s" % (name, e), file=sys.stderr)
+            for key in keys:
+                errors.setdefault(key, "failed: " + str(e).splitlines()[0][:60])
+
+    print("rx11 benchmarks, %s UTC, %s" % (
+        datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M"), machine()))
+    print(table(results, errors, args.markdown))
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump({"results": results, "errors": errors, "machine": machine()}, f, indent=1)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
