@@ -49,7 +49,9 @@ void SelectSong(Pc& pc) {
   SendBytes(pc, select);
 }
 
-void SendRealTime(Pc& pc, uint8_t status) { SendBytes(pc, std::span(&status, 1)); }
+void SendRealTime(Pc& pc, uint8_t status) {
+  SendBytes(pc, std::span(&status, 1));
+}
 
 void ChangeChannel(Pc& pc, uint8_t& channel) {
   TextConsole& con = pc.console;
@@ -65,16 +67,35 @@ void ChangeChannel(Pc& pc, uint8_t& channel) {
 
 void Act(Pc& pc, char key, uint8_t& channel) {
   switch (key) {
-    case '1': DumpMenu(pc, channel); break;
-    case '2': ParameterMenu(pc, channel); break;
-    case '3': SelectSong(pc); break;
-    case '4': SendRealTime(pc, message::kTimingClock); break;
-    case '5': SendRealTime(pc, message::kStart); break;
-    case '6': SendRealTime(pc, message::kContinue); break;
-    case '7': SendRealTime(pc, message::kStop); break;
-    case '8': SendSysExBreak(pc, channel); break;
-    case '9': ChangeChannel(pc, channel); break;
-    default: break;
+    case '1':
+      DumpMenu(pc, channel);
+      break;
+    case '2':
+      ParameterMenu(pc, channel);
+      break;
+    case '3':
+      SelectSong(pc);
+      break;
+    case '4':
+      SendRealTime(pc, message::kTimingClock);
+      break;
+    case '5':
+      SendRealTime(pc, message::kStart);
+      break;
+    case '6':
+      SendRealTime(pc, message::kContinue);
+      break;
+    case '7':
+      SendRealTime(pc, message::kStop);
+      break;
+    case '8':
+      SendSysExBreak(pc, channel);
+      break;
+    case '9':
+      ChangeChannel(pc, channel);
+      break;
+    default:
+      break;
   }
 }
 
@@ -82,8 +103,7 @@ void Act(Pc& pc, char key, uint8_t& channel) {
 
 std::string NoticeLine(const std::string& midi_device, uint8_t sys_ex_channel) {
   const std::string prefix = "MIDI: ";
-  const std::string channel =
-      "   System exclusive channel: " + std::to_string(sys_ex_channel + 1);
+  const std::string channel = "   System exclusive channel: " + std::to_string(sys_ex_channel + 1);
   std::string device =
       midi_device == "sim" ? std::string("built-in simulated RX11 (no device)") : midi_device;
   // A device name comes from the user; its control codes would act on the screen.

@@ -10,8 +10,9 @@ size_t DumpSize(Dump kind) {
 }
 
 ParameterChangeFrame ParameterChange(uint8_t channel, uint8_t parameter, uint8_t value) {
-  return {kSysExStart,     kYamaha, static_cast<uint8_t>(kParameterChangeBase + channel),
-          kParameterGroup, parameter, value, kSysExEnd};
+  return {kSysExStart,     kYamaha,   static_cast<uint8_t>(kParameterChangeBase + channel),
+          kParameterGroup, parameter, value,
+          kSysExEnd};
 }
 
 DumpRequestFrame DumpRequest(uint8_t channel, Dump kind) {

@@ -157,7 +157,11 @@ TEST_F(MainMenuTest, TheNewChannelIsShownAndUsedAfterwards) {
 
 TEST_F(MainMenuTest, ParameterMenuRunsOnTheChannelAndTheMenuRedrawsAfterIt) {
   channel = 2;
-  RunUntilWaiting("37" "2" "8" "Q");
+  RunUntilWaiting(
+      "37"
+      "2"
+      "8"
+      "Q");
   // Song select, then the parameter menu's break and its item 8, all on channel 3.
   EXPECT_EQ(Hex(r.instrument.sent), "F3 07 F0 43 12 03 7E 00 F7 F0 43 12 03 7D 00 F7");
   EXPECT_EQ(r.screen.RowText(2), Row("RX11 Main Menu:"));
@@ -176,8 +180,7 @@ TEST(NoticeLine, NamesTheConnectionAndTheChannelWithinTheRow) {
       {"/dev/snd/midiC1D0", 4, "MIDI: /dev/snd/midiC1D0   System exclusive channel: 5"},
       {"alsa:USB\tMIDI\x1b", 15, "MIDI: alsa:USB?MIDI?   System exclusive channel: 16"},
       {long_name, 15,
-       "MIDI: ..." + long_name.substr(long_name.size() - 39) +
-           "   System exclusive channel: 16"},
+       "MIDI: ..." + long_name.substr(long_name.size() - 39) + "   System exclusive channel: 16"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.device);

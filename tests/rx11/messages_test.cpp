@@ -57,8 +57,7 @@ TEST(ReaddressedDeviceByte, SetsTheChannelAndKeepsTheMessageKind) {
       {0x00, 2, 0x02},   // captured on channel 1
       {0x05, 2, 0x02},   // captured on channel 6: replaced, not raised
       {0x0F, 15, 0x0F},  // no carry into the kind
-      {0x20, 3, 0x23},
-      {0x7E, 0, 0x70},
+      {0x20, 3, 0x23},  {0x7E, 0, 0x70},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.stored) + " on " + std::to_string(c.channel));

@@ -125,7 +125,13 @@ TEST(ParameterMenu, QAtAnyQuestionAbandonsTheItemAndSendsNothing) {
 }
 
 TEST_F(ParameterMenuTest, AnAbandonedItemLeavesTheNextOneToWork) {
-  r.keyboard.Type("9Q" "1Q" "8" "72Q" "8" "Q");
+  r.keyboard.Type(
+      "9Q"
+      "1Q"
+      "8"
+      "72Q"
+      "8"
+      "Q");
   ParameterMenu(r.pc, 0);
   EXPECT_EQ(Hex(r.instrument.sent), Break(0) + " F0 43 10 03 7D 00 F7 F0 43 10 03 7D 00 F7");
 }
@@ -175,10 +181,8 @@ TEST_F(ParameterMenuTest, ValuePromptsStandOnRowSixteenAboveTheDrumWindow) {
     std::string prompt;
   };
   const Case cases[] = {
-      {"1A", "Enter the MIDI Channel (1-16) : "},
-      {"2B", "Enter the MIDI Note (36-99) : "},
-      {"3C", "Enter the Instrument Level (0-31) : "},
-      {"4D", "Enter the Accent Level (0-31) : "},
+      {"1A", "Enter the MIDI Channel (1-16) : "},      {"2B", "Enter the MIDI Note (36-99) : "},
+      {"3C", "Enter the Instrument Level (0-31) : "},  {"4D", "Enter the Accent Level (0-31) : "},
       {"6", "Enter the Total Volume Level (0-63) : "},
   };
   for (const Case& c : cases) {

@@ -95,10 +95,14 @@ TEST(SelectDrum, ShowsTheGridBlackOnCyanOnRowsTwentyToTwentyFive) {
   bool quit = false;
   SelectDrum(r.pc, quit);
   const Screen& s = r.screen;
-  EXPECT_EQ(s.RowText(20), Row("A - SD1            E - HH OPEN        I - SD2            M - HH CLOSED"));
-  EXPECT_EQ(s.RowText(21), Row("B - TOM1           F - RIDE           J - TOM3           N - CRASH"));
-  EXPECT_EQ(s.RowText(22), Row("C - TOM2           G - COWBELL        K - TOM4           O - RIMSHOT"));
-  EXPECT_EQ(s.RowText(23), Row("D - BD1            H - SHAKER         L - BD2            P - CLAPS"));
+  EXPECT_EQ(s.RowText(20),
+            Row("A - SD1            E - HH OPEN        I - SD2            M - HH CLOSED"));
+  EXPECT_EQ(s.RowText(21),
+            Row("B - TOM1           F - RIDE           J - TOM3           N - CRASH"));
+  EXPECT_EQ(s.RowText(22),
+            Row("C - TOM2           G - COWBELL        K - TOM4           O - RIMSHOT"));
+  EXPECT_EQ(s.RowText(23),
+            Row("D - BD1            H - SHAKER         L - BD2            P - CLAPS"));
   EXPECT_EQ(s.RowText(24), Row(""));
   EXPECT_EQ(s.RowText(25), Row("Select a Drum (A-P, Q to Quit) : B"));
   ExpectWindowColours(s, 20, 25, kCyan, kBlack);
@@ -135,9 +139,9 @@ TEST(SelectInstrument, GivesTheGroupsParameterAndTheVariationIndex) {
     uint8_t value;
   };
   const Case cases[] = {
-      {"11", 0x74, 0x00}, {"28", 0x75, 0x07}, {"33", 0x76, 0x02}, {"41", 0x77, 0x00},
-      {"53", 0x78, 0x02}, {"62", 0x79, 0x01}, {"71", 0x7A, 0x00}, {"82", 0x7B, 0x01},
-      {"92", 0x7C, 0x01},
+      {"11", 0x74, 0x00}, {"28", 0x75, 0x07}, {"33", 0x76, 0x02},
+      {"41", 0x77, 0x00}, {"53", 0x78, 0x02}, {"62", 0x79, 0x01},
+      {"71", 0x7A, 0x00}, {"82", 0x7B, 0x01}, {"92", 0x7C, 0x01},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -184,8 +188,10 @@ TEST(SelectInstrument, ShowsTheGroupsInCyanAndTheVariationsInMagentaAbove) {
   uint8_t value = 0;
   SelectInstrument(r.pc, quit, param, value);
   const Screen& s = r.screen;
-  EXPECT_EQ(s.RowText(16), Row("1 - HEAVY          3 - LIGHT          5 - HI TUNE 2      7 - HI TUNE 4"));
-  EXPECT_EQ(s.RowText(17), Row("2 - MEDIUM         4 - HI TUNE 1      6 - HI TUNE 3      8 - HI TUNE 5"));
+  EXPECT_EQ(s.RowText(16),
+            Row("1 - HEAVY          3 - LIGHT          5 - HI TUNE 2      7 - HI TUNE 4"));
+  EXPECT_EQ(s.RowText(17),
+            Row("2 - MEDIUM         4 - HI TUNE 1      6 - HI TUNE 3      8 - HI TUNE 5"));
   EXPECT_EQ(s.RowText(18), Row(""));
   EXPECT_EQ(s.RowText(19), Row("Select a Drum (1-8, Q to Quit) : 8"));
   EXPECT_EQ(s.RowText(20), Row(""));
@@ -208,8 +214,10 @@ TEST(SelectInstrument, PromptsWithTheGroupsNumberOfVariations) {
     std::string prompt;
   };
   const Case cases[] = {
-      {'3', "1 - MEDIUM 1          2 - MEDIUM 2         3 - HEAVY", "Select a Drum (1-3, Q to Quit) : "},
-      {'5', "1 - CLOSED 1          2 - CLOSED 2         3 - PEDAL", "Select a Drum (1-3, Q to Quit) : "},
+      {'3', "1 - MEDIUM 1          2 - MEDIUM 2         3 - HEAVY",
+       "Select a Drum (1-3, Q to Quit) : "},
+      {'5', "1 - CLOSED 1          2 - CLOSED 2         3 - PEDAL",
+       "Select a Drum (1-3, Q to Quit) : "},
       {'6', "1 - HH OPEN 1         2 - HH OPEN 2", "Select a Drum (1-2, Q to Quit) : "},
       {'9', "1 - CLAPS 1           2 - CLAPS 2", "Select a Drum (1-2, Q to Quit) : "},
   };

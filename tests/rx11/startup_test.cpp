@@ -34,7 +34,9 @@ TEST(RunRx11, RunsTheMenuOnTheGivenChannel) {
 
 TEST(RunRx11, ClearsTheWholeScreenWhiteOnBlackAfterQ) {
   Rig r;
-  r.keyboard.Type("3q" "q");
+  r.keyboard.Type(
+      "3q"
+      "q");
   EXPECT_EQ(RunRx11(r.pc, 0), 0);
   for (int row = 1; row <= 25; ++row) {
     SCOPED_TRACE("row " + std::to_string(row));
