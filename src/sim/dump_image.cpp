@@ -1,0 +1,71 @@
+#include "sim/dump_image.h"
+
+#include <algorithm>
+#include <array>
+
+namespace rx11::sim {
+namespace {
+
+constexpr size_t kDeviceByte = 2;
+constexpr size_t kTypeByte = 3;
+constexpr size_t kCountHigh = 4;
+constexpr size_t kCountLow = 5;
+constexpr size_t kDataStart = 6;
+constexpr uint8_t kDeviceMask = 0x0F;
+constexpr uint8_t kSevenBits = 0x7F;
+
+// A dump carries the type byte that its request names.
+uint8_t DumpType(message::Dump kind) {
+  return message::DumpRequest(0, kind)[kTypeByte];
+}
+
+}  // namespace
+
+size_t DumpDataSize(message::Dump kind) {
+  return message::DumpSize(kind) - kDumpFrameBytes;
+}
+
+uint8_t DumpChecksum(std::span<const uint8_t> data) {
+  unsigned sum = 0;
+  for (uint8_t b : data) sum += b;
+  return static_cast<uint8_t>(-sum & kSevenBits);
+}
+
+std::vector<uint8_t> MakeDump(message::Dump kind, uint8_t channel, std::span<const uint8_t> data) {
+  const size_t count = DumpDataSize(kind);
+  const std::array<uint8_t, kDataStart> header = {message::kSysExStart,
+                                                  message::kYamaha,
+                                                  static_cast<uint8_t>(channel & kDeviceMask),
+                                                  DumpType(kind),
+                                                  static_cast<uint8_t>(count >> 7),
+                                                  static_cast<uint8_t>(count & kSevenBits)};
+  std::vector<uint8_t> dump(header.size() + data.size() + 2);
+  std::copy(header.begin(), header.end(), dump.begin());
+  std::copy(data.begin(), data.end(), dump.begin() + kDataStart);
+  dump[dump.size() - 2] = DumpChecksum(data);
+  dump.back() = message::kSysExEnd;
+  return dump;
+}
+
+bool IsDump(std::span<const uint8_t> bytes, message::Dump kind) {
+  if (bytes.size() != message::DumpSize(kind)) return false;
+  const size_t count = DumpDataSize(kind);
+  return bytes[0] == message::kSysExStart && bytes[1] == message::kYamaha &&
+         (bytes[kDeviceByte] & ~kDeviceMask) == 0 && bytes[kTypeByte] == DumpType(kind) &&
+         bytes[kCountHigh] == (count >> 7) && bytes[kCountLow] == (count & kSevenBits) &&
+         bytes.back() == message::kSysExEnd &&
+         std::all_of(bytes.begin() + kDataStart, bytes.end() - 1,
+                     [](uint8_t b) { return b <= kSevenBits; });
+}
+
+bool IsDumpRequest(std::span<const uint8_t> bytes, message::Dump kind, uint8_t& channel) {
+  if (bytes.size() <= kDeviceByte) return false;
+  const uint8_t device = bytes[kDeviceByte];
+  if ((device & ~kDeviceMask) != message::kDumpRequestBase) return false;
+  const message::DumpRequestFrame request = message::DumpRequest(device & kDeviceMask, kind);
+  if (!std::equal(bytes.begin(), bytes.end(), request.begin(), request.end())) return false;
+  channel = device & kDeviceMask;
+  return true;
+}
+
+}  // namespace rx11::sim

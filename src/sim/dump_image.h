@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "rx11/messages.h"
+
+namespace rx11::sim {
+
+// A bulk dump as the instrument sends it: F0 43 0n, the dump's type byte, the count of data
+// bytes in two 7-bit bytes (high first), the data, a checksum and F7.
+inline constexpr size_t kDumpFrameBytes = 8;  // everything but the data
+size_t DumpDataSize(message::Dump kind);
+
+// The checksum that makes the low seven bits of the data's sum and the checksum zero.
+uint8_t DumpChecksum(std::span<const uint8_t> data);
+
+// The dump of `kind` on `channel` carrying `data` (DumpDataSize(kind) bytes, each below 80h).
+std::vector<uint8_t> MakeDump(message::Dump kind, uint8_t channel, std::span<const uint8_t> data);
+
+// Whether `bytes` has the length and the frame of a dump of `kind`, on any channel; the
+// checksum is not looked at.
+bool IsDump(std::span<const uint8_t> bytes, message::Dump kind);
+
+// Whether `bytes` is the request for a dump of `kind`, on any channel; the channel goes to
+// `channel`.
+bool IsDumpRequest(std::span<const uint8_t> bytes, message::Dump kind, uint8_t& channel);
+
+}  // namespace rx11::sim
