@@ -81,9 +81,9 @@ std::unique_ptr<MidiConnection> OpenConnection(const std::string& device, const 
 // returns or throws.
 int RunOnTerminal(MidiConnection& midi, const Clock& clock, uint8_t channel) {
   Screen screen;
-  Terminal terminal(screen);
+  Terminal terminal(screen, clock);
   TextConsole console(screen, terminal);
-  PollWaiter waiter(terminal, midi, clock, console);
+  PollWaiter waiter(terminal, midi, console);
   Mpu401 mpu(midi, clock, waiter);
   PosixFileSystem files;
   Pc pc{console, mpu, clock, midi.Name(), &files};

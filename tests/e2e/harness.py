@@ -138,14 +138,18 @@ class Rx11:
     def text(self):
         return "\n".join(self.lines())
 
+    def raw_text(self):
+        """The screen with trailing blanks kept, so that a prompt's closing blank can be found."""
+        return "\n".join(self.screen.display)
+
     def wait_for(self, text, timeout=5.0):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            if text in self.text():
+            if text in self.raw_text():
                 return True
             if self.pump(0.05) is None:
                 break
-        return text in self.text()
+        return text in self.raw_text()
 
     def expect(self, text, timeout=5.0):
         if not self.wait_for(text, timeout):

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/midi_connection.h"
+#include "platform/terminal.h"
+#include "platform/text_console.h"
+#include "platform/waiter.h"
+
+namespace rx11 {
+
+// The waiter of the real program: shows the screen, then sleeps in the operating system until
+// a key, the MIDI connection, a signal or the time it is given wakes it. Ctrl-C ends the
+// program as the console's break does; SIGTERM and SIGHUP end it with 128 + the signal.
+class PollWaiter final : public Waiter {
+ public:
+  PollWaiter(Terminal& terminal, MidiConnection& midi, TextConsole& console)
+      : terminal_(terminal), midi_(midi), console_(console) {}
+
+  void Park(const WaitFor& what) override;
+
+ private:
+  Terminal& terminal_;
+  MidiConnection& midi_;
+  TextConsole& console_;
+};
+
+}  // namespace rx11
