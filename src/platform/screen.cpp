@@ -1,5 +1,7 @@
 #include "platform/screen.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <stdexcept>
 
 namespace rx11 {
@@ -148,14 +150,16 @@ void Screen::LineFeed() {
   Touch();
 }
 
+// Moves whole row spans of the window: a scroll happens every 80 characters of a long text.
 void Screen::ScrollUp() {
+  const auto width = static_cast<ptrdiff_t>(WindowWidth());
   for (int row = win_y1_; row < win_y2_; ++row) {
-    for (int column = win_x1_; column <= win_x2_; ++column) {
-      CellAt(column, row) = CellAt(column, row + 1);
-    }
+    Cell* to = &CellAt(win_x1_, row);
+    const Cell* from = &CellAt(win_x1_, row + 1);
+    std::copy(from, from + width, to);
   }
-  for (int column = win_x1_; column <= win_x2_; ++column)
-    CellAt(column, win_y2_) = Cell{' ', attr_};
+  Cell* bottom = &CellAt(win_x1_, win_y2_);
+  std::fill(bottom, bottom + width, Cell{' ', attr_});
 }
 
 }  // namespace rx11
