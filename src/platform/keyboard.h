@@ -29,7 +29,9 @@ class Keyboard {
   virtual ~Keyboard() = default;
   // Whether a code waits; takes nothing. Cheap enough to call once per received MIDI byte.
   virtual bool KeyWaiting() = 0;
-  // Takes the next code, waiting (asleep) for a key when none is there.
+  // Takes the next code, waiting (asleep) for a key when none is there. Ctrl-C pressed while
+  // it waits ends the wait: it then returns any code, with TakeBreak() true, and the console
+  // ends the program before that code is acted on.
   virtual uint8_t NextKey() = 0;
   // Whether Ctrl-C (the PC's Ctrl-Break) was pressed since the last call; clears it.
   virtual bool TakeBreak() = 0;

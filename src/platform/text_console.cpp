@@ -79,7 +79,7 @@ void TextConsole::CheckBreak() {
   keyboard_.Flush();
   screen_.Put("^C");
   screen_.NewLine();
-  throw ProgramExit(exit_status::kBreak, "^C");
+  Fail(exit_status::kBreak, "^C");
 }
 
 }  // namespace rx11
