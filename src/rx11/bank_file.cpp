@@ -14,10 +14,16 @@ FileSystem& Files(Pc& pc) {
   return *pc.files;
 }
 
-uint64_t OffsetOf(uint8_t bank) { return uint64_t{bank} * kBankRecordSize; }
+uint64_t OffsetOf(uint8_t bank) {
+  return uint64_t{bank} * kBankRecordSize;
+}
 
-uint8_t* BytesOf(BankRecord& rec) { return reinterpret_cast<uint8_t*>(&rec); }
-const uint8_t* BytesOf(const BankRecord& rec) { return reinterpret_cast<const uint8_t*>(&rec); }
+uint8_t* BytesOf(BankRecord& rec) {
+  return reinterpret_cast<uint8_t*>(&rec);
+}
+const uint8_t* BytesOf(const BankRecord& rec) {
+  return reinterpret_cast<const uint8_t*>(&rec);
+}
 
 void Check(Pc& pc, int os_error, FileOp op, uint8_t bank) {
   if (os_error != 0) RuntimeError(pc, DosErrorNumber(os_error, op), op, bank);

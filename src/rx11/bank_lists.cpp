@@ -20,8 +20,12 @@ struct BankList {
   std::string_view prompt;
 };
 
-const Description& PatternDescOf(const BankRecord& rec) { return rec.PatternDesc; }
-const Description& ParamDescOf(const BankRecord& rec) { return rec.ParamDesc; }
+const Description& PatternDescOf(const BankRecord& rec) {
+  return rec.PatternDesc;
+}
+const Description& ParamDescOf(const BankRecord& rec) {
+  return rec.ParamDesc;
+}
 
 constexpr BankList kPatternList = {kCyan, PatternDescOf,
                                    "Select a Pattern/Song Bank Number (0-9, Q to Quit) : "};

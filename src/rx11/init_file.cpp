@@ -26,8 +26,7 @@ int WriteEmptyBanks(FileSystem& files, int handle) {
 }
 
 int Refuse(std::ostream& err, const char* what, int os_error) {
-  err << "rx11: cannot " << what << " " << kBankFileName << ": " << OsErrorText(os_error)
-      << "\n";
+  err << "rx11: cannot " << what << " " << kBankFileName << ": " << OsErrorText(os_error) << "\n";
   return exit_status::kCannotCreate;
 }
 

@@ -22,16 +22,13 @@ TEST(DosErrorNumber, MapsOperatingSystemErrorsToDosNumbers) {
     int dos;
   };
   const Case cases[] = {
-      {ENOENT, FileOp::kOpen, 2},       {ENOTDIR, FileOp::kOpen, 3},
-      {EMFILE, FileOp::kOpen, 4},       {ENFILE, FileOp::kOpen, 4},
-      {EACCES, FileOp::kOpen, 5},       {EPERM, FileOp::kOpen, 5},
-      {EISDIR, FileOp::kOpen, 5},       {EWOULDBLOCK, FileOp::kLock, 5},
-      {EROFS, FileOp::kOpen, 150},      {EROFS, FileOp::kWrite, 150},
-      {ENOMEDIUM, FileOp::kRead, 152},  {ENXIO, FileOp::kOpen, 152},
-      {ENOSPC, FileOp::kWrite, 101},    {EDQUOT, FileOp::kWrite, 101},
-      {EIO, FileOp::kRead, 161},        {EIO, FileOp::kWrite, 160},
-      {EIO, FileOp::kSeek, 162},        {EINVAL, FileOp::kSeek, 162},
-      {ENOLCK, FileOp::kLock, 162},     {EBADF, FileOp::kClose, 162},
+      {ENOENT, FileOp::kOpen, 2},    {ENOTDIR, FileOp::kOpen, 3},     {EMFILE, FileOp::kOpen, 4},
+      {ENFILE, FileOp::kOpen, 4},    {EACCES, FileOp::kOpen, 5},      {EPERM, FileOp::kOpen, 5},
+      {EISDIR, FileOp::kOpen, 5},    {EWOULDBLOCK, FileOp::kLock, 5}, {EROFS, FileOp::kOpen, 150},
+      {EROFS, FileOp::kWrite, 150},  {ENOMEDIUM, FileOp::kRead, 152}, {ENXIO, FileOp::kOpen, 152},
+      {ENOSPC, FileOp::kWrite, 101}, {EDQUOT, FileOp::kWrite, 101},   {EIO, FileOp::kRead, 161},
+      {EIO, FileOp::kWrite, 160},    {EIO, FileOp::kSeek, 162},       {EINVAL, FileOp::kSeek, 162},
+      {ENOLCK, FileOp::kLock, 162},  {EBADF, FileOp::kClose, 162},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(OsErrorText(c.os_error) + " in operation " +

@@ -14,8 +14,9 @@
 namespace rx11 {
 namespace {
 
-
-std::vector<uint8_t> Records(size_t records) { return testing::PatternedRecords(records); }
+std::vector<uint8_t> Records(size_t records) {
+  return testing::PatternedRecords(records);
+}
 
 BankRecord Filled(uint8_t value) {
   BankRecord rec;
@@ -124,8 +125,7 @@ TEST(BankFile, FailuresEndTheProgramWithTheirRuntimeError) {
        "Runtime error 005 at 0001:0000."},
       {"read-only file system", 10, [](BankFileRig& b) { b.files.open = {.error = EROFS}; },
        nullptr, 150, "Runtime error 150 at 0001:0000."},
-      {"locked by another instance", 10, none, nullptr, 5, "Runtime error 005 at 0006:0000.",
-       true},
+      {"locked by another instance", 10, none, nullptr, 5, "Runtime error 005 at 0006:0000.", true},
       {"nine records", 9, none,
        [](BankFileRig& b) {
          BankRecord rec;
@@ -138,16 +138,15 @@ TEST(BankFile, FailuresEndTheProgramWithTheirRuntimeError) {
          ReadBank(b.rig.pc, b.file, 1, rec);
        },
        161, "Runtime error 161 at 0003:0001."},
-      {"disk full", 10,
-       [](BankFileRig& b) { b.files.write = {.error = ENOSPC, .partial = 4000}; }, write_bank_4,
-       101, "Runtime error 101 at 0004:0004."},
-      {"write I/O error", 10, [](BankFileRig& b) { b.files.write = {.error = EIO}; },
-       write_bank_4, 160, "Runtime error 160 at 0004:0004."},
+      {"disk full", 10, [](BankFileRig& b) { b.files.write = {.error = ENOSPC, .partial = 4000}; },
+       write_bank_4, 101, "Runtime error 101 at 0004:0004."},
+      {"write I/O error", 10, [](BankFileRig& b) { b.files.write = {.error = EIO}; }, write_bank_4,
+       160, "Runtime error 160 at 0004:0004."},
       {"read-only file system on write", 10,
        [](BankFileRig& b) { b.files.write = {.error = EROFS}; }, write_bank_4, 150,
        "Runtime error 150 at 0004:0004."},
-      {"flush fails", 10, [](BankFileRig& b) { b.files.sync = {.error = EIO}; }, write_bank_4,
-       160, "Runtime error 160 at 0004:0004."},
+      {"flush fails", 10, [](BankFileRig& b) { b.files.sync = {.error = EIO}; }, write_bank_4, 160,
+       "Runtime error 160 at 0004:0004."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -55,10 +55,11 @@ TEST(InitBankFile, RemovesAFileItCouldNotFinish) {
     const char* message;
   };
   const Case cases[] = {
-      {"disk full in the fourth bank", {.error = ENOSPC, .after = 3, .partial = 100}, {},
+      {"disk full in the fourth bank",
+       {.error = ENOSPC, .after = 3, .partial = 100},
+       {},
        "rx11: cannot write RX11.DAT: No space left on device\n"},
-      {"flush fails", {}, {.error = EIO},
-       "rx11: cannot write RX11.DAT: Input/output error\n"},
+      {"flush fails", {}, {.error = EIO}, "rx11: cannot write RX11.DAT: Input/output error\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -10,9 +10,15 @@ std::vector<uint8_t> PatternedRecords(size_t records) {
   return bytes;
 }
 
-size_t DumpOffset(Half half) { return half == Half::kPatternSong ? 0 : 8236; }
-size_t DescriptionOffset(Half half) { return half == Half::kPatternSong ? 8210 : 8432; }
-size_t DumpSizeOf(Half half) { return half == Half::kPatternSong ? 8210 : 196; }
+size_t DumpOffset(Half half) {
+  return half == Half::kPatternSong ? 0 : 8236;
+}
+size_t DescriptionOffset(Half half) {
+  return half == Half::kPatternSong ? 8210 : 8432;
+}
+size_t DumpSizeOf(Half half) {
+  return half == Half::kPatternSong ? 8210 : 196;
+}
 
 void SetDescription(std::vector<uint8_t>& file, uint8_t bank, Half half, std::string_view text,
                     int length) {
