@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/program_exit.h"
+#include "support/fake_file_system.h"
 
 namespace rx11 {
 namespace {
@@ -178,17 +178,12 @@ TEST(MidiDevice, OpenFailureNamesTheDeviceAndTheCause) {
 }
 
 TEST(MidiDevice, ARegularFileIsNotADevice) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("rx11-midi-device-test-" + std::to_string(getpid()));
-  {
-    std::FILE* f = std::fopen(file.c_str(), "w");
-    std::fclose(f);
-  }
-  ProgramExit e = ExitFrom([&] { OpenMidiDevice(file.string()); });
-  std::filesystem::remove(file);
+  testing::TempDir dir;
+  dir.WriteFile("midi", {});
+  const std::string file = dir.PathOf("midi");
+  ProgramExit e = ExitFrom([&] { OpenMidiDevice(file); });
   EXPECT_EQ(e.status(), exit_status::kMidiUnavailable);
-  EXPECT_EQ(std::string(e.what()).rfind("rx11: cannot open MIDI device " + file.string() + ": ", 0),
-            0u);
+  EXPECT_EQ(std::string(e.what()).rfind("rx11: cannot open MIDI device " + file + ": ", 0), 0u);
 }
 
 TEST(MidiDevice, AHangUpEndsTheProgram) {
