@@ -1,0 +1,110 @@
+"""The dump menu and the bank file, with the built program in a real terminal."""
+
+import os
+import time
+import unittest
+
+from harness import Rx11TestCase, run_plain
+
+RECORD = 8458
+PATTERN_SIZE = 8210
+PATTERN_DESC = 8210
+
+
+def pattern_dump():
+    """A pattern/song dump as an instrument on channel 1 sends it: F0 43 00 7E ... F7."""
+    data = bytes((i * 5 + 3) & 0x7F for i in range(PATTERN_SIZE - 5))
+    return bytes([0xF0, 0x43, 0x00, 0x7E]) + data + bytes([0xF7])
+
+
+class InitOption(Rx11TestCase):
+    def test_init_creates_ten_empty_banks_and_never_replaces_a_file(self):
+        result = run_plain(["--init"], cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, b"rx11: created RX11.DAT with ten empty banks\n")
+        path = os.path.join(self.dir, "RX11.DAT")
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), bytes(84580))
+        with open(path, "wb") as f:
+            f.write(b"mine")
+        again = run_plain(["--init"], cwd=self.dir)
+        self.assertEqual(again.returncode, 73)
+        self.assertEqual(again.stderr, b"rx11: cannot create RX11.DAT: File exists\n")
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), b"mine")
+
+
+class DumpMenuFile(Rx11TestCase):
+    def test_missing_file_ends_the_program_with_runtime_error_2(self):
+        peer = self.peer()
+        rx = self.start("--midi", peer.path)
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("1")
+        self.assertEqual(rx.wait_exit(), 2)
+        self.assertIn("Runtime error 002 at 0001:0000.", rx.text())
+        self.assertEqual(rx.stderr(), "Runtime error 002 at 0001:0000.\n")
+        self.assertTrue(peer.wait_for([0xF0, 0x43, 0x10, 0x03, 0x7E, 0x00, 0xF7]))
+
+
+class DumpMenuTransfer(Rx11TestCase):
+    def wait_for_menu(self, rx, timeout=10.0):
+        """Waits until the menu is drawn again on a cleared screen (the last pass's rows gone)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if rx.line(9) == "Select 1-4, Q to Quit :" and rx.lines()[9:] == [""] * 16:
+                return
+            rx.pump(0.05)
+        self.fail("the menu is not drawn again:\n" + rx.text())
+
+    def test_a_saved_pattern_dump_is_stored_and_sent_back_on_the_channel(self):
+        path = self.init_bank_file()
+        peer = self.peer()
+        rx = self.start("--midi", peer.path, "3")
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("1")
+        rx.expect("Select 1-4, Q to Quit : ")
+        self.assertTrue(peer.wait_for([0xF0, 0x43, 0x12, 0x03, 0x7E, 0x00, 0xF7]))
+        peer.take()
+
+        rx.keys("2")
+        self.assertTrue(peer.wait_for([0xF0, 0x43, 0x22, 0x7E, 0xF7]), peer.received.hex())
+        rx.expect("Loading Pattern/Song Data Dump from RX11")
+        dump = pattern_dump()
+        for start in range(0, len(dump), 1024):
+            peer.send(dump[start:start + 1024])
+            rx.pump(0)
+        rx.expect("Select a Pattern/Song Bank Number (0-9, Q to Quit) : ")
+        self.assertEqual(rx.colours(14, 1)[1], "cyan")
+        self.assertEqual(rx.line(18), "4 -")
+        rx.keys("4")
+        rx.expect("Enter Data Bank Description (Up to 25 Characters) : ")
+        rx.keys("E2E song\r")
+        self.wait_for_menu(rx)
+
+        with open(path, "rb") as f:
+            stored = f.read()
+        self.assertEqual(len(stored), 10 * RECORD)
+        record = stored[4 * RECORD:5 * RECORD]
+        self.assertEqual(record[:PATTERN_SIZE], dump)
+        self.assertEqual(record[PATTERN_DESC:PATTERN_DESC + 9], b"\x08E2E song")
+        others = stored[:4 * RECORD] + record[PATTERN_DESC + 9:] + stored[5 * RECORD:]
+        self.assertEqual(others, bytes(len(others)))
+
+        peer.take()
+        rx.keys("1")
+        rx.expect("4 - E2E song")
+        rx.keys("4")
+        sent = peer.wait_for_bytes(PATTERN_SIZE, timeout=20)
+        self.assertEqual(len(sent), PATTERN_SIZE)
+        self.assertEqual(sent, dump[:2] + bytes([0x02]) + dump[3:])
+        self.wait_for_menu(rx)
+        rx.keys("q")
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("q")
+        self.assertEqual(rx.wait_exit(), 0)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), stored)
+
+
+if __name__ == "__main__":
+    unittest.main()
