@@ -92,11 +92,23 @@ TEST(LineInput, EditsTheLine) {
 }
 
 TEST(LineInput, BackspaceAfterTheLineWrappedErasesTheLastColumnOfTheRowAbove) {
-  LineRig rig;
-  rig.screen.MoveCursor(79, 1);
-  EXPECT_EQ(rig.Read(std::string("abc") + kBackspace + kBackspace + "x\r"), "ax");
-  EXPECT_EQ(rig.screen.RowText(1).substr(78, 2), "ax");
-  EXPECT_EQ(Shown(rig.screen, 2, 2), "  ");
+  struct Case {
+    const char* name;
+    int x1, x2;  // window columns, rows 1-25
+  };
+  const Case cases[] = {{"whole screen", 1, 80}, {"window", 21, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineRig rig;
+    rig.screen.SetWindow(c.x1, 1, c.x2, 25);
+    const int width = c.x2 - c.x1 + 1;
+    rig.screen.MoveCursor(width - 1, 1);
+    EXPECT_EQ(rig.Read(std::string("abc") + kBackspace + kBackspace + "x\r"), "ax");
+    EXPECT_EQ(rig.screen.RowText(1).substr(static_cast<size_t>(c.x2 - 2), 2), "ax");
+    EXPECT_EQ(rig.screen.RowText(2).substr(static_cast<size_t>(c.x1 - 1), 2), "  ");
+    EXPECT_EQ(rig.screen.CursorX(), 1);
+    EXPECT_EQ(rig.screen.CursorY(), 3);
+  }
 }
 
 TEST(LineInput, EscAfterTheLineWrappedBlanksBothRows) {
