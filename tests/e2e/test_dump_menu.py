@@ -9,6 +9,9 @@ from harness import Rx11TestCase, run_plain
 RECORD = 8458
 PATTERN_SIZE = 8210
 PATTERN_DESC = 8210
+PARAM_DUMP = 8236
+PARAM_SIZE = 196
+PARAM_DESC = 8432
 
 
 def pattern_dump():
@@ -97,6 +100,42 @@ class DumpMenuTransfer(Rx11TestCase):
         sent = peer.wait_for_bytes(PATTERN_SIZE, timeout=20)
         self.assertEqual(len(sent), PATTERN_SIZE)
         self.assertEqual(sent, dump[:2] + bytes([0x02]) + dump[3:])
+        self.wait_for_menu(rx)
+        rx.keys("q")
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("q")
+        self.assertEqual(rx.wait_exit(), 0)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), stored)
+
+    def test_a_parameter_dump_from_the_simulated_rx11_is_kept_when_overwriting_is_refused(self):
+        path = self.init_bank_file()
+        rx = self.start()
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("1")
+        rx.expect("Select 1-4, Q to Quit : ")
+        rx.keys("4")
+        rx.expect("Select a Paramater Bank Number (0-9, Q to Quit) : ")
+        self.assertEqual(rx.colours(14, 1)[1], "magenta")
+        rx.keys("6")
+        rx.expect("Enter Data Bank Description (Up to 25 Characters) : ")
+        rx.keys("Kit\r")
+        self.wait_for_menu(rx)
+        with open(path, "rb") as f:
+            stored = f.read()
+        param = stored[6 * RECORD + PARAM_DUMP:6 * RECORD + PARAM_DUMP + PARAM_SIZE]
+        self.assertEqual(param[:6], bytes([0xF0, 0x43, 0x00, 0x0B, 0x01, 0x3C]))
+        self.assertEqual(param[-1], 0xF7)
+        self.assertEqual(stored[6 * RECORD + PARAM_DESC:6 * RECORD + PARAM_DESC + 4], b"\x03Kit")
+
+        rx.keys("4")
+        rx.expect("Select a Paramater Bank Number (0-9, Q to Quit) : ")
+        rx.keys("6")
+        rx.expect("Do You Wish to Overwrite Data Bank #6 [Kit] (Y/N) ?")
+        rx.keys("x")
+        rx.settle()
+        self.assertEqual(rx.line(11), "Do You Wish to Overwrite Data Bank #6 [Kit] (Y/N) ?")
+        rx.keys("n")
         self.wait_for_menu(rx)
         rx.keys("q")
         rx.expect("Select 1-9, Q to Quit : ")
