@@ -15,9 +15,7 @@ uint8_t Mpu401::In(uint16_t port) {
   return 0xFF;
 }
 
-// A write is the poller acting on what it found, so it never counts as an idle poll.
 void Mpu401::Out(uint16_t port, uint8_t value) {
-  FoundSomething();
   if (port == kStatusPort) WriteCommand(value);
   if (port == kDataPort) WriteData(value);
 }
@@ -49,9 +47,11 @@ uint8_t Mpu401::ReadData() {
   return state_.last_read;
 }
 
-// A command written while the interface is busy is not seen by it.
+// A command written while the interface is busy is not seen by it, and the poller that wrote
+// it has found nothing to do yet.
 void Mpu401::WriteCommand(uint8_t command) {
   if (Busy()) return;
+  FoundSomething();
   if (command == kCmdReset) {
     Reset();
     return;
@@ -65,7 +65,7 @@ void Mpu401::WriteCommand(uint8_t command) {
 // mode a data byte would be a command's parameter, and no command here takes one.
 void Mpu401::WriteData(uint8_t byte) {
   if (Busy() || state_.mode != Mode::kUart) return;
-  state_.out_ready = false;
+  FoundSomething();
   midi_.Send(byte);
 }
 
@@ -100,11 +100,6 @@ bool Mpu401::Resetting() {
   return state_.resetting;
 }
 
-bool Mpu401::OutputReady() {
-  if (!state_.out_ready) state_.out_ready = midi_.CanSend();
-  return state_.out_ready;
-}
-
 // Parks the poller until something that would change what it reads may have happened: the end
 // of the reset's busy time, room at MIDI OUT, a byte at MIDI IN.
 void Mpu401::FoundNothing() {
@@ -116,7 +111,7 @@ void Mpu401::FoundNothing() {
     what.until = std::min(latest, state_.busy_until);
   } else {
     what.until = latest;
-    what.midi_out = !OutputReady();
+    what.midi_out = !midi_.CanSend();
   }
   what.midi_in = state_.mode == Mode::kUart && state_.input.empty();
   waiter_.Park(what);

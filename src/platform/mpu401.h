@@ -62,7 +62,6 @@ class Mpu401 final : public PortIo {
     uint8_t last_read = 0;      // what an empty data read returns
     bool resetting = false;     // within a reset's busy time
     Time busy_until{};          // end of a reset's busy time
-    bool out_ready = false;     // MIDI OUT known to take a byte (its room shrinks only by Send)
     unsigned idle_polls = 0;    // consecutive polls that found nothing to do
   };
 
@@ -74,8 +73,7 @@ class Mpu401 final : public PortIo {
   void PullInput();
   void DropInput();
   bool Resetting();
-  bool OutputReady();
-  bool Busy() { return Resetting() || !OutputReady(); }
+  bool Busy() { return Resetting() || !midi_.CanSend(); }
   void FoundNothing();
   void FoundSomething() { state_.idle_polls = 0; }
 

@@ -48,6 +48,7 @@ void ScriptedInstrument::Reply(const std::vector<uint8_t>& bytes) {
 
 void FakeWaiter::Park(const WaitFor& what) {
   if (++parks > limit) throw ScriptExhausted("the program keeps waiting");
+  last_wait = what;
   if (on_park) on_park();
   if (what.until && *what.until > clock_.Now()) {
     clock_.Set(*what.until);

@@ -90,7 +90,8 @@ class FakeWaiter final : public Waiter {
 
   unsigned parks = 0;
   unsigned limit = 1'000'000;
-  std::function<void()> on_park;  // runs at each park (a key pressed while waiting, say)
+  std::optional<WaitFor> last_wait;  // what the latest park waited for
+  std::function<void()> on_park;     // runs at each park (a key pressed while waiting, say)
 
  private:
   FakeClock& clock_;
