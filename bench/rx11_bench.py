@@ -74,6 +74,17 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
+def peak_rss_mib(pid):
+    """The high-water mark of the resident set of `pid`'s own memory (VmHWM). The rusage of a
+    child started with posix_spawn would also count this interpreter's memory, which the child
+    shares until its exec."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    raise BenchError("no VmHWM for %d" % pid)
+
+
 def set_raw(fd):
     attrs = termios.tcgetattr(fd)
     attrs[0] = attrs[1] = attrs[3] = 0
@@ -133,7 +144,6 @@ class Program:
         self.stream = pyte.ByteStream(self.screen)
         self.output = bytearray()
         self.status = None
-        self.rusage = None
         here = os.getcwd()
         os.chdir(cwd)
         try:
@@ -198,9 +208,9 @@ class Program:
     def wait_exit(self, limit=HANG_LIMIT_S):
         deadline = time.perf_counter() + limit
         while time.perf_counter() < deadline:
-            pid, status, rusage = os.wait4(self.pid, os.WNOHANG)
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
             if pid:
-                self.status, self.rusage = os.waitstatus_to_exitcode(status), rusage
+                self.status = os.waitstatus_to_exitcode(status)
                 return self.status
             self.pump(0.02)
         raise BenchError("the program did not end:\n" + self.text())
@@ -319,6 +329,7 @@ def bench_capture(binary, runs, results):
             at_dump_menu(program)
         results["capture_wire_ratio"] = figures
         results["reply_wait_cpu_share"] = waiting_for_reply(program, peer, runs=3)
+        results.setdefault("peak_rss_transfers_mib", []).append(peak_rss_mib(program.pid))
 
 
 def wait_for_request(program, peer):
@@ -386,6 +397,7 @@ def bench_send(binary, runs, results):
             figures.append(WIRE_TIME_S / (last - first))
             at_dump_menu(program)
         results["send_wire_ratio"] = figures
+        results.setdefault("peak_rss_transfers_mib", []).append(peak_rss_mib(program.pid))
 
 
 # 4. Waiting ----------------------------------------------------------------------------------
@@ -425,10 +437,10 @@ def bench_start(binary, runs, results):
             times.append((drawn - program.started) * 1000)
             program.settle(0.2)
             first_draw.append(len(program.output))
+            peaks.append(peak_rss_mib(program.pid))
             program.keys("q")
             if program.wait_exit() != 0:
                 raise BenchError("start-up: exit status %d" % program.status)
-            peaks.append(program.rusage.ru_maxrss / 1024)
     results["startup_ms"] = times
     results["peak_rss_mib"] = peaks
     results["first_draw_bytes"] = first_draw
@@ -482,15 +494,17 @@ ROWS_OF_TABLE = [
      "< 1000", lambda v: v < 1000, None),
     ("send_ns_per_byte", "3b unthrottled send, ns a byte", "%.1f",
      "< 1000", lambda v: v < 1000, None),
-    ("menu_wait_cpu_share", "4a waiting at a menu, CPU s / s", "%.5f",
+    ("menu_wait_cpu_share", "4a waiting at a menu, CPU s / s", "%.6f",
      "<= 0.001", lambda v: v <= 0.001, "busy_menu_cpu_share"),
-    ("reply_wait_cpu_share", "4b waiting for a reply, CPU s / s", "%.5f",
+    ("reply_wait_cpu_share", "4b waiting for a reply, CPU s / s", "%.6f",
      "<= 0.001", lambda v: v <= 0.001, "busy_reply_cpu_share"),
     ("busy_menu_cpu_share", "   reference: menu as a busy poll", "%.4f", "", None, None),
     ("busy_reply_cpu_share", "   reference: reply as a busy poll", "%.4f", "", None, None),
     ("startup_ms", "5a start-up, exec to main menu, ms", "%.1f",
      "< 20", lambda v: v < 20, None),
     ("peak_rss_mib", "5b peak resident memory, MiB", "%.2f",
+     "< 8", lambda v: v < 8, None),
+    ("peak_rss_transfers_mib", "   peak resident memory after captures, sends", "%.2f",
      "< 8", lambda v: v < 8, None),
     ("unchanged_redraw_bytes", "6a terminal bytes, unchanged redraw", "%d",
      "< 64", lambda v: v < 64, None),
@@ -548,6 +562,7 @@ def main():
     parser.add_argument("--only", help="comma-separated: inprocess,start,menu,capture,send")
     args = parser.parse_args()
     chosen = set(args.only.split(",")) if args.only else None
+    args.rx11, args.mpu_bench = os.path.abspath(args.rx11), os.path.abspath(args.mpu_bench)
 
     results, errors = {}, {}
     steps = [
