@@ -260,9 +260,12 @@ def at_main_menu(program):
     program.wait_until(lambda: program.row(14).startswith(MAIN_PROMPT.rstrip()), "main menu")
 
 
+def dump_menu_shown(program):
+    return program.row(9).startswith(DUMP_PROMPT.rstrip()) and not program.row(25)
+
+
 def at_dump_menu(program):
-    program.wait_until(lambda: program.row(9).startswith(DUMP_PROMPT.rstrip())
-                       and not program.row(25), "dump menu")
+    return program.wait_until(lambda: dump_menu_shown(program), "dump menu")
 
 
 def at_pattern_bank_list(program):
@@ -348,9 +351,10 @@ def wait_for_request(program, peer):
 
 def paced_read(program, peer, count):
     """Reads `count` bytes from MIDI OUT at no more than 3125 bytes a second; returns them with
-    the times of the first and the last."""
+    the times of the first and the last, and the time the program had the dump menu on the
+    screen again (None when it had not yet)."""
     got = bytearray()
-    first = last = None
+    first = last = done = None
     deadline = time.perf_counter() + WIRE_TIME_S + HANG_LIMIT_S
     while len(got) < count:
         now = time.perf_counter()
@@ -370,9 +374,12 @@ def paced_read(program, peer, count):
             if first is None:
                 first = last
             got += data
-        if program.master in ready and program.pump(0) is None:
-            raise BenchError("send: the program ended: " + program.stderr())
-    return bytes(got), first, last
+        if program.master in ready:
+            if program.pump(0) is None:
+                raise BenchError("send: the program ended: " + program.stderr())
+            if done is None and dump_menu_shown(program):
+                done = time.perf_counter()
+    return bytes(got), first, last, done
 
 
 def bench_send(binary, runs, results):
@@ -384,19 +391,22 @@ def bench_send(binary, runs, results):
         at_main_menu(program)
         program.keys("1")
         at_dump_menu(program)
-        figures = []
+        figures, handed_over = [], []
         for _ in range(runs):
             program.keys("1")
             at_pattern_bank_list(program)
             program.settle(0.05)
             peer.clear()
             program.keys("0")
-            got, first, last = paced_read(program, peer, len(dump))
+            got, first, last, done = paced_read(program, peer, len(dump))
             if got != dump:
                 raise BenchError("send: the bytes received differ from the stored dump")
             figures.append(WIRE_TIME_S / (last - first))
-            at_dump_menu(program)
+            if done is None:
+                done = at_dump_menu(program)
+            handed_over.append((done - first) * 1000)
         results["send_wire_ratio"] = figures
+        results["send_handover_ms"] = handed_over
         results.setdefault("peak_rss_transfers_mib", []).append(peak_rss_mib(program.pid))
 
 
@@ -490,6 +500,8 @@ ROWS_OF_TABLE = [
      ">= 0.995", lambda v: v >= 0.995, None),
     ("send_wire_ratio", "2  send at wire rate (wire time / elapsed)", "%.4f",
      ">= 0.995", lambda v: v >= 0.995, None),
+    ("send_handover_ms", "   send: the program done, ms after the first byte", "%.1f",
+     "", None, None),
     ("capture_ns_per_byte", "3a unthrottled capture, ns a byte", "%.1f",
      "< 1000", lambda v: v < 1000, None),
     ("send_ns_per_byte", "3b unthrottled send, ns a byte", "%.1f",
@@ -523,7 +535,7 @@ def table(results, errors, markdown):
         median = statistics.median(values)
         met = "" if test is None else ("yes" if test(median) else "NO")
         if reference and results.get(reference):
-            met += "  (ratio to busy poll %.2g)" % (median / statistics.median(results[reference]))
+            met += "  (ratio to busy poll %.1e)" % (median / statistics.median(results[reference]))
         lines.append((label, fmt % median, fmt % min(values), fmt % max(values),
                       str(len(values)), goal, met))
     if markdown:
@@ -566,7 +578,8 @@ def main():
 
     results, errors = {}, {}
     steps = [
-        ("inprocess", ["capture_ns_per_byte", "send_ns_per_byte"],
+        ("inprocess", ["capture_ns_per_byte", "send_ns_per_byte", "busy_menu_cpu_share",
+                       "busy_reply_cpu_share"],
          lambda: bench_in_process(args.mpu_bench, results)),
         ("start", ["startup_ms", "peak_rss_mib", "first_draw_bytes"],
          lambda: bench_start(args.rx11, 2 * args.runs, results)),
@@ -574,7 +587,7 @@ def main():
          lambda: bench_menu(args.rx11, args.runs, results)),
         ("capture", ["capture_wire_ratio", "reply_wait_cpu_share"],
          lambda: bench_capture(args.rx11, args.runs, results)),
-        ("send", ["send_wire_ratio"], lambda: bench_send(args.rx11, args.runs, results)),
+        ("send", ["send_wire_ratio", "send_handover_ms"], lambda: bench_send(args.rx11, args.runs, results)),
     ]
     for name, keys, step in steps:
         if chosen and name not in chosen:

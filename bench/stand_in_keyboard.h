@@ -4,26 +4,37 @@
 #include <cstdint>
 
 #include "platform/keyboard.h"
+#include "platform/signals.h"
 
 namespace rx11::bench {
 
 // A keyboard whose check for a waiting key costs what the terminal's does when no key has
-// arrived: one load of a flag that another thread (the input side) sets. Press() is that
-// thread's side.
+// arrived: a look at the flag that its input signal sets (the terminal reads standard input
+// only once that is set), then at its decoded keys. Press() stands for a key decoded on another
+// thread, for the busy-poll references that must end.
 class StandInKeyboard final : public Keyboard {
  public:
-  bool KeyWaiting() override { return pressed_.load(std::memory_order_relaxed); }
+  bool KeyWaiting() override { return Pump(); }
   uint8_t NextKey() override {
     pressed_.store(false, std::memory_order_relaxed);
     return 'Q';
   }
-  bool TakeBreak() override { return false; }
+  bool TakeBreak() override {
+    Pump();
+    return false;
+  }
   void Flush() override { pressed_.store(false, std::memory_order_relaxed); }
 
   void Press() { pressed_.store(true, std::memory_order_relaxed); }
 
  private:
+  bool Pump() {
+    if (TakeInputSignal()) ++input_signals_;
+    return pressed_.load(std::memory_order_relaxed);
+  }
+
   std::atomic<bool> pressed_{false};
+  unsigned input_signals_ = 0;
 };
 
 }  // namespace rx11::bench
