@@ -48,6 +48,22 @@ class DumpMenuFile(Rx11TestCase):
         self.assertEqual(rx.stderr(), "Runtime error 002 at 0001:0000.\n")
         self.assertTrue(peer.wait_for([0xF0, 0x43, 0x10, 0x03, 0x7E, 0x00, 0xF7]))
 
+    def test_a_second_instance_cannot_open_the_file_the_first_holds(self):
+        self.init_bank_file()
+        first = self.start()
+        first.expect("Select 1-9, Q to Quit : ")
+        first.keys("1")
+        first.expect("Select 1-4, Q to Quit : ")
+        second = self.start()
+        second.expect("Select 1-9, Q to Quit : ")
+        second.keys("1")
+        self.assertEqual(second.wait_exit(), 5)
+        self.assertEqual(second.stderr(), "Runtime error 005 at 0006:0000.\n")
+        first.keys("q")
+        first.expect("Select 1-9, Q to Quit : ")
+        first.keys("q")
+        self.assertEqual(first.wait_exit(), 0)
+
 
 class DumpMenuTransfer(Rx11TestCase):
     def wait_for_menu(self, rx, timeout=10.0):
