@@ -42,7 +42,9 @@ void MidiFramer::Feed(uint8_t byte) {
   }
 }
 
-void MidiFramer::Flush() { Emit(); }
+void MidiFramer::Flush() {
+  Emit();
+}
 
 void MidiFramer::FeedStatus(uint8_t status) {
   if (status == kSysExEnd && in_sysex_) {

@@ -1,9 +1,10 @@
 #include "platform/midi_log.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "platform/program_exit.h"
 
@@ -55,8 +56,7 @@ void MidiLogFile::TryWriteMessage(std::string_view prefix,
   }
 }
 
-bool MidiLogFile::WriteLine(std::string_view prefix, std::span<const uint8_t> message,
-                            int& error) {
+bool MidiLogFile::WriteLine(std::string_view prefix, std::span<const uint8_t> message, int& error) {
   const std::string line = FormatLine(prefix, message);
   size_t done = 0;
   while (done < line.size()) {
