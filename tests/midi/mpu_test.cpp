@@ -262,6 +262,21 @@ TEST(MpuReceive, GivesMinusOneWhileAKeyWaitsAndLeavesTheKey) {
   }
 }
 
+// A key ends a capture: the rest of its calls must come back at once, not sleep in the
+// interface's idle parking.
+TEST(MpuReceive, AfterAKeyTheRestOfACaptureReturnsWithoutWaiting) {
+  Rig rig;
+  MpuReset(rig.pc);
+  rig.instrument.Reply(0x01);
+  ASSERT_EQ(MpuReceive(rig.pc), 0x01);
+  rig.keyboard.Type("x");
+  unsigned parks = rig.waiter.parks;
+  Time now = rig.clock.Now();
+  for (int i = 0; i < 8209; ++i) ASSERT_EQ(MpuReceive(rig.pc), -1);
+  EXPECT_EQ(rig.waiter.parks, parks);
+  EXPECT_EQ(rig.clock.Now(), now);
+}
+
 TEST(MpuReceive, AKeyPressedWhileWaitingEndsTheWait) {
   Rig rig;
   MpuReset(rig.pc);
