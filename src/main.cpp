@@ -28,6 +28,9 @@ namespace {
 
 using namespace rx11;
 
+// A fault of the program's own (sysexits' EX_SOFTWARE); the terminal is restored all the same.
+constexpr int kInternalError = 70;
+
 constexpr const char* kUsage =
     "usage: rx11 [--midi DEVICE] [--midi-log FILE] [CHANNEL]\n"
     "       rx11 --init | --list-midi | --help | --version\n"
@@ -98,11 +101,19 @@ int RunOnTerminal(MidiConnection& midi, const Clock& clock, uint8_t channel) {
   }
 }
 
+// The MIDI ports the program can use, one a line, as --midi takes them. Needs no terminal and
+// opens no device.
+int ListMidi() {
+  std::cerr << "rx11: --list-midi is not available in this build\n";
+  return exit_status::kMidiUnavailable;
+}
+
 int Run(const CommandLine& cl) {
   if (cl.init) {
     PosixFileSystem files;
     return InitBankFile(files, std::cout, std::cerr);
   }
+  if (cl.list_midi) return ListMidi();
   const uint8_t channel = SysExChannelArgument(cl.channel);
   std::optional<MidiLogFile> log;
   if (cl.midi_log) log.emplace(OpenMidiLog(*cl.midi_log));
@@ -134,5 +145,8 @@ int main(int argc, char** argv) {
   } catch (const ProgramExit& e) {
     if (*e.what()) std::cerr << e.what() << "\n";
     return e.status();
+  } catch (const std::exception& e) {
+    std::cerr << "rx11: internal error: " << e.what() << "\n";
+    return kInternalError;
   }
 }

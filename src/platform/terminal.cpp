@@ -104,6 +104,10 @@ void Terminal::Take() {
   curs_set(1);
   SetRawInput();
   SetUpColours();
+  // ncurses writes at every cursor movement until the screen has once been suspended and
+  // resumed; after that a frame goes out in one write.
+  endwin();
+  doupdate();
   // SIGIO tells the program that keys may be waiting, so that asking costs no system call.
   fcntl(kInputFd, F_SETOWN, getpid());
   fcntl(kInputFd, F_SETFL, saved_flags_ | O_ASYNC);

@@ -166,14 +166,29 @@ class Rx11:
         bg = "black" if char.bg == "default" else char.bg
         return fg, bg
 
+    def resize(self, rows, columns):
+        """Resizes the terminal; the program is told with SIGWINCH."""
+        self.screen.resize(rows, columns)
+        _set_size(self.master, rows, columns)
+
+    def modes(self):
+        """The terminal's modes (termios attributes) as the program left them."""
+        return termios.tcgetattr(self.master)
+
     def cursor(self):
         return self.screen.cursor.x + 1, self.screen.cursor.y + 1
 
     # Keys and the end ----------------------------------------------------------------------
 
     def keys(self, data, pause=0.0):
+        """Types `data`, byte by byte when `pause` is given. A lone Esc needs a pause after it:
+        the program reads an Esc followed at once by more bytes as a key's escape sequence."""
         if isinstance(data, str):
             data = data.encode("utf-8")
+        if not pause:
+            # One write, as a terminal sends a key's escape sequence.
+            os.write(self.master, data)
+            return
         for i in range(len(data)):
             os.write(self.master, data[i:i + 1])
             if pause:

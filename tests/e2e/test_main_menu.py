@@ -1,6 +1,9 @@
 """The main menu in a real 80x25 terminal, with a pseudo-terminal MIDI peer."""
 
+import os
+import pty
 import signal
+import termios
 import unittest
 
 from harness import Rx11TestCase, run_plain
@@ -21,6 +24,16 @@ MENU = [
     "",
     "Select 1-9, Q to Quit :",
 ]
+
+
+def fresh_terminal_modes():
+    """The modes of a new pseudo terminal: what the program's terminal had before it ran."""
+    master, slave = pty.openpty()
+    try:
+        return termios.tcgetattr(slave)
+    finally:
+        os.close(master)
+        os.close(slave)
 
 
 class MainMenuScreen(Rx11TestCase):
@@ -94,6 +107,104 @@ class MainMenuMessages(Rx11TestCase):
         self.assertEqual(peer.settle(0.1), b"")
 
 
+class Keys(Rx11TestCase):
+    PROMPT = "Select 1-9, Q to Quit : "
+
+    # The menu echoes each code it refuses at the prompt: an extended key's scan code shows as
+    # its character, a control code as its glyph.
+    CASES = [
+        # (bytes the terminal sends, what the prompt shows last)
+        (b"\x1b[A", "H"),                # Up, xterm
+        (b"\x1bOB", "P"),                # Down, application cursor mode
+        (b"\x1b[1;5D", "K"),             # Ctrl-Left
+        (b"\x1b[1;2C", "M"),             # Shift-Right
+        (b"\x1b[1~", "G"),               # Home, Linux console
+        (b"\x1b[4~", "O"),               # End
+        (b"\x1b[5~", "I"),               # PgUp
+        (b"\x1b[2~", "R"),               # Ins
+        (b"\x1b[3~", "S"),               # Del
+        (b"\x1bOP", ";"),                # F1
+        (b"\x1b[[E", "?"),               # F5, Linux console
+        (b"\x1b[24~", "\u00e5"),         # F12, scan code 86h
+        (b"\x13", "\u203c"),             # Ctrl-S reaches the program: no flow control
+        (b"\x11", "\u25c4"),             # Ctrl-Q
+        ("\u00e9".encode(), "\u00e9"),    # typed UTF-8 becomes code page 437 82h
+    ]
+
+    def test_keys_reach_the_menu_as_pc_codes(self):
+        rx = self.start()
+        rx.expect(self.PROMPT)
+        for sent, shown in self.CASES:
+            with self.subTest(sent=sent):
+                rx.keys("x")
+                rx.expect(self.PROMPT + "X")
+                rx.keys(sent)
+                rx.expect(self.PROMPT + shown)
+        self.assertIn("RX11 Main Menu:", rx.text())
+        rx.keys("q")
+        self.assertEqual(rx.wait_exit(), 0)
+
+    def test_a_key_that_changes_nothing_sends_close_to_nothing(self):
+        rx = self.start()
+        rx.expect(self.PROMPT)
+        rx.keys("x")
+        rx.expect(self.PROMPT + "X")
+        rx.settle()
+        before = len(rx.output)
+        rx.keys("x")
+        rx.keys("y")
+        rx.expect(self.PROMPT + "Y")
+        rx.settle()
+        self.assertLess(len(rx.output) - before, 64, bytes(rx.output[before:]))
+        rx.keys("q")
+        self.assertEqual(rx.wait_exit(), 0)
+
+    def test_a_lone_esc_is_the_esc_key(self):
+        rx = self.start()
+        rx.expect(self.PROMPT)
+        rx.keys("\x1b")
+        rx.expect(self.PROMPT + "\u2190")
+        rx.keys("q")
+        self.assertEqual(rx.wait_exit(), 0)
+
+    def test_backspace_and_enter_in_either_form_edit_a_line(self):
+        rx = self.start("16")
+        for typed, channel in [(b"12\x7f\n", 1), (b"35\x08\r", 3)]:
+            with self.subTest(typed=typed):
+                rx.expect(self.PROMPT)
+                rx.keys("9")
+                rx.expect("Enter the new System Exclusive MIDI Channel (1-16) : ")
+                rx.keys(typed)
+                rx.expect("System exclusive channel: %d" % channel)
+        rx.keys("q")
+        self.assertEqual(rx.wait_exit(), 0)
+
+
+class TerminalSize(Rx11TestCase):
+    REQUEST = "Please enlarge the terminal to 80x25"
+
+    def test_a_small_terminal_shows_the_request_until_it_is_enlarged(self):
+        rx = self.start(rows=24, columns=80)
+        rx.expect(self.REQUEST)
+        self.assertNotIn("Main Menu", rx.text())
+        rx.resize(25, 80)
+        rx.expect("Select 1-9, Q to Quit : ")
+        self.assertEqual(rx.line(2), "RX11 Main Menu:")
+        self.assertNotIn(self.REQUEST, rx.text())
+        rx.resize(25, 79)
+        rx.expect(self.REQUEST)
+        rx.keys("q")
+        self.assertEqual(rx.wait_exit(), 0)
+
+    def test_a_larger_terminal_shows_the_screen_at_its_top_left(self):
+        rx = self.start(rows=30, columns=100)
+        rx.expect("Select 1-9, Q to Quit : ")
+        self.assertEqual(rx.line(2), "RX11 Main Menu:")
+        self.assertEqual(rx.cursor(), (25, 14))
+        rx.keys("q")
+        self.assertEqual(rx.wait_exit(), 0)
+
+
 class Endings(Rx11TestCase):
     def test_bad_channel_argument_is_refused_before_the_terminal(self):
         peer = self.peer()
@@ -129,12 +240,22 @@ class Endings(Rx11TestCase):
         self.assertTrue(bytes(rx.output).rstrip().endswith(b"\x1b[?1049l") or
                         b"\x1b[?1049l" in bytes(rx.output))
 
-    def test_sigterm_ends_with_143(self):
+    def test_termination_signals_end_with_128_plus_the_signal(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig):
+                rx = self.start()
+                rx.expect("Select 1-9")
+                rx.process.send_signal(sig)
+                self.assertEqual(rx.wait_exit(), 128 + sig)
+                self.assertIn(b"\x1b[?1049l", bytes(rx.output))
+                self.assertEqual(rx.modes(), fresh_terminal_modes())
+
+    def test_the_terminal_hanging_up_ends_the_program_as_sighup(self):
         rx = self.start()
         rx.expect("Select 1-9")
-        rx.process.send_signal(signal.SIGTERM)
-        self.assertEqual(rx.wait_exit(), 128 + signal.SIGTERM)
-        self.assertIn(b"\x1b[?1049l", bytes(rx.output))
+        os.close(rx.master)
+        rx.master = -1
+        self.assertEqual(rx.process.wait(timeout=10), 128 + signal.SIGHUP)
 
     def test_q_leaves_the_alternate_screen(self):
         rx = self.start()
@@ -144,6 +265,7 @@ class Endings(Rx11TestCase):
         output = bytes(rx.output)
         self.assertLess(output.index(b"\x1b[?1049h"), output.rindex(b"\x1b[?1049l"))
         self.assertEqual(rx.stderr(), "")
+        self.assertEqual(rx.modes(), fresh_terminal_modes())
 
 
 if __name__ == "__main__":
