@@ -6,16 +6,16 @@
 
 namespace rx11 {
 
+char UpperCase(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 namespace {
 
 constexpr uint8_t kBlack = 0;
 constexpr uint8_t kWhite = 15;
 constexpr int kLastColumn = 80;
 constexpr size_t kNumberLineLength = 255;
-
-char UpperCase(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool InRange(char c, char lo, char hi) {
   auto code = static_cast<unsigned char>(c);

@@ -6,6 +6,8 @@
 
 namespace rx11 {
 
+// Upper-cases a-z only; every other code stays as it is.
+char UpperCase(char c);
 // Whole screen, white on black, cursor at the top left.
 void ResetScreen(TextConsole& con);
 // Reads keys, echoing each at the cursor, until one (upper-cased) lies in lo..hi or is Q.

@@ -43,11 +43,6 @@ constexpr int kSecondQuestionRow = 18;
 constexpr int kAccentEchoColumn = 51;
 constexpr uint8_t kAccentBit = 32;  // the metronome level 0-31 is sent plus 32 when accented
 
-char UpCase(uint8_t code) {
-  const char c = static_cast<char>(code);
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 void DrawMenu(TextConsole& con) {
   ResetScreen(con);
   con.ClrScr();
@@ -88,7 +83,7 @@ char ReadAccent(TextConsole& con) {
   con.Write("Will the Metronome be Accented (Y/N, Q to Quit) : ");
   char answer;
   do {
-    answer = UpCase(con.ReadKey());
+    answer = UpperCase(static_cast<char>(con.ReadKey()));
     con.GotoXY(kAccentEchoColumn, kQuestionRow);
     con.Write(answer);
   } while (answer != 'Y' && answer != 'N' && answer != 'Q');
