@@ -1,0 +1,52 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace rx11 {
+
+// Hands whole messages to a MIDI stack from a thread of its own, in order, no faster than a
+// MIDI cable carries them. A stack's buffers are sized for that rate and drop what overflows
+// them without a word: RtMidi's JACK output ring holds 16 KiB, a JACK port takes about 32 KiB a
+// cycle, the ALSA sequencer refuses events when its pool is full. Destroying the pacer delivers
+// what is queued first.
+class MidiPacer {
+ public:
+  using Deliver = std::function<void(std::span<const uint8_t> message)>;
+
+  // 320 us a byte: ten bits at 31,250 baud.
+  static constexpr Duration kWireByte = std::chrono::microseconds(320);
+
+  MidiPacer(Deliver deliver, Duration per_byte);
+  ~MidiPacer();
+  MidiPacer(const MidiPacer&) = delete;
+  MidiPacer& operator=(const MidiPacer&) = delete;
+
+  void Queue(std::span<const uint8_t> message);
+
+  // Bytes queued and not yet delivered.
+  size_t Backlog() const;
+
+ private:
+  void Run();
+
+  Deliver deliver_;
+  Duration per_byte_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::vector<uint8_t>> queue_;
+  size_t backlog_ = 0;
+  bool stopping_ = false;
+  std::thread thread_;  // last, so that it starts once everything it uses exists
+};
+
+}  // namespace rx11

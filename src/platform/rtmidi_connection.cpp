@@ -1,0 +1,242 @@
+#include "platform/rtmidi_connection.h"
+
+#include <RtMidi.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/jack_watch.h"
+#include "platform/midi_assembler.h"
+#include "platform/midi_inbox.h"
+#include "platform/midi_pacer.h"
+#include "platform/midi_ports.h"
+#include "platform/program_exit.h"
+
+namespace rx11 {
+namespace {
+
+using Stack = StackDevice::Stack;
+
+struct StackInfo {
+  Stack stack;
+  const char* prefix;
+  RtMidi::Api api;
+  // RtMidi's JACK output drops a message that does not fit its 16 KiB ring along with the
+  // ring's own 4-byte length field: 16,379 bytes at most. 0: no limit of RtMidi's own.
+  size_t largest_message;
+};
+
+constexpr StackInfo kStacks[] = {
+    {Stack::kAlsa, "alsa", RtMidi::LINUX_ALSA, 0},
+    {Stack::kJack, "jack", RtMidi::UNIX_JACK, 16379},
+    {Stack::kCoreMidi, "coremidi", RtMidi::MACOSX_CORE, 0},
+};
+
+const StackInfo& Info(Stack stack) {
+  return *std::find_if(std::begin(kStacks), std::end(kStacks),
+                       [stack](const StackInfo& s) { return s.stack == stack; });
+}
+
+constexpr const char* kAlsaSequencer = "/dev/snd/seq";
+
+// The program's bytes queued for the stack before MIDI OUT counts as busy: far more than the
+// longest run the program sends at once (a dump of 8,210 bytes).
+constexpr size_t kBacklogLimit = 64 * 1024;
+
+bool BuiltIn(RtMidi::Api api) {
+  std::vector<RtMidi::Api> apis;
+  RtMidi::getCompiledApi(apis);
+  return std::find(apis.begin(), apis.end(), api) != apis.end();
+}
+
+// Why the stack cannot be used, empty when it can. RtMidi, asked for a stack that is not
+// there, prints to the terminal (and JACK's output may spin), so it is asked only after this.
+std::string Unavailable(const StackInfo& info, std::unique_ptr<JackWatch>* watch,
+                        JackWatch::Lost lost = {}) {
+  if (!BuiltIn(info.api)) return "this rx11 is built without " + std::string(info.prefix);
+  if (info.stack == Stack::kAlsa && access(kAlsaSequencer, R_OK | W_OK) != 0) {
+    return std::string("there is no ALSA sequencer (") + kAlsaSequencer + ": " +
+           std::strerror(errno) + ")";
+  }
+  if (info.stack == Stack::kJack) {
+    *watch = JackWatch::Connect(std::move(lost));
+    if (!*watch) return "no JACK server is running";
+  }
+  return "";
+}
+
+template <typename Port>
+std::vector<std::string> PortNames(Port& port) {
+  std::vector<std::string> names;
+  const unsigned count = port.getPortCount();
+  for (unsigned i = 0; i < count; ++i) names.push_back(port.getPortName(i));
+  return names;
+}
+
+class StackConnection final : public MidiConnection {
+ public:
+  StackConnection(std::string name, const StackInfo& info, const std::string& text);
+  ~StackConnection() override;
+
+  const std::string& Name() const override { return name_; }
+  size_t Receive(uint8_t* buffer, size_t capacity) override;
+  bool CanSend() override;
+  void Send(uint8_t byte) override { assembler_.Feed(byte); }
+  int PollFd() const override { return inbox_.Fd(); }
+
+ private:
+  static void Arrived(double, std::vector<unsigned char>* message, void* self);
+  static void Reported(RtMidiError::Type type, const std::string& text, void* self);
+  [[noreturn]] void Refuse(const std::string& cause) const;
+  void OpenPorts(const std::string& text);
+  void CheckHealth();
+  void Assembled(std::span<const uint8_t> message);
+
+  std::string name_;
+  const StackInfo& info_;
+  MidiInbox inbox_;
+  std::unique_ptr<JackWatch> watch_;
+  std::unique_ptr<RtMidiIn> in_;
+  std::unique_ptr<RtMidiOut> out_;
+  std::vector<std::string> ports_;  // the two ports' full names
+  bool ending_ = false;             // the destructor is flushing: nothing may throw
+  // The pacer delivers to out_, and the assembler to the pacer: they are destroyed first.
+  MidiPacer pacer_;
+  MidiAssembler assembler_;
+};
+
+StackConnection::StackConnection(std::string name, const StackInfo& info,
+                                 const std::string& text)
+    : name_(std::move(name)),
+      info_(info),
+      inbox_(name_),
+      pacer_([this](std::span<const uint8_t> m) { out_->sendMessage(m.data(), m.size()); },
+             MidiPacer::kWireByte),
+      assembler_([this](std::span<const uint8_t> m) { Assembled(m); }) {
+  const std::string cause =
+      Unavailable(info_, &watch_, [this](const std::string& why) { inbox_.RecordFailure(why); });
+  if (!cause.empty()) Refuse(cause);
+  try {
+    in_ = std::make_unique<RtMidiIn>(info_.api, "rx11 in");
+    out_ = std::make_unique<RtMidiOut>(info_.api, "rx11 out");
+  } catch (const RtMidiError& e) {
+    Refuse(e.getMessage());
+  }
+  in_->setErrorCallback(&StackConnection::Reported, this);
+  out_->setErrorCallback(&StackConnection::Reported, this);
+  OpenPorts(text);
+}
+
+StackConnection::~StackConnection() {
+  ending_ = true;
+  assembler_.Flush();
+}
+
+void StackConnection::OpenPorts(const std::string& text) {
+  const unsigned out_port = MatchPort(PortNames(*out_), text, name_, "to send to");
+  const unsigned in_port = MatchPort(PortNames(*in_), text, name_, "to listen to");
+  ports_ = {out_->getPortName(out_port), in_->getPortName(in_port)};
+  in_->ignoreTypes(false, false, false);
+  in_->setCallback(&StackConnection::Arrived, this);
+  in_->openPort(in_port, "in");
+  out_->openPort(out_port, "out");
+  if (auto failure = inbox_.Failure()) Refuse(*failure);
+  if (watch_) {
+    const std::string missing = watch_->MissingPort(ports_);
+    if (!missing.empty()) Refuse("the port \"" + missing + "\" is gone");
+  }
+}
+
+size_t StackConnection::Receive(uint8_t* buffer, size_t capacity) {
+  CheckHealth();
+  return inbox_.Take(buffer, capacity);
+}
+
+bool StackConnection::CanSend() {
+  CheckHealth();
+  return pacer_.Backlog() < kBacklogLimit;
+}
+
+void StackConnection::CheckHealth() {
+  if (auto failure = inbox_.Failure()) {
+    Fail(exit_status::kMidiFailed, "rx11: MIDI device " + name_ + " failed: " + *failure);
+  }
+  if (!watch_) return;
+  const std::string missing = watch_->MissingPort(ports_);
+  if (!missing.empty()) {
+    Fail(exit_status::kMidiFailed,
+         "rx11: MIDI device " + name_ + " failed: the port \"" + missing + "\" is gone");
+  }
+}
+
+void StackConnection::Assembled(std::span<const uint8_t> message) {
+  if (info_.largest_message != 0 && message.size() > info_.largest_message) {
+    if (ending_) return;
+    Fail(exit_status::kMidiFailed,
+         "rx11: MIDI device " + name_ + " failed: a message of " +
+             std::to_string(message.size()) + " bytes is more than " + info_.prefix +
+             " carries (" + std::to_string(info_.largest_message) + " at most)");
+  }
+  pacer_.Queue(message);
+}
+
+void StackConnection::Arrived(double, std::vector<unsigned char>* message, void* self) {
+  static_cast<StackConnection*>(self)->inbox_.Push(*message);
+}
+
+// With this callback set RtMidi reports here instead of throwing. Each report but a debugging
+// note means a port that is lost or a message that did not go.
+void StackConnection::Reported(RtMidiError::Type type, const std::string& text, void* self) {
+  if (type == RtMidiError::DEBUG_WARNING) return;
+  static_cast<StackConnection*>(self)->inbox_.RecordFailure(text);
+}
+
+void StackConnection::Refuse(const std::string& cause) const {
+  Fail(exit_status::kMidiUnavailable, "rx11: cannot open MIDI device " + name_ + ": " + cause);
+}
+
+void ListStack(const StackInfo& info, std::vector<std::string>& lines) {
+  const std::string prefix = std::string(info.prefix) + ":";
+  std::unique_ptr<JackWatch> watch;
+  const std::string cause = Unavailable(info, &watch);
+  if (!cause.empty()) {
+    lines.push_back(prefix + " not available: " + cause);
+    return;
+  }
+  try {
+    RtMidiIn in(info.api, "rx11 list");
+    RtMidiOut out(info.api, "rx11 list");
+    for (const std::string& name : PortNames(in)) lines.push_back(prefix + name + " (in)");
+    for (const std::string& name : PortNames(out)) lines.push_back(prefix + name + " (out)");
+  } catch (const RtMidiError& e) {
+    lines.push_back(prefix + " not available: " + e.getMessage());
+  }
+}
+
+}  // namespace
+
+std::optional<StackDevice> ParseStackDevice(const std::string& device) {
+  for (const StackInfo& info : kStacks) {
+    const std::string prefix = std::string(info.prefix) + ":";
+    if (device.starts_with(prefix)) return StackDevice{info.stack, device.substr(prefix.size())};
+  }
+  return std::nullopt;
+}
+
+std::unique_ptr<MidiConnection> OpenStackConnection(const std::string& device,
+                                                    const StackDevice& where) {
+  return std::make_unique<StackConnection>(device, Info(where.stack), where.text);
+}
+
+std::vector<std::string> ListMidiPorts() {
+  std::vector<std::string> lines;
+  for (const StackInfo& info : kStacks) {
+    if (info.stack != Stack::kCoreMidi || BuiltIn(info.api)) ListStack(info, lines);
+  }
+  for (const std::string& node : RawMidiNodes()) lines.push_back(node);
+  return lines;
+}
+
+}  // namespace rx11

@@ -1,0 +1,85 @@
+#include "platform/midi_inbox.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <array>
+#include <thread>
+#include <vector>
+
+namespace rx11 {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+bool Readable(const MidiInbox& inbox) {
+  pollfd fd{inbox.Fd(), POLLIN, 0};
+  return poll(&fd, 1, 0) == 1 && (fd.revents & POLLIN);
+}
+
+Bytes TakeAll(MidiInbox& inbox, size_t chunk) {
+  Bytes all;
+  std::vector<uint8_t> buffer(chunk);
+  while (size_t n = inbox.Take(buffer.data(), buffer.size())) {
+    all.insert(all.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  return all;
+}
+
+TEST(MidiInbox, MessagesBecomeBytesInTheOrderTheyCame) {
+  MidiInbox inbox("jack:test");
+  inbox.Push(Bytes{0xF0, 0x43, 0x00, 0x7E});
+  inbox.Push(Bytes{0xF8});
+  inbox.Push(Bytes{0x40, 0xF7});
+  EXPECT_EQ(TakeAll(inbox, 3), (Bytes{0xF0, 0x43, 0x00, 0x7E, 0xF8, 0x40, 0xF7}));
+}
+
+TEST(MidiInbox, ItsDescriptorIsReadableWhileBytesWait) {
+  MidiInbox inbox("jack:test");
+  EXPECT_FALSE(Readable(inbox));
+  inbox.Push(Bytes{0x90, 0x3C, 0x40});
+  EXPECT_TRUE(Readable(inbox));
+  std::array<uint8_t, 2> part;
+  ASSERT_EQ(inbox.Take(part.data(), part.size()), 2u);
+  EXPECT_TRUE(Readable(inbox)) << "one byte still waits";
+  ASSERT_EQ(inbox.Take(part.data(), part.size()), 1u);
+  EXPECT_FALSE(Readable(inbox));
+  EXPECT_EQ(inbox.Take(part.data(), part.size()), 0u);
+}
+
+TEST(MidiInbox, AFailureStaysReadableAndTheFirstOneIsKept) {
+  MidiInbox inbox("jack:test");
+  inbox.RecordFailure("the JACK server stopped: gone");
+  inbox.RecordFailure("later");
+  std::array<uint8_t, 4> buffer;
+  EXPECT_EQ(inbox.Take(buffer.data(), buffer.size()), 0u);
+  EXPECT_TRUE(Readable(inbox));
+  EXPECT_EQ(inbox.Failure(), "the JACK server stopped: gone");
+}
+
+TEST(MidiInbox, BytesFromAnotherThreadAllArriveInOrder) {
+  MidiInbox inbox("jack:test");
+  constexpr int kMessages = 5000;
+  std::thread stack([&inbox] {
+    for (int i = 0; i < kMessages; ++i) {
+      inbox.Push(Bytes{static_cast<uint8_t>(i & 0x7F), static_cast<uint8_t>((i >> 7) & 0x7F)});
+    }
+  });
+  Bytes got;
+  std::array<uint8_t, 7> buffer;
+  while (got.size() < 2 * kMessages) {
+    pollfd fd{inbox.Fd(), POLLIN, 0};
+    ASSERT_EQ(poll(&fd, 1, 10000), 1) << "no wake-up after " << got.size() << " bytes";
+    while (size_t n = inbox.Take(buffer.data(), buffer.size())) {
+      got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+  }
+  stack.join();
+  for (int i = 0; i < kMessages; ++i) {
+    ASSERT_EQ(got[2 * i], i & 0x7F) << i;
+    ASSERT_EQ(got[2 * i + 1], (i >> 7) & 0x7F) << i;
+  }
+}
+
+}  // namespace
+}  // namespace rx11
