@@ -106,12 +106,12 @@ void Mpu401::FoundNothing() {
   if (++state_.idle_polls < kIdlePollsBeforePark) return;
   state_.idle_polls = 0;
   WaitFor what;
-  Time latest = clock_.Now() + kLongestPark;
+  Time now = clock_.Now();
   if (Resetting()) {
-    what.until = std::min(latest, state_.busy_until);
+    what.until = std::min(now + kLongestPark, state_.busy_until);
   } else {
-    what.until = latest;
     what.midi_out = !midi_.CanSend();
+    what.until = now + (what.midi_out ? kLongestPark : kLongestInputPark);
   }
   what.midi_in = state_.mode == Mode::kUart && state_.input.empty();
   waiter_.Park(what);

@@ -262,6 +262,29 @@ TEST(Mpu401, APollerOnRefusingMidiOutIsParkedUntilMidiOutCanTakeAByte) {
   EXPECT_TRUE(board.waiter.last_wait->until.has_value());
 }
 
+// Every wake costs processor time: a capture waiting for a reply that does not come sleeps in
+// long stretches, while a poller on a full MIDI OUT still looks often, for connections that can
+// only say by being asked that they have room again.
+TEST(Mpu401, WakesOfAnIdlePollerInOneSecond) {
+  struct Case {
+    const char* what;
+    bool midi_out_full;
+    unsigned fewest, most;
+  };
+  for (const Case& c : {Case{"waiting for MIDI IN", false, 1, 4},
+                        Case{"waiting on a full MIDI OUT", true, 20, 1000}}) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    board.EnterUart();
+    board.instrument.stuck = c.midi_out_full;
+    const Time start = board.clock.Now();
+    const unsigned parks = board.waiter.parks;
+    while (board.clock.Now() - start < std::chrono::seconds(1)) board.Status();
+    EXPECT_GE(board.waiter.parks - parks, c.fewest);
+    EXPECT_LE(board.waiter.parks - parks, c.most);
+  }
+}
+
 // The fake waiter jumps the clock to `until`: a poller parked during a reset must wake when the
 // busy time ends, not later.
 TEST(Mpu401, APollerDuringAResetWakesWhenTheBusyTimeEnds) {
