@@ -24,6 +24,10 @@ RX11 = os.environ.get("RX11_BIN") or os.path.join(
 
 COLUMNS, ROWS = 80, 25
 
+# For builds with the address sanitizer: what the libraries keep until the process ends.
+LSAN_OPTIONS = "print_suppressions=0:suppressions=" + os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "lsan_suppressions.txt")
+
 
 def _set_size(fd, rows, columns):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
@@ -109,6 +113,7 @@ class Rx11:
         environment.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
                             "RX11_SIM_FAST": "1"})
         environment.pop("RX11_MIDI", None)
+        environment.setdefault("LSAN_OPTIONS", LSAN_OPTIONS)
         environment.update(env or {})
         self.stderr_path = os.path.join(self.cwd, ".stderr")
         with open(self.stderr_path, "wb") as err:
@@ -221,6 +226,7 @@ def run_plain(args, cwd=None, env=None, timeout=10):
     """Runs rx11 without a terminal; returns the CompletedProcess."""
     environment = dict(os.environ)
     environment.pop("RX11_MIDI", None)
+    environment.setdefault("LSAN_OPTIONS", LSAN_OPTIONS)
     environment.update(env or {})
     return subprocess.run([RX11, *args], cwd=cwd, env=environment, capture_output=True,
                           stdin=subprocess.DEVNULL, timeout=timeout)
