@@ -16,6 +16,7 @@
 #include "platform/pc.h"
 #include "platform/poll_waiter.h"
 #include "platform/program_exit.h"
+#include "platform/rtmidi_connection.h"
 #include "platform/screen.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -36,8 +37,10 @@ constexpr const char* kUsage =
     "       rx11 --init | --list-midi | --help | --version\n"
     "\n"
     "  CHANNEL          the system-exclusive channel of the RX11, 1-16 (default 1)\n"
-    "  --midi DEVICE    the MIDI connection: sim (the built-in simulated RX11), or the path of\n"
-    "                   a MIDI device such as /dev/snd/midiC1D0 (default: $RX11_MIDI, else sim)\n"
+    "  --midi DEVICE    the MIDI connection: sim (the built-in simulated RX11), the path of a\n"
+    "                   MIDI device such as /dev/snd/midiC1D0, or alsa:TEXT or jack:TEXT for the\n"
+    "                   ports whose names contain TEXT (see --list-midi) (default: $RX11_MIDI,\n"
+    "                   else sim)\n"
     "  --midi-log FILE  append every MIDI message sent and received to FILE\n"
     "  --init           create RX11.DAT with ten empty banks in the current directory\n"
     "  --list-midi      list the MIDI ports rx11 can use\n"
@@ -77,6 +80,7 @@ std::unique_ptr<MidiConnection> OpenConnection(const std::string& device, const 
     const char* fast = std::getenv("RX11_SIM_FAST");
     return MakeSimulatedRx11(clock, fast && std::string(fast) == "1");
   }
+  if (auto stack = ParseStackDevice(device)) return OpenStackConnection(device, *stack);
   return OpenMidiDevice(device);
 }
 
@@ -104,8 +108,8 @@ int RunOnTerminal(MidiConnection& midi, const Clock& clock, uint8_t channel) {
 // The MIDI ports the program can use, one a line, as --midi takes them. Needs no terminal and
 // opens no device.
 int ListMidi() {
-  std::cerr << "rx11: --list-midi is not available in this build\n";
-  return exit_status::kMidiUnavailable;
+  for (const std::string& line : ListMidiPorts()) std::cout << line << "\n";
+  return exit_status::kOk;
 }
 
 int Run(const CommandLine& cl) {

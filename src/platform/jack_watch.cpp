@@ -10,8 +10,11 @@ void Quiet(const char*) {}
 }  // namespace
 
 struct JackWatch::Client {
-  jack_client_t* handle;
+  explicit Client(jack_client_t* h) : handle(h) {}
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
   ~Client() { jack_client_close(handle); }
+  jack_client_t* handle;
 };
 
 std::unique_ptr<JackWatch> JackWatch::Connect(Lost lost) {
@@ -20,7 +23,7 @@ std::unique_ptr<JackWatch> JackWatch::Connect(Lost lost) {
   jack_status_t status;
   jack_client_t* handle = jack_client_open("rx11 watch", JackNoStartServer, &status);
   if (!handle) return nullptr;
-  return std::unique_ptr<JackWatch>(new JackWatch(std::make_unique<Client>(Client{handle}), std::move(lost)));
+  return std::unique_ptr<JackWatch>(new JackWatch(std::make_unique<Client>(handle), std::move(lost)));
 }
 
 JackWatch::JackWatch(std::unique_ptr<Client> client, Lost lost)

@@ -63,6 +63,7 @@ unsigned MatchPort(const std::vector<std::string>& names, const std::string& tex
     if (names[i].find(text) != std::string::npos) fits.push_back(i);
   }
   if (fits.size() == 1) return fits.front();
+  if (fits.empty() && text.empty()) Refuse(device, Candidates(names, role));
   if (fits.empty()) {
     Refuse(device, "no port " + role + " has \"" + text + "\" in its name; " +
                        Candidates(names, role));

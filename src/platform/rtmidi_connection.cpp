@@ -22,6 +22,7 @@ using Stack = StackDevice::Stack;
 struct StackInfo {
   Stack stack;
   const char* prefix;
+  const char* title;
   RtMidi::Api api;
   // RtMidi's JACK output drops a message that does not fit its 16 KiB ring along with the
   // ring's own 4-byte length field: 16,379 bytes at most. 0: no limit of RtMidi's own.
@@ -29,9 +30,9 @@ struct StackInfo {
 };
 
 constexpr StackInfo kStacks[] = {
-    {Stack::kAlsa, "alsa", RtMidi::LINUX_ALSA, 0},
-    {Stack::kJack, "jack", RtMidi::UNIX_JACK, 16379},
-    {Stack::kCoreMidi, "coremidi", RtMidi::MACOSX_CORE, 0},
+    {Stack::kAlsa, "alsa", "ALSA", RtMidi::LINUX_ALSA, 0},
+    {Stack::kJack, "jack", "JACK", RtMidi::UNIX_JACK, 16379},
+    {Stack::kCoreMidi, "coremidi", "CoreMIDI", RtMidi::MACOSX_CORE, 0},
 };
 
 const StackInfo& Info(Stack stack) {
@@ -55,7 +56,7 @@ bool BuiltIn(RtMidi::Api api) {
 // there, prints to the terminal (and JACK's output may spin), so it is asked only after this.
 std::string Unavailable(const StackInfo& info, std::unique_ptr<JackWatch>* watch,
                         JackWatch::Lost lost = {}) {
-  if (!BuiltIn(info.api)) return "this rx11 is built without " + std::string(info.prefix);
+  if (!BuiltIn(info.api)) return "this rx11 is built without " + std::string(info.title);
   if (info.stack == Stack::kAlsa && access(kAlsaSequencer, R_OK | W_OK) != 0) {
     return std::string("there is no ALSA sequencer (") + kAlsaSequencer + ": " +
            std::strerror(errno) + ")";
@@ -176,7 +177,7 @@ void StackConnection::Assembled(std::span<const uint8_t> message) {
     if (ending_) return;
     Fail(exit_status::kMidiFailed,
          "rx11: MIDI device " + name_ + " failed: a message of " +
-             std::to_string(message.size()) + " bytes is more than " + info_.prefix +
+             std::to_string(message.size()) + " bytes is more than " + info_.title +
              " carries (" + std::to_string(info_.largest_message) + " at most)");
   }
   pacer_.Queue(message);
@@ -210,6 +211,7 @@ void ListStack(const StackInfo& info, std::vector<std::string>& lines) {
     RtMidiOut out(info.api, "rx11 list");
     for (const std::string& name : PortNames(in)) lines.push_back(prefix + name + " (in)");
     for (const std::string& name : PortNames(out)) lines.push_back(prefix + name + " (out)");
+    if (in.getPortCount() == 0 && out.getPortCount() == 0) lines.push_back(prefix + " no ports");
   } catch (const RtMidiError& e) {
     lines.push_back(prefix + " not available: " + e.getMessage());
   }

@@ -73,6 +73,7 @@ TEST(MatchPort, RefusesWithTheCandidates) {
       {{}, "peer",
        "rx11: cannot open MIDI device jack:peer: no port to send to has \"peer\" in its name; "
        "there are no ports to send to"},
+      {{}, "", "rx11: cannot open MIDI device jack:: there are no ports to send to"},
       {{"a:in", "b:in"}, "",
        "rx11: cannot open MIDI device jack:: there are 2 ports to send to: 0 \"a:in\", "
        "1 \"b:in\"; name one of them"},
