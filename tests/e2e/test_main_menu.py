@@ -232,13 +232,19 @@ class Endings(Rx11TestCase):
         self.assertTrue(result.stderr.startswith(b"rx11: "), result.stderr)
 
     def test_ctrl_c_ends_with_255_and_restores_the_terminal(self):
-        rx = self.start()
-        rx.expect("Select 1-9")
-        rx.keys("\x03")
-        self.assertEqual(rx.wait_exit(), 255)
-        self.assertIn("^C", rx.stderr())
-        self.assertTrue(bytes(rx.output).rstrip().endswith(b"\x1b[?1049l") or
-                        b"\x1b[?1049l" in bytes(rx.output))
+        for how in ("key", "SIGINT"):
+            with self.subTest(how=how):
+                rx = self.start()
+                rx.expect("Select 1-9")
+                if how == "key":
+                    rx.keys("\x03")
+                else:
+                    rx.process.send_signal(signal.SIGINT)
+                self.assertEqual(rx.wait_exit(), 255)
+                self.assertEqual(rx.stderr(), "^C\n")
+                output = bytes(rx.output)
+                self.assertIn(b"^C", output[:output.rindex(b"\x1b[?1049l")])
+                self.assertEqual(rx.modes(), fresh_terminal_modes())
 
     def test_termination_signals_end_with_128_plus_the_signal(self):
         for sig in (signal.SIGTERM, signal.SIGHUP):
