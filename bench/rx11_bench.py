@@ -144,6 +144,7 @@ class Program:
         self.stream = pyte.ByteStream(self.screen)
         self.output = bytearray()
         self.status = None
+        self.read_at = None
         here = os.getcwd()
         os.chdir(cwd)
         try:
@@ -164,6 +165,7 @@ class Program:
             data = os.read(self.master, 65536)
         except OSError:
             return None
+        self.read_at = time.perf_counter()  # before the emulator's work on it
         if data:
             self.output += data
             self.stream.feed(data)
@@ -178,13 +180,14 @@ class Program:
     def wait_until(self, shown, what, limit=HANG_LIMIT_S):
         """Pumps until shown() holds; returns the time of the read that made it hold."""
         deadline = time.perf_counter() + limit
+        self.read_at = time.perf_counter()
         while not shown():
             if time.perf_counter() > deadline:
                 raise BenchError("%s: not on the screen after %.0f s:\n%s" %
                                  (what, limit, self.text()))
             if self.pump(0.05) is None:
                 raise BenchError("%s: the program ended (%s)" % (what, self.stderr().strip()))
-        return time.perf_counter()
+        return self.read_at
 
     def wait_text(self, text, limit=HANG_LIMIT_S):
         return self.wait_until(lambda: text in self.text(), repr(text), limit)
@@ -276,11 +279,11 @@ def at_pattern_bank_list(program):
 # 1. Capture at the wire rate -----------------------------------------------------------------
 
 def paced_reply(program, peer, reply):
-    """Writes `reply` to MIDI IN at 3125 bytes a second; returns (time of the first byte, time
-    the bank list was on the screen)."""
+    """Writes `reply` to MIDI IN at 3125 bytes a second; returns the times of its first and its
+    last byte and the time the bank list was on the screen."""
     marker = PATTERN_BANK_PROMPT.rstrip().encode()
     mark_from = len(program.output)
-    sent, first = 0, None
+    sent, first, last = 0, None, None
     deadline = time.perf_counter() + WIRE_TIME_S + HANG_LIMIT_S
     while True:
         now = time.perf_counter()
@@ -290,6 +293,7 @@ def paced_reply(program, peer, reply):
             due = 1 if first is None else min(len(reply), 1 + int((now - first) / WIRE_BYTE_S))
             if due > sent:
                 os.write(peer.master, reply[sent:due])
+                last = time.perf_counter()
                 if first is None:
                     first = now
                 sent = due
@@ -302,13 +306,13 @@ def paced_reply(program, peer, reply):
         if program.master in ready:
             if program.pump(0) is None:
                 raise BenchError("capture: the program ended: " + program.stderr())
-            drawn = time.perf_counter()
+            drawn = program.read_at
             if (marker in program.output[mark_from:]
                     or PATTERN_BANK_PROMPT.rstrip() in program.row(25)):
                 if sent < len(reply):
                     raise BenchError("capture: bank list drawn after %d of %d bytes"
                                      % (sent, len(reply)))
-                return first, drawn
+                return first, last, drawn
 
 
 def bench_capture(binary, runs, results):
@@ -320,17 +324,19 @@ def bench_capture(binary, runs, results):
         program.keys("1")
         at_dump_menu(program)
         reply = pattern_dump()
-        figures = []
+        figures, after_last = [], []
         for _ in range(runs):
             peer.clear()
             program.keys("2")
             program.wait_text(LOADING)
             wait_for_request(program, peer)
-            first, drawn = paced_reply(program, peer, reply)
+            first, last, drawn = paced_reply(program, peer, reply)
             figures.append(WIRE_TIME_S / (drawn - first))
+            after_last.append((drawn - last) * 1000)
             program.keys("q")
             at_dump_menu(program)
         results["capture_wire_ratio"] = figures
+        results["capture_list_after_last_ms"] = after_last
         results["reply_wait_cpu_share"] = waiting_for_reply(program, peer, runs=3)
         results.setdefault("peak_rss_transfers_mib", []).append(peak_rss_mib(program.pid))
 
@@ -378,7 +384,7 @@ def paced_read(program, peer, count):
             if program.pump(0) is None:
                 raise BenchError("send: the program ended: " + program.stderr())
             if done is None and dump_menu_shown(program):
-                done = time.perf_counter()
+                done = program.read_at
     return bytes(got), first, last, done
 
 
@@ -498,6 +504,8 @@ def bench_in_process(mpu_bench, results):
 ROWS_OF_TABLE = [
     ("capture_wire_ratio", "1  capture at wire rate (wire time / elapsed)", "%.4f",
      ">= 0.995", lambda v: v >= 0.995, None),
+    ("capture_list_after_last_ms", "   capture: bank list drawn, ms after the last byte",
+     "%.1f", "", None, None),
     ("send_wire_ratio", "2  send at wire rate (wire time / elapsed)", "%.4f",
      ">= 0.995", lambda v: v >= 0.995, None),
     ("send_handover_ms", "   send: the program done, ms after the first byte", "%.1f",
@@ -550,18 +558,23 @@ def table(results, errors, markdown):
 
 
 def machine():
-    model, cpus = "unknown", str(os.cpu_count())
+    """The processor model, its cores and the hypervisor, as lscpu gives them."""
+    fields = {}
     try:
         out = subprocess.run(["lscpu"], capture_output=True, text=True).stdout
         for line in out.splitlines():
             name, _, value = line.partition(":")
-            if name.strip() == "Model name":
-                model = value.strip()
-            if name.strip() == "CPU(s)":
-                cpus = value.strip()
+            fields[name.strip()] = value.strip()
     except OSError:
         pass
-    return "%s, %s CPUs, Linux %s" % (model, cpus, os.uname().release)
+    text = "%s, %s CPUs" % (fields.get("Model name", "unknown"),
+                            fields.get("CPU(s)", os.cpu_count()))
+    if "Core(s) per socket" in fields:
+        text += " (cores a socket: %s, threads a core: %s)" % (
+            fields["Core(s) per socket"], fields.get("Thread(s) per core", "?"))
+    if "Hypervisor vendor" in fields:
+        text += ", %s guest" % fields["Hypervisor vendor"]
+    return text + ", Linux " + os.uname().release
 
 
 def main():
@@ -585,7 +598,7 @@ def main():
          lambda: bench_start(args.rx11, 2 * args.runs, results)),
         ("menu", ["menu_wait_cpu_share", "unchanged_redraw_bytes"],
          lambda: bench_menu(args.rx11, args.runs, results)),
-        ("capture", ["capture_wire_ratio", "reply_wait_cpu_share"],
+        ("capture", ["capture_wire_ratio", "capture_list_after_last_ms", "reply_wait_cpu_share"],
          lambda: bench_capture(args.rx11, args.runs, results)),
         ("send", ["send_wire_ratio", "send_handover_ms"], lambda: bench_send(args.rx11, args.runs, results)),
     ]
