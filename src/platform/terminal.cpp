@@ -53,12 +53,12 @@ CellStyle StyleFor(uint8_t attribute, ColourDepth depth) {
       style.foreground = kCursesColour[text & 7];
       style.background = kCursesColour[back & 7];
       style.bold = (text & kBright) != 0;
-      style.pair = 1 + style.foreground + 8 * style.background;
+      style.pair = (style.foreground ^ COLOR_WHITE) + 8 * style.background;
       return style;
     case ColourDepth::kSixteen:
       style.foreground = kCursesColour[text & 7] + (text & kBright);
       style.background = kCursesColour[back & 7] + (back & kBright);
-      style.pair = 1 + style.foreground + 16 * style.background;
+      style.pair = (style.foreground ^ COLOR_WHITE) + 16 * style.background;
       return style;
   }
   return style;
@@ -92,7 +92,7 @@ void Terminal::Take() {
     if (out_) fclose(out_);
     if (in_) fclose(in_);
     Fail(exit_status::kNoTerminal,
-         std::string("rx11: cannot use the terminal type '") + type + "'");
+         std::string("rx11: the terminal type '") + type + "' (TERM) is not known here");
   }
   taken_ = true;
   raw();
@@ -131,15 +131,16 @@ void Terminal::SetRawInput() {
 
 void Terminal::SetUpColours() {
   if (!has_colors() || start_color() == ERR) return;
-  if (COLORS >= 16 && COLOR_PAIRS > PairCount(ColourDepth::kSixteen)) {
+  if (COLORS >= 16 && COLOR_PAIRS >= PairCount(ColourDepth::kSixteen)) {
     depth_ = ColourDepth::kSixteen;
-  } else if (COLORS >= 8 && COLOR_PAIRS > PairCount(ColourDepth::kEight)) {
+  } else if (COLORS >= 8 && COLOR_PAIRS >= PairCount(ColourDepth::kEight)) {
     depth_ = ColourDepth::kEight;
   } else {
     return;
   }
   for (int attribute = 0; attribute < 0x100; ++attribute) {
     const CellStyle style = StyleFor(static_cast<uint8_t>(attribute), depth_);
+    if (style.pair == 0) continue;  // pair 0 is white on black already
     init_pair(static_cast<short>(style.pair), static_cast<short>(style.foreground),
               static_cast<short>(style.background));
   }

@@ -23,6 +23,8 @@ enum class ColourDepth { kNone, kEight, kSixteen };
 
 // How a PC text attribute is drawn: curses colour numbers (-1 where colour is not used), bold
 // for a bright text colour the terminal cannot show, and the colour pair that holds the two.
+// Pairs are numbered from 0 up to the number of colour combinations, light grey on black
+// (curses' own pair 0) being 0, so that a terminal with just that many pairs can show them all.
 struct CellStyle {
   int foreground = -1;
   int background = -1;

@@ -180,6 +180,34 @@ class Keys(Rx11TestCase):
         self.assertEqual(rx.wait_exit(), 0)
 
 
+class TerminalTypes(Rx11TestCase):
+    # The menu is bright white on black: a 16-colour terminal gets the bright colour, an
+    # 8-colour one bold white, one without colour plain text.
+    CASES = [
+        # (TERM, a byte string in the output, one that must not be there)
+        ("xterm-256color", b"\x1b[97m", b"\x1b[0;1m"),
+        ("xterm", b"\x1b[0;1m", b"\x1b[97m"),
+        ("vt100", b"RX11 Main Menu:", b"\x1b[3"),
+    ]
+
+    def test_colours_follow_what_the_terminal_can_show(self):
+        for term, present, absent in self.CASES:
+            with self.subTest(term=term):
+                rx = self.start(env={"TERM": term})
+                rx.expect("Select 1-9, Q to Quit : ")
+                self.assertEqual(rx.line(2), "RX11 Main Menu:")
+                rx.keys("q")
+                self.assertEqual(rx.wait_exit(), 0)
+                self.assertIn(present, bytes(rx.output))
+                self.assertNotIn(absent, bytes(rx.output))
+
+    def test_an_unknown_terminal_type_is_refused(self):
+        rx = self.start(env={"TERM": "no-such-terminal"})
+        self.assertEqual(rx.wait_exit(), 1)
+        self.assertEqual(rx.stderr(),
+                         "rx11: the terminal type 'no-such-terminal' (TERM) is not known here\n")
+
+
 class TerminalSize(Rx11TestCase):
     REQUEST = "Please enlarge the terminal to 80x25"
 

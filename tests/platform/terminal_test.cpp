@@ -49,8 +49,8 @@ TEST(TerminalStyle, EachColourCombinationHasItsOwnPair) {
     std::map<int, std::pair<int, int>> colours_of_pair;
     for (int attribute = 0; attribute < 0x100; ++attribute) {
       const CellStyle style = StyleFor(static_cast<uint8_t>(attribute), depth);
-      EXPECT_GE(style.pair, 1);
-      EXPECT_LE(style.pair, pairs);
+      EXPECT_GE(style.pair, 0);
+      EXPECT_LT(style.pair, pairs);
       const auto colours = std::pair{style.foreground, style.background};
       const auto [it, added] = colours_of_pair.emplace(style.pair, colours);
       EXPECT_EQ(it->second, colours) << "pair " << style.pair;
@@ -58,6 +58,14 @@ TEST(TerminalStyle, EachColourCombinationHasItsOwnPair) {
     EXPECT_EQ(static_cast<int>(colours_of_pair.size()), pairs);
   }
   EXPECT_EQ(StyleFor(0x1F, ColourDepth::kNone).pair, 0);
+}
+
+// Curses' pair 0 cannot be changed: it is light grey on black.
+TEST(TerminalStyle, LightGreyOnBlackIsPairZero) {
+  for (ColourDepth depth : {ColourDepth::kSixteen, ColourDepth::kEight}) {
+    SCOPED_TRACE(static_cast<int>(depth));
+    EXPECT_EQ(StyleFor(0x07, depth).pair, 0);
+  }
 }
 
 }  // namespace
