@@ -3,8 +3,10 @@
 # rx11 needs and the machine lacks. Needs root or sudo only when something is missing.
 set -euo pipefail
 
-build_packages=(g++ cmake make pkg-config libncurses-dev)
-test_packages=(libgtest-dev python3 python3-pyte)
+build_packages=(g++ cmake make pkg-config libncurses-dev librtmidi-dev)
+# jackd2, python3-jack-client, python3-rtmidi: the JACK server and the peers of the end-to-end
+# tests of the MIDI stacks.
+test_packages=(libgtest-dev python3 python3-pyte jackd2 python3-jack-client python3-rtmidi)
 
 packages=("${build_packages[@]}")
 if [ "${1:-build}" = test ]; then packages+=("${test_packages[@]}"); fi

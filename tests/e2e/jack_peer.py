@@ -1,0 +1,167 @@
+"""A JACK server of a test's own, and a JACK client in a process of its own that stands in for
+the instrument.
+
+The server runs the dummy driver (no audio hardware) under a name of its own, so that test
+modules running side by side do not share one. The peer runs as a separate process (this file
+run as a script), so that the test's own work never keeps its JACK callback from running in
+time; it reports every event that reaches its input port as one line of hex on standard output
+and answers a pattern/song dump request with the dump given to it. It closes its ports before it
+exits, as JACK clients must.
+"""
+
+import os
+import queue
+import shutil
+import subprocess
+import sys
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DUMP_REQUEST_PREFIX = bytes([0xF0, 0x43])
+
+
+def unavailable():
+    """Why JACK tests cannot run here; None when they can."""
+    if shutil.which("jackd") is None:
+        return "jackd is not installed (Debian package jackd2)"
+    try:
+        import jack  # noqa: F401
+    except ImportError:
+        return "the JACK client module is not installed (Debian package python3-jack-client)"
+    return None
+
+
+class JackServer:
+    """jackd with the dummy driver, named `rx11-e2e-PID` through JACK_DEFAULT_SERVER."""
+
+    def __init__(self, timeout=10.0):
+        self.name = "rx11-e2e-%d" % os.getpid()
+        self.env = {"JACK_DEFAULT_SERVER": self.name}
+        environment = dict(os.environ, JACK_NO_AUDIO_RESERVATION="1", **self.env)
+        self.process = subprocess.Popen(
+            ["jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"],
+            env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL, start_new_session=True)
+        deadline = time.monotonic() + timeout
+        while not self._running():
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                self.stop()
+                raise RuntimeError("jackd did not start")
+            time.sleep(0.05)
+
+    def _running(self):
+        environment = dict(os.environ, **self.env)
+        result = subprocess.run(["jack_wait", "-c"], env=environment, capture_output=True,
+                                stdin=subprocess.DEVNULL, timeout=10)
+        return result.stdout.strip() == b"running"
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class JackPeer:
+    """The peer process: JACK client `name` with MIDI ports `in` and `out`.
+
+    `dump`, when given, is sent back whole for a pattern/song dump request (F0 43 2n 7E F7).
+    """
+
+    def __init__(self, name, env, dump=None, timeout=10.0):
+        command = [sys.executable, os.path.join(HERE, "jack_peer.py"), name]
+        if dump is not None:
+            command.append(dump.hex())
+        self.process = subprocess.Popen(
+            command, env=dict(os.environ, **env), stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self._lines = queue.Queue()
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+        if self._lines.get(timeout=timeout) != "ready":
+            raise RuntimeError("the JACK peer did not start")
+        self.events = []
+
+    def _read(self):
+        for line in self.process.stdout:
+            self._lines.put(line.decode().strip())
+        self._lines.put(None)
+
+    def wait_for_events(self, count, timeout=10.0):
+        """The events received so far, once there are `count` of them or the time is up."""
+        deadline = time.monotonic() + timeout
+        while len(self.events) < count:
+            try:
+                line = self._lines.get(timeout=max(0.01, deadline - time.monotonic()))
+            except queue.Empty:
+                break
+            if line is None:
+                break
+            self.events.append(bytes.fromhex(line))
+        return list(self.events)
+
+    def close(self):
+        """Closes the peer's ports and ends it."""
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self._reader.join(timeout=10)
+        self.process.stdout.close()
+
+
+def _run_peer(name, dump):
+    import jack
+
+    events = queue.Queue()
+    outgoing = []
+    client = jack.Client(name, use_exact_name=True, no_start_server=True)
+    inport = client.midi_inports.register("in")
+    outport = client.midi_outports.register("out")
+
+    @client.set_process_callback
+    def process(frames):
+        outport.clear_buffer()
+        for _, data in inport.incoming_midi_events():
+            event = bytes(data)
+            events.put(event)
+            if dump and len(event) == 5 and event[:2] == DUMP_REQUEST_PREFIX and \
+                    event[2] & 0xF0 == 0x20 and event[3:] == bytes([0x7E, 0xF7]):
+                outgoing.append(dump)
+        while outgoing:
+            try:
+                outport.write_midi_event(0, outgoing[0])
+            except jack.JackError:
+                break  # no room left in this cycle's buffer: the rest goes next cycle
+            outgoing.pop(0)
+
+    client.activate()
+    print("ready", flush=True)
+
+    def report():
+        while True:
+            event = events.get()
+            if event is None:
+                return
+            print(event.hex(), flush=True)
+
+    reporter = threading.Thread(target=report)
+    reporter.start()
+    sys.stdin.read()  # until the test closes our standard input
+    client.deactivate()
+    inport.unregister()
+    outport.unregister()
+    client.close()
+    events.put(None)
+    reporter.join()
+
+
+if __name__ == "__main__":
+    _run_peer(sys.argv[1], bytes.fromhex(sys.argv[2]) if len(sys.argv) > 2 else None)

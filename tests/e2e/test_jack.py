@@ -1,0 +1,194 @@
+"""rx11 on a JACK server of the test's own, with a JACK client playing the instrument."""
+
+import os
+import time
+import unittest
+
+import jack_peer
+from harness import Rx11TestCase, run_plain
+
+RECORD = 8458
+PATTERN_SIZE = 8210
+PATTERN_DESC = 8210
+
+WHY_NOT = jack_peer.unavailable()
+
+
+def sysex_break(channel):
+    return bytes([0xF0, 0x43, 0x10 + channel, 0x03, 0x7E, 0x00, 0xF7])
+
+
+def summary(message):
+    """A message's length and its first and last bytes, for readable failures."""
+    if len(message) <= 12:
+        return message.hex(" ")
+    return "%d bytes: %s .. %s" % (len(message), message[:6].hex(" "), message[-4:].hex(" "))
+
+
+def pattern_dump():
+    """A pattern/song dump as an instrument on channel 1 sends it: F0 43 00 7E ... F7."""
+    data = bytes((i * 7 + 1) & 0x7F for i in range(PATTERN_SIZE - 5))
+    return bytes([0xF0, 0x43, 0x00, 0x7E]) + data + bytes([0xF7])
+
+
+@unittest.skipIf(WHY_NOT, WHY_NOT)
+class JackConnection(Rx11TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = jack_peer.JackServer()
+        cls.saved_env = {k: os.environ.get(k) for k in cls.server.env}
+        os.environ.update(cls.server.env)  # for rx11, which the harness starts with ours
+
+    @classmethod
+    def tearDownClass(cls):
+        for key, value in cls.saved_env.items():
+            if value is None:
+                os.environ.pop(key, None)
+            else:
+                os.environ[key] = value
+        cls.server.stop()
+
+    def jack_peer(self, name, dump=None):
+        peer = jack_peer.JackPeer(name, self.server.env, dump)
+        self.addCleanup(peer.close)
+        return peer
+
+    def wait_for_menu(self, rx, timeout=10.0):
+        """Waits until the dump menu is drawn again on a cleared screen."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if rx.line(9) == "Select 1-4, Q to Quit :" and rx.lines()[9:] == [""] * 16:
+                return
+            rx.pump(0.05)
+        self.fail("the menu is not drawn again:\n" + rx.text())
+
+    def test_list_midi_names_the_peer_ports_as_midi_takes_them(self):
+        self.jack_peer("listed peer")
+        result = run_plain(["--list-midi"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, b"")
+        lines = result.stdout.decode().splitlines()
+        self.assertIn("jack:listed peer:out (in)", lines)
+        self.assertIn("jack:listed peer:in (out)", lines)
+        if not os.path.exists("/dev/snd/seq"):
+            self.assertEqual(lines[0], "alsa: not available: there is no ALSA sequencer "
+                                       "(/dev/snd/seq: No such file or directory)")
+
+    def test_a_name_that_fits_no_port_or_several_is_refused_before_the_terminal(self):
+        self.jack_peer("drums")
+        self.jack_peer("drums 2")
+        cases = [
+            ("jack:piano", 'rx11: cannot open MIDI device jack:piano: no port to send to has '
+                           '"piano" in its name; the ports to send to are 0 "drums:in", '
+                           '1 "drums 2:in"\n'),
+            ("jack:drums", 'rx11: cannot open MIDI device jack:drums: 2 ports to send to have '
+                           '"drums" in their names: 0 "drums:in", 1 "drums 2:in"; '
+                           'name one of them fully\n'),
+            ("jack:7", 'rx11: cannot open MIDI device jack:7: there is no port to send to '
+                       'numbered 7; the ports to send to are 0 "drums:in", 1 "drums 2:in"\n'),
+        ]
+        for device, message in cases:
+            with self.subTest(device=device):
+                result = run_plain(["--midi", device])
+                self.assertEqual(result.returncode, 69)
+                self.assertEqual(result.stderr.decode(), message)
+
+    def test_a_parameter_change_and_a_dump_saved_and_sent_back(self):
+        dump = pattern_dump()
+        path = self.init_bank_file()
+        peer = self.jack_peer("rx11 peer", dump)
+        rx = self.start("--midi", "jack:rx11 peer", "3")
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("2")
+        rx.expect("Parameter Change Selection Menu:")
+        rx.keys("1")
+        rx.expect("Select a Drum (A-P, Q to Quit) : ")
+        rx.keys("c")
+        rx.expect("Enter the MIDI Channel (1-16) : ")
+        rx.keys("10\r")
+        rx.expect("Parameter Change Selection Menu:")
+        rx.keys("q")
+        rx.expect("RX11 Main Menu:")
+
+        rx.keys("1")
+        rx.expect("Select 1-4, Q to Quit : ")
+        rx.keys("2")
+        rx.expect("Select a Pattern/Song Bank Number (0-9, Q to Quit) : ", timeout=10)
+        rx.keys("4")
+        rx.expect("Enter Data Bank Description (Up to 25 Characters) : ")
+        rx.keys("JACK song\r")
+        self.wait_for_menu(rx)
+        with open(path, "rb") as f:
+            stored = f.read()
+        record = stored[4 * RECORD:5 * RECORD]
+        self.assertEqual(record[:PATTERN_SIZE], dump)
+        self.assertEqual(record[PATTERN_DESC:PATTERN_DESC + 10], b"\x09JACK song")
+        others = stored[:4 * RECORD] + record[PATTERN_DESC + 10:] + stored[5 * RECORD:]
+        self.assertEqual(others, bytes(len(others)))
+
+        rx.keys("1")
+        rx.expect("4 - JACK song")
+        rx.keys("4")
+        expected = [
+            sysex_break(2),
+            bytes([0xF0, 0x43, 0x12, 0x03, 0x02, 0x09, 0xF7]),
+            sysex_break(2),
+            bytes([0xF0, 0x43, 0x22, 0x7E, 0xF7]),
+            dump[:2] + bytes([0x02]) + dump[3:],
+        ]
+        events = peer.wait_for_events(len(expected), timeout=30)
+        self.assertEqual([summary(e) for e in events], [summary(e) for e in expected])
+        self.assertEqual(events, expected)
+        self.wait_for_menu(rx)
+        rx.keys("q")
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("q")
+        self.assertEqual(rx.wait_exit(), 0, rx.stderr())
+        self.assertEqual(peer.wait_for_events(len(expected) + 1, timeout=0.5), expected)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), stored)
+
+    def test_the_peer_leaving_while_in_use_ends_the_program_with_74(self):
+        peer = self.jack_peer("leaving peer")
+        rx = self.start("--midi", "jack:leaving")
+        rx.expect("Select 1-9, Q to Quit : ")
+        peer.close()
+        rx.keys("2")
+        self.assertEqual(rx.wait_exit(), 74, rx.text())
+        self.assertEqual(rx.stderr(),
+                         'rx11: MIDI device jack:leaving failed: the port "leaving peer:in" '
+                         'is gone\n')
+
+
+@unittest.skipUnless(os.path.exists("/dev/snd/seq"),
+                     "no ALSA sequencer (/dev/snd/seq) on this machine")
+class AlsaConnection(Rx11TestCase):
+    def test_a_parameter_change_reaches_a_sequencer_port(self):
+        import rtmidi  # python3-rtmidi
+
+        receiver = rtmidi.MidiIn(rtmidi.API_LINUX_ALSA, "rx11 alsa peer")
+        sender = rtmidi.MidiOut(rtmidi.API_LINUX_ALSA, "rx11 alsa peer")
+        receiver.ignore_types(sysex=False, timing=False, active_sense=False)
+        receiver.open_virtual_port("in")
+        sender.open_virtual_port("out")
+        self.addCleanup(receiver.delete)
+        self.addCleanup(sender.delete)
+        rx = self.start("--midi", "alsa:rx11 alsa peer")
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("2")
+        rx.expect("Parameter Change Selection Menu:")
+        deadline = time.monotonic() + 10
+        message = None
+        while message is None and time.monotonic() < deadline:
+            message = receiver.get_message()
+            time.sleep(0.02)
+        self.assertIsNotNone(message)
+        self.assertEqual(bytes(message[0]), sysex_break(0))
+        rx.keys("q")
+        rx.expect("RX11 Main Menu:")
+        rx.keys("q")
+        self.assertEqual(rx.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
