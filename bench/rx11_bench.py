@@ -490,10 +490,17 @@ def bench_menu(binary, runs, results):
 # 3. In process -------------------------------------------------------------------------------
 
 def bench_in_process(mpu_bench, results):
-    out = subprocess.run([mpu_bench], capture_output=True, text=True, timeout=120)
-    if out.returncode != 0:
-        raise BenchError(out.stderr.strip())
-    figures = json.loads(out.stdout)
+    """Runs the in-process measurements in a pseudo terminal of their own, so that their key
+    checks are the real terminal's."""
+    with Scratch(mpu_bench) as s:
+        figures_path = os.path.join(s.dir, "figures.json")
+        program = s.start("--terminal", "--out", figures_path)
+        if program.wait_exit(limit=120) != 0:
+            raise BenchError(program.stderr().strip())
+        with open(figures_path) as f:
+            figures = json.load(f)
+    if figures.get("keyboard") != "terminal":
+        raise BenchError("the transfers did not use the terminal's key check")
     results.update({k: v for k, v in figures.items() if isinstance(v, list)})
     results["in_process_transfer_parks"] = figures.get("transfer_parks")
 

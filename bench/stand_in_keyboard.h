@@ -11,7 +11,8 @@ namespace rx11::bench {
 // A keyboard whose check for a waiting key costs what the terminal's does when no key has
 // arrived: a look at the flag that its input signal sets (the terminal reads standard input
 // only once that is set), then at its decoded keys. Press() stands for a key decoded on another
-// thread, for the busy-poll references that must end.
+// thread, which the busy-poll references need to end; it also stands in for the terminal when
+// the measurements run without one.
 class StandInKeyboard final : public Keyboard {
  public:
   bool KeyWaiting() override { return Pump(); }
