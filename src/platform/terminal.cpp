@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,11 +29,57 @@ constexpr std::array<int, 8> kCursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GR
                                               COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
                                               COLOR_YELLOW, COLOR_WHITE};
 constexpr int kBright = 8;
-constexpr size_t kOutputBuffer = 1 << 16;  // several whole frames: a frame leaves in one write
 constexpr const char* kEnlargeRequest = "Please enlarge the terminal to 80x25";
 
 int PairCount(ColourDepth depth) {
   return depth == ColourDepth::kSixteen ? 256 : depth == ColourDepth::kEight ? 64 : 0;
+}
+
+constexpr const char* kStartLines = "256";
+constexpr const char* kStartColumns = "256";
+
+// Sets an environment variable for as long as it lives, then puts back what was there.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnvironment() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Rows and columns as the terminal reports them; a terminal that reports none (a pseudo terminal
+// nobody sized) is taken at its terminfo size, else at 24x80.
+std::pair<int, int> TerminalSize() {
+  winsize size{};
+  if (ioctl(Terminal::kOutputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    return {size.ws_row, size.ws_col};
+  }
+  const int rows = tigetnum(const_cast<char*>("lines"));
+  const int columns = tigetnum(const_cast<char*>("cols"));
+  if (rows > 0 && columns > 0) return {rows, columns};
+  return {24, 80};
+}
+
+// A stream of its own on a copy of `fd`, so that closing it leaves the program's fd open.
+FILE* OpenStream(int fd, const char* mode) {
+  const int copy = dup(fd);
+  if (copy < 0) return nullptr;
+  FILE* stream = fdopen(copy, mode);
+  if (!stream) close(copy);
+  return stream;
 }
 
 timespec ToTimespec(Duration d) {
@@ -84,16 +131,7 @@ void Terminal::Take() {
   tcgetattr(kInputFd, &saved_modes_);
   saved_flags_ = fcntl(kInputFd, F_GETFL);
   saved_owner_ = fcntl(kInputFd, F_GETOWN);
-  out_ = fdopen(dup(kOutputFd), "w");
-  in_ = fdopen(dup(kInputFd), "r");
-  if (out_) setvbuf(out_, nullptr, _IOFBF, kOutputBuffer);
-  curses_ = out_ && in_ ? newterm(type, out_, in_) : nullptr;
-  if (!curses_) {
-    if (out_) fclose(out_);
-    if (in_) fclose(in_);
-    Fail(exit_status::kNoTerminal,
-         std::string("rx11: the terminal type '") + type + "' (TERM) is not known here");
-  }
+  OpenCurses(type);
   taken_ = true;
   raw();
   noecho();
@@ -108,7 +146,33 @@ void Terminal::Take() {
   // resumed; after that a frame goes out in one write.
   endwin();
   doupdate();
-  // SIGIO tells the program that keys may be waiting, so that asking costs no system call.
+  WatchInput();
+}
+
+// ncurses sizes its output buffer by the screen it starts on, and takes that size from LINES
+// and COLUMNS when they are set: started as a large screen, it sends the worst frame of ours
+// (every cell with its own colours and a three-byte glyph, some 50 KB) in one write. The real
+// size is set at once after.
+void Terminal::OpenCurses(const char* type) {
+  out_ = OpenStream(kOutputFd, "w");
+  in_ = OpenStream(kInputFd, "r");
+  {
+    const ScopedEnvironment lines("LINES", kStartLines);
+    const ScopedEnvironment columns("COLUMNS", kStartColumns);
+    curses_ = out_ && in_ ? newterm(type, out_, in_) : nullptr;
+  }
+  if (curses_) {
+    Resize();
+    return;
+  }
+  if (out_) fclose(out_);
+  if (in_) fclose(in_);
+  Fail(exit_status::kNoTerminal,
+       std::string("rx11: the terminal type '") + type + "' (TERM) is not known here");
+}
+
+// SIGIO tells the program that keys may be waiting, so that asking costs no system call.
+void Terminal::WatchInput() {
   fcntl(kInputFd, F_SETOWN, getpid());
   fcntl(kInputFd, F_SETFL, saved_flags_ | O_ASYNC);
   NoteInputSignal();
@@ -178,10 +242,8 @@ bool Terminal::TooSmall() const {
 }
 
 void Terminal::Resize() {
-  winsize size{};
-  if (ioctl(kOutputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    resize_term(size.ws_row, size.ws_col);
-  }
+  const auto [rows, columns] = TerminalSize();
+  resize_term(rows, columns);
   werase(stdscr);
   clearok(curscr, TRUE);
   redraw_all_ = true;

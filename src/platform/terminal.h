@@ -66,6 +66,8 @@ class Terminal final : public Keyboard {
 
  private:
   void Take();
+  void OpenCurses(const char* type);
+  void WatchInput();
   void SetRawInput();
   void SetUpColours();
   void PumpInput();
