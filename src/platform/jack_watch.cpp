@@ -23,7 +23,8 @@ std::unique_ptr<JackWatch> JackWatch::Connect(Lost lost) {
   jack_status_t status;
   jack_client_t* handle = jack_client_open("rx11 watch", JackNoStartServer, &status);
   if (!handle) return nullptr;
-  return std::unique_ptr<JackWatch>(new JackWatch(std::make_unique<Client>(handle), std::move(lost)));
+  return std::unique_ptr<JackWatch>(
+      new JackWatch(std::make_unique<Client>(handle), std::move(lost)));
 }
 
 JackWatch::JackWatch(std::unique_ptr<Client> client, Lost lost)
@@ -32,14 +33,17 @@ JackWatch::JackWatch(std::unique_ptr<Client> client, Lost lost)
       client_->handle,
       [](jack_status_t, const char* reason, void* self) { ServerStopped(reason, self); }, this);
   jack_set_port_registration_callback(
-      client_->handle, [](jack_port_id_t port, int registered, void* self) {
+      client_->handle,
+      [](jack_port_id_t port, int registered, void* self) {
         PortRegistered(port, registered, self);
       },
       this);
   jack_activate(client_->handle);
 }
 
-JackWatch::~JackWatch() { jack_deactivate(client_->handle); }
+JackWatch::~JackWatch() {
+  jack_deactivate(client_->handle);
+}
 
 std::string JackWatch::MissingPort(const std::vector<std::string>& ports) {
   if (!ports_changed_.exchange(false)) return "";

@@ -11,15 +11,16 @@
 
 namespace rx11 {
 
-MidiInbox::MidiInbox(const std::string& device)
-    : fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+MidiInbox::MidiInbox(const std::string& device) : fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
   if (fd_ < 0) {
     Fail(exit_status::kMidiUnavailable,
          "rx11: cannot open MIDI device " + device + ": " + std::strerror(errno));
   }
 }
 
-MidiInbox::~MidiInbox() { close(fd_); }
+MidiInbox::~MidiInbox() {
+  close(fd_);
+}
 
 void MidiInbox::Push(std::span<const uint8_t> message) {
   if (message.empty()) return;

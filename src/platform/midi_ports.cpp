@@ -11,8 +11,8 @@ namespace rx11 {
 namespace {
 
 bool AllDigits(const std::string& text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(),
-                                      [](char c) { return c >= '0' && c <= '9'; });
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // `0 "system:midi_playback_1", 1 "peer:in"`
@@ -53,8 +53,8 @@ unsigned MatchPort(const std::vector<std::string>& names, const std::string& tex
                    const std::string& device, const std::string& role) {
   if (AllDigits(text)) {
     if (auto number = ByNumber(names, text)) return *number;
-    Refuse(device, "there is no port " + role + " numbered " + text + "; " +
-                       Candidates(names, role));
+    Refuse(device,
+           "there is no port " + role + " numbered " + text + "; " + Candidates(names, role));
   }
   auto exact = std::find(names.begin(), names.end(), text);
   if (exact != names.end()) return static_cast<unsigned>(exact - names.begin());
@@ -65,8 +65,8 @@ unsigned MatchPort(const std::vector<std::string>& names, const std::string& tex
   if (fits.size() == 1) return fits.front();
   if (fits.empty() && text.empty()) Refuse(device, Candidates(names, role));
   if (fits.empty()) {
-    Refuse(device, "no port " + role + " has \"" + text + "\" in its name; " +
-                       Candidates(names, role));
+    Refuse(device,
+           "no port " + role + " has \"" + text + "\" in its name; " + Candidates(names, role));
   }
   if (text.empty()) {
     Refuse(device, "there are " + std::to_string(fits.size()) + " ports " + role + ": " +

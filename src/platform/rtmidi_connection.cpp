@@ -108,8 +108,7 @@ class StackConnection final : public MidiConnection {
   MidiAssembler assembler_;
 };
 
-StackConnection::StackConnection(std::string name, const StackInfo& info,
-                                 const std::string& text)
+StackConnection::StackConnection(std::string name, const StackInfo& info, const std::string& text)
     : name_(std::move(name)),
       info_(info),
       inbox_(name_),
@@ -175,10 +174,10 @@ void StackConnection::CheckHealth() {
 void StackConnection::Assembled(std::span<const uint8_t> message) {
   if (info_.largest_message != 0 && message.size() > info_.largest_message) {
     if (ending_) return;
-    Fail(exit_status::kMidiFailed,
-         "rx11: MIDI device " + name_ + " failed: a message of " +
-             std::to_string(message.size()) + " bytes is more than " + info_.title +
-             " carries (" + std::to_string(info_.largest_message) + " at most)");
+    Fail(exit_status::kMidiFailed, "rx11: MIDI device " + name_ + " failed: a message of " +
+                                       std::to_string(message.size()) + " bytes is more than " +
+                                       info_.title + " carries (" +
+                                       std::to_string(info_.largest_message) + " at most)");
   }
   pacer_.Queue(message);
 }

@@ -16,7 +16,8 @@ using Messages = std::vector<Bytes>;
 // when `flush` is set.
 Messages Assemble(const Bytes& wire, bool flush) {
   Messages out;
-  MidiAssembler assembler([&out](std::span<const uint8_t> m) { out.emplace_back(m.begin(), m.end()); });
+  MidiAssembler assembler(
+      [&out](std::span<const uint8_t> m) { out.emplace_back(m.begin(), m.end()); });
   for (uint8_t byte : wire) assembler.Feed(byte);
   if (flush) assembler.Flush();
   return out;
@@ -31,7 +32,8 @@ struct Case {
 
 TEST(MidiAssembler, PutsBytesTogetherIntoWholeMessages) {
   const std::vector<Case> cases = {
-      {"parameter change", {0xF0, 0x43, 0x10, 0x03, 0x7E, 0x00, 0xF7},
+      {"parameter change",
+       {0xF0, 0x43, 0x10, 0x03, 0x7E, 0x00, 0xF7},
        {{0xF0, 0x43, 0x10, 0x03, 0x7E, 0x00, 0xF7}}},
       {"real-time bytes inside a sysex go first, at once",
        {0xF0, 0x43, 0xF8, 0x10, 0xFA, 0xF7},
@@ -45,9 +47,7 @@ TEST(MidiAssembler, PutsBytesTogetherIntoWholeMessages) {
       {"running status gets its status byte back",
        {0x90, 0x3C, 0x40, 0x3E, 0x40, 0x3C, 0x00},
        {{0x90, 0x3C, 0x40}, {0x90, 0x3E, 0x40}, {0x90, 0x3C, 0x00}}},
-      {"running status of a one-byte message",
-       {0xC0, 0x01, 0x02},
-       {{0xC0, 0x01}, {0xC0, 0x02}}},
+      {"running status of a one-byte message", {0xC0, 0x01, 0x02}, {{0xC0, 0x01}, {0xC0, 0x02}}},
       {"a real-time byte keeps running status",
        {0x90, 0x3C, 0x40, 0xF8, 0x3E, 0x40},
        {{0x90, 0x3C, 0x40}, {0xF8}, {0x90, 0x3E, 0x40}}},

@@ -10,8 +10,8 @@
 namespace rx11 {
 namespace {
 
-const std::vector<std::string> kPorts = {"system:midi_playback_1", "rx11 peer:in",
-                                         "synth:in", "synth 2:in"};
+const std::vector<std::string> kPorts = {"system:midi_playback_1", "rx11 peer:in", "synth:in",
+                                         "synth 2:in"};
 
 TEST(MatchPort, PicksThePortTheTextNames) {
   struct Case {
@@ -70,14 +70,17 @@ TEST(MatchPort, RefusesWithTheCandidates) {
        "rx11: cannot open MIDI device jack:4: there is no port to send to numbered 4; "
        "the ports to send to are 0 \"system:midi_playback_1\", 1 \"rx11 peer:in\", "
        "2 \"synth:in\", 3 \"synth 2:in\""},
-      {{}, "peer",
+      {{},
+       "peer",
        "rx11: cannot open MIDI device jack:peer: no port to send to has \"peer\" in its name; "
        "there are no ports to send to"},
       {{}, "", "rx11: cannot open MIDI device jack:: there are no ports to send to"},
-      {{"a:in", "b:in"}, "",
+      {{"a:in", "b:in"},
+       "",
        "rx11: cannot open MIDI device jack:: there are 2 ports to send to: 0 \"a:in\", "
        "1 \"b:in\"; name one of them"},
-      {{"a:in"}, "99999999999999999999",
+      {{"a:in"},
+       "99999999999999999999",
        "rx11: cannot open MIDI device jack:99999999999999999999: there is no port to send to "
        "numbered 99999999999999999999; the ports to send to are 0 \"a:in\""},
   };
