@@ -33,10 +33,10 @@ def unavailable():
 
 
 class JackServer:
-    """jackd with the dummy driver, named `rx11-e2e-PID` through JACK_DEFAULT_SERVER."""
+    """jackd with the dummy driver, named `rx11-e2e-PID-SUFFIX` through JACK_DEFAULT_SERVER."""
 
-    def __init__(self, timeout=10.0):
-        self.name = "rx11-e2e-%d" % os.getpid()
+    def __init__(self, suffix="main", timeout=10.0):
+        self.name = "rx11-e2e-%d-%s" % (os.getpid(), suffix)
         self.env = {"JACK_DEFAULT_SERVER": self.name}
         environment = dict(os.environ, JACK_NO_AUDIO_RESERVATION="1", **self.env)
         self.process = subprocess.Popen(
@@ -104,12 +104,12 @@ class JackPeer:
             self.events.append(bytes.fromhex(line))
         return list(self.events)
 
-    def close(self):
+    def close(self, timeout=10.0):
         """Closes the peer's ports and ends it."""
         if self.process.poll() is None:
             self.process.stdin.close()
             try:
-                self.process.wait(timeout=10)
+                self.process.wait(timeout=timeout)
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()

@@ -159,6 +159,50 @@ class JackConnection(Rx11TestCase):
                          'rx11: MIDI device jack:leaving failed: the port "leaving peer:in" '
                          'is gone\n')
 
+    def test_a_message_longer_than_jack_carries_ends_the_program_with_74(self):
+        # Bank 0 holds a dump that opens a system-exclusive message and never ends it, bank 1
+        # one of data bytes only: sent one after the other they make one message of 16,420
+        # bytes, which the break that the parameter menu sends first brings to its end.
+        path = self.init_bank_file()
+        with open(path, "r+b") as f:
+            f.write(bytes([0xF0]) + bytes([0x11]) * (PATTERN_SIZE - 1))
+            f.seek(RECORD)
+            f.write(bytes([0x22]) * PATTERN_SIZE)
+        peer = self.jack_peer("long peer")
+        rx = self.start("--midi", "jack:long")
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("1")
+        rx.expect("Select 1-4, Q to Quit : ")
+        for bank in "01":
+            rx.keys("1")
+            rx.expect("Select a Pattern/Song Bank Number (0-9, Q to Quit) : ")
+            rx.keys(bank)
+            self.wait_for_menu(rx)
+        rx.keys("q")
+        rx.expect("RX11 Main Menu:")
+        rx.keys("2")
+        self.assertEqual(rx.wait_exit(), 74, rx.text())
+        self.assertEqual(rx.stderr(), "rx11: MIDI device jack:long failed: a message of 16420 "
+                                      "bytes is more than JACK carries (16379 at most)\n")
+        self.assertEqual(peer.wait_for_events(2, timeout=1), [sysex_break(0)])
+
+
+@unittest.skipIf(WHY_NOT, WHY_NOT)
+class JackServerStopping(Rx11TestCase):
+    def test_the_server_stopping_while_in_use_ends_the_program_with_74(self):
+        server = jack_peer.JackServer("stopping")
+        self.addCleanup(server.stop)
+        peer = jack_peer.JackPeer("stopping peer", server.env)
+        self.addCleanup(peer.close)
+        rx = self.start("--midi", "jack:stopping", env=server.env)
+        rx.expect("Select 1-9, Q to Quit : ")
+        server.stop()
+        rx.keys("2")
+        self.assertEqual(rx.wait_exit(), 74, rx.text())
+        self.assertTrue(rx.stderr().startswith(
+            "rx11: MIDI device jack:stopping failed: the JACK server stopped"), rx.stderr())
+        peer.close(timeout=1)  # its server is gone: it cannot close its ports
+
 
 @unittest.skipUnless(os.path.exists("/dev/snd/seq"),
                      "no ALSA sequencer (/dev/snd/seq) on this machine")
