@@ -324,19 +324,22 @@ def bench_capture(binary, runs, results):
         program.keys("1")
         at_dump_menu(program)
         reply = pattern_dump()
-        figures, after_last = [], []
+        figures, after_last, busy = [], [], []
         for _ in range(runs):
             peer.clear()
             program.keys("2")
             program.wait_text(LOADING)
             wait_for_request(program, peer)
+            cpu = cpu_seconds(program.pid)
             first, last, drawn = paced_reply(program, peer, reply)
+            busy.append((cpu_seconds(program.pid) - cpu) / (drawn - first))
             figures.append(WIRE_TIME_S / (drawn - first))
             after_last.append((drawn - last) * 1000)
             program.keys("q")
             at_dump_menu(program)
         results["capture_wire_ratio"] = figures
         results["capture_list_after_last_ms"] = after_last
+        results["capture_cpu_share"] = busy
         results["reply_wait_cpu_share"] = waiting_for_reply(program, peer, runs=3)
         results.setdefault("peak_rss_transfers_mib", []).append(peak_rss_mib(program.pid))
 
@@ -397,14 +400,16 @@ def bench_send(binary, runs, results):
         at_main_menu(program)
         program.keys("1")
         at_dump_menu(program)
-        figures, handed_over = [], []
+        figures, handed_over, busy = [], [], []
         for _ in range(runs):
             program.keys("1")
             at_pattern_bank_list(program)
             program.settle(0.05)
             peer.clear()
             program.keys("0")
+            cpu = cpu_seconds(program.pid)
             got, first, last, done = paced_read(program, peer, len(dump))
+            busy.append((cpu_seconds(program.pid) - cpu) / (last - first))
             if got != dump:
                 raise BenchError("send: the bytes received differ from the stored dump")
             figures.append(WIRE_TIME_S / (last - first))
@@ -413,6 +418,7 @@ def bench_send(binary, runs, results):
             handed_over.append((done - first) * 1000)
         results["send_wire_ratio"] = figures
         results["send_handover_ms"] = handed_over
+        results["send_cpu_share"] = busy
         results.setdefault("peak_rss_transfers_mib", []).append(peak_rss_mib(program.pid))
 
 
@@ -513,10 +519,12 @@ ROWS_OF_TABLE = [
      ">= 0.995", lambda v: v >= 0.995, None),
     ("capture_list_after_last_ms", "   capture: bank list drawn, ms after the last byte",
      "%.1f", "", None, None),
+    ("capture_cpu_share", "   capture: CPU s / s while the reply comes", "%.4f", "", None, None),
     ("send_wire_ratio", "2  send at wire rate (wire time / elapsed)", "%.4f",
      ">= 0.995", lambda v: v >= 0.995, None),
     ("send_handover_ms", "   send: the program done, ms after the first byte", "%.1f",
      "", None, None),
+    ("send_cpu_share", "   send: CPU s / s while the dump goes", "%.4f", "", None, None),
     ("capture_ns_per_byte", "3a unthrottled capture, ns a byte", "%.1f",
      "< 1000", lambda v: v < 1000, None),
     ("send_ns_per_byte", "3b unthrottled send, ns a byte", "%.1f",
@@ -605,9 +613,10 @@ def main():
          lambda: bench_start(args.rx11, 2 * args.runs, results)),
         ("menu", ["menu_wait_cpu_share", "unchanged_redraw_bytes"],
          lambda: bench_menu(args.rx11, args.runs, results)),
-        ("capture", ["capture_wire_ratio", "capture_list_after_last_ms", "reply_wait_cpu_share"],
+        ("capture", ["capture_wire_ratio", "capture_list_after_last_ms", "capture_cpu_share",
+                     "reply_wait_cpu_share"],
          lambda: bench_capture(args.rx11, args.runs, results)),
-        ("send", ["send_wire_ratio", "send_handover_ms"], lambda: bench_send(args.rx11, args.runs, results)),
+        ("send", ["send_wire_ratio", "send_handover_ms", "send_cpu_share"], lambda: bench_send(args.rx11, args.runs, results)),
     ]
     for name, keys, step in steps:
         if chosen and name not in chosen:
