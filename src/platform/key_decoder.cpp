@@ -213,7 +213,8 @@ void KeyDecoder::Escape(uint8_t byte, Time now, DecodedKeys& out) {
 void KeyDecoder::Sequence(uint8_t byte, Time now, DecodedKeys& out) {
   if (state_ == State::kCsi && parameters_.empty() && byte == '[') {
     state_ = State::kCsiBracket;
-  } else if (state_ == State::kCsi && byte == '$' && FirstNumber(parameters_)) {
+  } else if (state_ == State::kCsi && byte == '$' && !parameters_.empty() &&
+             FirstNumber(parameters_)) {
     Finish(byte, out);
   } else if (IsFinal(byte)) {
     Finish(byte, out);

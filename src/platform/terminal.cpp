@@ -173,8 +173,8 @@ void Terminal::OpenCurses(const char* type) {
 
 // SIGIO tells the program that keys may be waiting, so that asking costs no system call.
 void Terminal::WatchInput() {
-  fcntl(kInputFd, F_SETOWN, getpid());
-  fcntl(kInputFd, F_SETFL, saved_flags_ | O_ASYNC);
+  input_signalled_ = fcntl(kInputFd, F_SETOWN, getpid()) == 0 &&
+                     fcntl(kInputFd, F_SETFL, saved_flags_ | O_ASYNC) == 0;
   NoteInputSignal();
 }
 
@@ -317,7 +317,7 @@ void Terminal::HangUp() {
 }
 
 void Terminal::PumpInput() {
-  if (TakeInputSignal()) ReadAvailable();
+  if (TakeInputSignal() || !input_signalled_) ReadAvailable();
   if (decoder_.Deadline()) decoder_.Expire(clock_.Now(), keys_);
 }
 

@@ -94,6 +94,7 @@ class Terminal final : public Keyboard {
   ::screen* curses_ = nullptr;
   bool utf8_ = false;
   ColourDepth depth_ = ColourDepth::kNone;
+  bool input_signalled_ = false;  // SIGIO announces input; else every look reads
 
   std::array<Cell, Screen::kColumns * Screen::kRows> shown_{};
   const Screen* shown_screen_ = nullptr;

@@ -106,6 +106,7 @@ TEST(KeyDecoder, UnknownSequencesAreDroppedWhole) {
       {"\x1b[" + std::string(40, '1') + "~x", {'x'}},
       {"\x1bOZx", {'x'}},
       {"\x1b[[Zx", {'x'}},
+      {"\x1b[$x", {}},
       {"\x1bx", {}},
       {"\x1b\x61\x1b\x62", {}},
   });
