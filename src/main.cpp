@@ -15,6 +15,7 @@
 #include "platform/mpu401.h"
 #include "platform/pc.h"
 #include "platform/poll_waiter.h"
+#include "platform/printable.h"
 #include "platform/program_exit.h"
 #include "platform/rtmidi_connection.h"
 #include "platform/screen.h"
@@ -46,15 +47,6 @@ constexpr const char* kUsage =
     "  --list-midi      list the MIDI ports rx11 can use\n"
     "  --help           show this help\n"
     "  --version        show the version\n";
-
-std::string Printable(const std::string& text) {
-  std::string shown = text;
-  for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
-  return shown;
-}
 
 // The 0-based system-exclusive channel from the argument 1-16 (absent: channel 1).
 uint8_t SysExChannelArgument(const std::optional<std::string>& argument) {

@@ -17,15 +17,20 @@ const option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// Short options have no ids of their own: getopt reports a bad one by its character.
+bool IsShortOption(int id) { return id > 0 && id < kMidi; }
+
 // The option as the user wrote it: `-x` for a short one, `--name` for a long one.
 std::string Offending(const char* argument) {
-  if (optopt != 0) return std::string("-") + static_cast<char>(optopt);
+  if (IsShortOption(optopt)) return std::string("-") + static_cast<char>(optopt);
   std::string text = argument;
   return text.substr(0, text.find('='));
 }
 
+// getopt names a known long option that was given a value it does not take by its id.
 std::string Malformed(int code, const char* argument) {
   if (code == ':') return "option '" + Offending(argument) + "' needs a value";
+  if (optopt >= kMidi) return "option '" + Offending(argument) + "' takes no value";
   return "unknown option '" + Offending(argument) + "'";
 }
 

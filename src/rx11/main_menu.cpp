@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/prompts.h"
+#include "platform/printable.h"
 #include "rx11/dump_menu.h"
 #include "rx11/messages.h"
 #include "rx11/parameter_menu.h"
@@ -104,13 +105,9 @@ void Act(Pc& pc, char key, uint8_t& channel) {
 std::string NoticeLine(const std::string& midi_device, uint8_t sys_ex_channel) {
   const std::string prefix = "MIDI: ";
   const std::string channel = "   System exclusive channel: " + std::to_string(sys_ex_channel + 1);
-  std::string device =
-      midi_device == "sim" ? std::string("built-in simulated RX11 (no device)") : midi_device;
   // A device name comes from the user; its control codes would act on the screen.
-  for (char& c : device) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) c = '?';
-  }
+  std::string device =
+      midi_device == "sim" ? std::string("built-in simulated RX11 (no device)") : Printable(midi_device);
   // A character in column 80 moves the cursor to the next row at once, so a line that
   // filled all 80 columns would push the items down one row.
   const size_t room = kNoticeWidth - prefix.size() - channel.size();
