@@ -100,7 +100,7 @@ int RunOnTerminal(MidiConnection& midi, const Clock& clock, uint8_t channel) {
 // The MIDI ports the program can use, one a line, as --midi takes them. Needs no terminal and
 // opens no device.
 int ListMidi() {
-  for (const std::string& line : ListMidiPorts()) std::cout << line << "\n";
+  for (const std::string& line : ListMidiPorts()) std::cout << Printable(line) << "\n";
   return exit_status::kOk;
 }
 
@@ -125,7 +125,7 @@ int Run(const CommandLine& cl) {
 int main(int argc, char** argv) {
   const CommandLine cl = ParseCommandLine(argc, argv);
   if (!cl.error.empty()) {
-    std::cerr << "rx11: " << cl.error << "\n" << kUsage;
+    std::cerr << "rx11: " << Printable(cl.error) << "\n" << kUsage;
     return exit_status::kUsage;
   }
   if (cl.help) {
@@ -139,10 +139,10 @@ int main(int argc, char** argv) {
   try {
     return Run(cl);
   } catch (const ProgramExit& e) {
-    if (*e.what()) std::cerr << e.what() << "\n";
+    if (*e.what()) std::cerr << Printable(e.what()) << "\n";
     return e.status();
   } catch (const std::exception& e) {
-    std::cerr << "rx11: internal error: " << e.what() << "\n";
+    std::cerr << "rx11: internal error: " << Printable(e.what()) << "\n";
     return kInternalError;
   }
 }
