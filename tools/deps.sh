@@ -20,14 +20,14 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "rx11: installing ${missing[*]}" >&2
+# sudo resets the environment: the frontend setting goes on its command line.
 if [ "$(id -u)" -eq 0 ]; then
-  sudo=()
+  sudo=(env DEBIAN_FRONTEND=noninteractive)
 elif command -v sudo >/dev/null; then
-  sudo=(sudo)
+  sudo=(sudo DEBIAN_FRONTEND=noninteractive)
 else
   echo "rx11: please install these Debian packages first: ${missing[*]}" >&2
   exit 1
 fi
-export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
