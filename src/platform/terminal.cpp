@@ -249,8 +249,8 @@ void Terminal::Resize() {
   redraw_all_ = true;
 }
 
+// Drawn on a screen that Resize() has cleared.
 void Terminal::ShowEnlargeRequest() {
-  if (!redraw_all_) werase(stdscr);
   redraw_all_ = true;
   mvwaddnstr(stdscr, 0, 0, kEnlargeRequest, COLS);
 }
@@ -290,19 +290,20 @@ void Terminal::DrawCell(int column, int row, const Cell& cell) {
 }
 
 void Terminal::Sleep(std::span<pollfd> extra, std::optional<Time> until) {
-  std::vector<pollfd> fds;
-  fds.push_back(pollfd{kInputFd, POLLIN, 0});
+  std::vector<pollfd> fds{pollfd{kInputFd, POLLIN, 0}};
   fds.insert(fds.end(), extra.begin(), extra.end());
   const auto key_deadline = decoder_.Deadline();
   if (key_deadline && (!until || *key_deadline < *until)) until = key_deadline;
   timespec timeout{};
   if (until) timeout = ToTimespec(std::max(Duration::zero(), *until - clock_.Now()));
   const int ready = ppoll(fds.data(), fds.size(), until ? &timeout : nullptr, WaitMask());
-  if (ready < 0 && errno != EINTR)
-    Fail(exit_status::kNoTerminal, "rx11: cannot wait: " + std::string(strerror(errno)));
-  for (size_t i = 0; i < extra.size(); ++i) extra[i].revents = ready > 0 ? fds[i + 1].revents : 0;
-  if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) HangUp();
-  if (ready > 0 && (fds[0].revents & POLLIN)) NoteInputSignal();
+  if (ready < 0 && errno != EINTR) {
+    Fail(exit_status::kNoTerminal, std::string("rx11: cannot wait: ") + strerror(errno));
+  }
+  if (ready < 0) fds.assign(fds.size(), pollfd{});
+  for (size_t i = 0; i < extra.size(); ++i) extra[i].revents = fds[i + 1].revents;
+  if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) HangUp();
+  if (fds[0].revents & POLLIN) NoteInputSignal();
   CheckSignals();
   PumpInput();
 }
