@@ -1,6 +1,7 @@
 #include "platform/midi_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -97,6 +98,16 @@ TEST(MidiLog, AFileThatCannotBeOpenedEndsTheProgram) {
   EXPECT_EQ(e.status(), exit_status::kCannotCreate);
   EXPECT_STREQ(e.what(),
                ("rx11: cannot open MIDI log " + path + ": No such file or directory").c_str());
+}
+
+TEST(MidiLog, AFifoThatNobodyReadsIsRefusedAtOnce) {
+  TempDir dir;
+  const std::string path = dir.PathOf("fifo");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  ProgramExit e = ExitFrom([&] { OpenMidiLog(path); });
+  EXPECT_EQ(e.status(), exit_status::kCannotCreate);
+  EXPECT_STREQ(e.what(),
+               ("rx11: cannot open MIDI log " + path + ": No such device or address").c_str());
 }
 
 TEST(MidiLog, AFailedWriteEndsTheProgramButNotWhileItEnds) {
