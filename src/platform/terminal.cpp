@@ -224,17 +224,25 @@ void Terminal::Restore() {
   fclose(in_);
 }
 
+// The program presents the screen every time it waits, up to a few thousand times a second
+// while a dump comes in; when nothing changed, curses' update (a scan of its screen and two
+// sigactions) would be about a third of that waiting's processor time.
 void Terminal::Present(Screen& screen) {
   if (!taken_) return;
   if (TakeResizeSignal()) Resize();
-  if (TooSmall()) {
-    ShowEnlargeRequest();
-  } else {
-    DrawChanges(screen);
+  const bool bell = screen.TakeBells() > 0;
+  const bool unchanged =
+      !redraw_all_ && &screen == shown_screen_ && screen.Generation() == shown_generation_;
+  if (!unchanged) {
+    if (TooSmall()) {
+      ShowEnlargeRequest();
+    } else {
+      DrawChanges(screen);
+    }
+    wnoutrefresh(stdscr);
+    doupdate();
   }
-  wnoutrefresh(stdscr);
-  doupdate();
-  if (screen.TakeBells() > 0) beep();
+  if (bell) beep();
 }
 
 bool Terminal::TooSmall() const {
