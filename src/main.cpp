@@ -114,9 +114,11 @@ int Run(const CommandLine& cl) {
   std::optional<MidiLogFile> log;
   if (cl.midi_log) log.emplace(OpenMidiLog(*cl.midi_log));
   SteadyClock clock;
+  // Before the connection starts a MIDI library's threads: they inherit the blocked signals, so
+  // that every signal reaches the main thread where it sleeps.
+  InstallSignalHandlers();
   std::unique_ptr<MidiConnection> midi = OpenConnection(MidiDeviceName(cl), clock);
   if (log) midi = std::make_unique<LoggedConnection>(std::move(midi), std::move(*log));
-  InstallSignalHandlers();
   return RunOnTerminal(*midi, clock, channel);
 }
 
