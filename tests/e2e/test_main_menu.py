@@ -167,9 +167,13 @@ class Keys(Rx11TestCase):
         rx.keys("q")
         self.assertEqual(rx.wait_exit(), 0)
 
-    def test_backspace_and_enter_in_either_form_edit_a_line(self):
+    def test_line_editing_keys_at_a_number_prompt(self):
         rx = self.start("16")
-        for typed, channel in [(b"12\x7f\n", 1), (b"35\x08\r", 3)]:
+        for typed, channel in [
+                (b"12\x7f\n", 1),                       # DEL and LF
+                (b"35\x08\r", 3),                       # BS and CR
+                (b"1\x1b[A\x1b[D\x1bOB\x1b[3~2\r", 12),  # cursor keys and Del are ignored
+                (b"\x1b[1;5C7\x1b[24~\r", 7)]:
             with self.subTest(typed=typed):
                 rx.expect(self.PROMPT)
                 rx.keys("9")
