@@ -48,6 +48,13 @@ struct BankRecord {
   Description ParamDesc;
 };
 
+inline Description& PatternDescOf(BankRecord& rec) {
+  return rec.PatternDesc;
+}
+inline Description& ParamDescOf(BankRecord& rec) {
+  return rec.ParamDesc;
+}
+
 inline constexpr size_t kBankRecordSize = 8458;
 inline constexpr uint8_t kBankCount = 10;
 

@@ -12,20 +12,12 @@ constexpr uint8_t kCyan = 3;
 constexpr uint8_t kMagenta = 5;
 
 constexpr int kListTop = 14;
-constexpr int kMessageRow = 11;
 
 struct BankList {
   uint8_t background;
-  const Description& (*desc)(const BankRecord&);
+  Description& (*desc)(BankRecord&);
   std::string_view prompt;
 };
-
-const Description& PatternDescOf(const BankRecord& rec) {
-  return rec.PatternDesc;
-}
-const Description& ParamDescOf(const BankRecord& rec) {
-  return rec.ParamDesc;
-}
 
 constexpr BankList kPatternList = {kCyan, PatternDescOf,
                                    "Select a Pattern/Song Bank Number (0-9, Q to Quit) : "};

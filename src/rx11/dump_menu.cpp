@@ -17,8 +17,6 @@ namespace {
 
 using message::Dump;
 
-constexpr int kMessageRow = 11;
-
 using BankSelector = void (*)(Pc&, bool&, BankFile&, uint8_t&, BankRecord&);
 
 // What the menu needs to know of one kind of dump.
@@ -36,12 +34,6 @@ std::span<uint8_t> PatternField(BankRecord& rec) {
 }
 std::span<uint8_t> ParamField(BankRecord& rec) {
   return rec.ParamDump;
-}
-Description& PatternDescOf(BankRecord& rec) {
-  return rec.PatternDesc;
-}
-Description& ParamDescOf(BankRecord& rec) {
-  return rec.ParamDesc;
 }
 
 constexpr DumpKind kPatternSong = {Dump::kPatternSong,
