@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/colours.h"
 #include "console/number.h"
 
 namespace rx11 {
@@ -12,8 +13,6 @@ char UpperCase(char c) {
 
 namespace {
 
-constexpr uint8_t kBlack = 0;
-constexpr uint8_t kWhite = 15;
 constexpr int kLastColumn = 80;
 constexpr size_t kNumberLineLength = 255;
 
@@ -31,8 +30,8 @@ void BlankField(TextConsole& con, int x, int y) {
 }  // namespace
 
 void ResetScreen(TextConsole& con) {
-  con.TextBackground(kBlack);
-  con.TextColor(kWhite);
+  con.TextBackground(colour::kBlack);
+  con.TextColor(colour::kWhite);
   con.Window(1, 1, Screen::kColumns, Screen::kRows);
   con.GotoXY(1, 1);
 }

@@ -2,14 +2,11 @@
 
 #include <string_view>
 
+#include "console/colours.h"
 #include "console/prompts.h"
 
 namespace rx11 {
 namespace {
-
-constexpr uint8_t kBlack = 0;
-constexpr uint8_t kCyan = 3;
-constexpr uint8_t kMagenta = 5;
 
 constexpr int kListTop = 14;
 
@@ -19,9 +16,9 @@ struct BankList {
   std::string_view prompt;
 };
 
-constexpr BankList kPatternList = {kCyan, PatternDescOf,
+constexpr BankList kPatternList = {colour::kCyan, PatternDescOf,
                                    "Select a Pattern/Song Bank Number (0-9, Q to Quit) : "};
-constexpr BankList kParameterList = {kMagenta, ParamDescOf,
+constexpr BankList kParameterList = {colour::kMagenta, ParamDescOf,
                                      "Select a Paramater Bank Number (0-9, Q to Quit) : "};
 
 // Descriptions are bytes from the file: shown as glyphs, so that none acts as a control code.
@@ -42,7 +39,7 @@ void SelectBank(Pc& pc, bool& quit, BankFile& file, uint8_t& bank, BankRecord& r
   con.Window(1, kListTop, Screen::kColumns, Screen::kRows);
   con.TextBackground(list.background);
   con.ClrScr();
-  con.TextColor(kBlack);
+  con.TextColor(colour::kBlack);
   ListBanks(pc, file, rec, list);
   con.WriteLn();
   con.Write(list.prompt);

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "console/colours.h"
 #include "console/prompts.h"
 #include "platform/printable.h"
 #include "rx11/dump_menu.h"
@@ -12,8 +13,6 @@
 namespace rx11 {
 namespace {
 
-constexpr uint8_t kBlack = 0;
-constexpr uint8_t kWhite = 15;
 constexpr int kPromptRow = 18;
 constexpr size_t kNoticeWidth = Screen::kColumns - 1;
 
@@ -116,8 +115,8 @@ std::string NoticeLine(const std::string& midi_device, uint8_t sys_ex_channel) {
 }
 
 void MainMenu(Pc& pc, uint8_t& sys_ex_channel) {
-  pc.console.TextBackground(kBlack);
-  pc.console.TextColor(kWhite);
+  pc.console.TextBackground(colour::kBlack);
+  pc.console.TextColor(colour::kWhite);
   char key;
   do {
     DrawMainMenu(pc, sys_ex_channel);

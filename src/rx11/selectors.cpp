@@ -3,16 +3,13 @@
 #include <span>
 #include <string_view>
 
+#include "console/colours.h"
 #include "console/prompts.h"
 #include "rx11/drums.h"
 #include "rx11/messages.h"
 
 namespace rx11 {
 namespace {
-
-constexpr uint8_t kBlack = 0;
-constexpr uint8_t kCyan = 3;
-constexpr uint8_t kMagenta = 5;
 
 constexpr int kDrumWindowTop = 20;
 constexpr int kGroupWindowTop = 21;
@@ -25,9 +22,9 @@ constexpr int kValuePromptRow = 16;
 void ShowChoices(TextConsole& con, int top, std::span<const std::string_view> lines,
                  std::string_view prompt) {
   con.Window(1, top, Screen::kColumns, Screen::kRows);
-  con.TextBackground(kCyan);
+  con.TextBackground(colour::kCyan);
   con.ClrScr();
-  con.TextColor(kBlack);
+  con.TextColor(colour::kBlack);
   for (std::string_view line : lines) con.WriteLn(line);
   con.WriteLn();
   con.Write(prompt);
@@ -67,7 +64,7 @@ void SelectInstrument(Pc& pc, bool& quit, uint8_t& param, uint8_t& value) {
   const char group_key = ReadChoice(con, kFirstGroupKey, kLastGroupKey);
   if (group_key == 'Q') quit = true;
   con.Window(1, kVariationWindowTop, Screen::kColumns, kVariationWindowBottom);
-  con.TextBackground(kMagenta);
+  con.TextBackground(colour::kMagenta);
   con.ClrScr();
   if (!quit) {
     const uint8_t group = static_cast<uint8_t>(group_key - kFirstGroupKey);
