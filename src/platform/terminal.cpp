@@ -35,8 +35,8 @@ int PairCount(ColourDepth depth) {
   return depth == ColourDepth::kSixteen ? 256 : depth == ColourDepth::kEight ? 64 : 0;
 }
 
-constexpr const char* kStartLines = "256";
-constexpr const char* kStartColumns = "256";
+constexpr const char* kStartLines = "100";
+constexpr const char* kStartColumns = "160";
 
 // Sets an environment variable for as long as it lives, then puts back what was there.
 class ScopedEnvironment {
@@ -149,10 +149,11 @@ void Terminal::Take() {
   WatchInput();
 }
 
-// ncurses sizes its output buffer by the screen it starts on, and takes that size from LINES
-// and COLUMNS when they are set: started as a large screen, it sends the worst frame of ours
-// (every cell with its own colours and a three-byte glyph, some 50 KB) in one write. The real
-// size is set at once after.
+// ncurses sizes its output buffer by the screen it starts on (some 86 bytes a row of 80), and
+// takes that size from LINES and COLUMNS when they are set. Started as a screen of 100x160 it
+// holds 17 KB, so that a full frame of ours (a few KB, more with many colour changes) leaves in
+// one write, for about 1 MB of memory while the start-up screen exists. The real size is set at
+// once after.
 void Terminal::OpenCurses(const char* type) {
   out_ = OpenStream(kOutputFd, "w");
   in_ = OpenStream(kInputFd, "r");
