@@ -36,6 +36,15 @@ void ResetScreen(TextConsole& con) {
   con.GotoXY(1, 1);
 }
 
+// The text colour is set after the clear, so the cleared cells keep the old one: only the
+// background shows on a blank.
+void OpenSelectionWindow(TextConsole& con, int top, int bottom, uint8_t background) {
+  con.Window(1, top, Screen::kColumns, bottom);
+  con.TextBackground(background);
+  con.ClrScr();
+  con.TextColor(colour::kBlack);
+}
+
 char ReadChoice(TextConsole& con, char lo, char hi) {
   int x = con.WhereX();
   int y = con.WhereY();

@@ -10,6 +10,8 @@ namespace rx11 {
 char UpperCase(char c);
 // Whole screen, white on black, cursor at the top left.
 void ResetScreen(TextConsole& con);
+// A window over all columns on rows top..bottom, cleared to `background`, text in black.
+void OpenSelectionWindow(TextConsole& con, int top, int bottom, uint8_t background);
 // Reads keys, echoing each at the cursor, until one (upper-cased) lies in lo..hi or is Q.
 char ReadChoice(TextConsole& con, char lo, char hi);
 // Reads lines at the cursor until one converts to a number in lo..hi.

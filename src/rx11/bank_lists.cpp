@@ -36,10 +36,7 @@ void ListBanks(Pc& pc, BankFile& file, BankRecord& rec, const BankList& list) {
 void SelectBank(Pc& pc, bool& quit, BankFile& file, uint8_t& bank, BankRecord& rec,
                 const BankList& list) {
   TextConsole& con = pc.console;
-  con.Window(1, kListTop, Screen::kColumns, Screen::kRows);
-  con.TextBackground(list.background);
-  con.ClrScr();
-  con.TextColor(colour::kBlack);
+  OpenSelectionWindow(con, kListTop, Screen::kRows, list.background);
   ListBanks(pc, file, rec, list);
   con.WriteLn();
   con.Write(list.prompt);

@@ -21,10 +21,7 @@ constexpr int kValuePromptRow = 16;
 // with one empty line and `prompt` below them.
 void ShowChoices(TextConsole& con, int top, std::span<const std::string_view> lines,
                  std::string_view prompt) {
-  con.Window(1, top, Screen::kColumns, Screen::kRows);
-  con.TextBackground(colour::kCyan);
-  con.ClrScr();
-  con.TextColor(colour::kBlack);
+  OpenSelectionWindow(con, top, Screen::kRows, colour::kCyan);
   for (std::string_view line : lines) con.WriteLn(line);
   con.WriteLn();
   con.Write(prompt);
@@ -63,9 +60,7 @@ void SelectInstrument(Pc& pc, bool& quit, uint8_t& param, uint8_t& value) {
   ShowChoices(con, kGroupWindowTop, kGroupGridLines, "Select a Drum (1-9, Q to Quit) : ");
   const char group_key = ReadChoice(con, kFirstGroupKey, kLastGroupKey);
   if (group_key == 'Q') quit = true;
-  con.Window(1, kVariationWindowTop, Screen::kColumns, kVariationWindowBottom);
-  con.TextBackground(colour::kMagenta);
-  con.ClrScr();
+  OpenSelectionWindow(con, kVariationWindowTop, kVariationWindowBottom, colour::kMagenta);
   if (!quit) {
     const uint8_t group = static_cast<uint8_t>(group_key - kFirstGroupKey);
     const char variation_key = ReadVariation(con, kInstrumentGroups[group]);

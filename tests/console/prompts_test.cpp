@@ -177,5 +177,25 @@ TEST(ResetScreen, LeavesTheScreenContentsAlone) {
   EXPECT_EQ(rig.screen.At(60, 24), (Cell{' ', 0x37}));
 }
 
+TEST(OpenSelectionWindow, ClearsFullWidthRowsToTheBackgroundBeforeTurningTheTextBlack) {
+  ConsoleRig rig;
+  ResetScreen(rig.con);
+  rig.con.Write("Menu");
+  OpenSelectionWindow(rig.con, 16, 19, 5);
+  EXPECT_EQ(rig.screen.WindowLeft(), 1);
+  EXPECT_EQ(rig.screen.WindowTop(), 16);
+  EXPECT_EQ(rig.screen.WindowRight(), 80);
+  EXPECT_EQ(rig.screen.WindowBottom(), 19);
+  EXPECT_EQ(rig.con.WhereX(), 1);
+  EXPECT_EQ(rig.con.WhereY(), 1);
+  EXPECT_EQ(rig.screen.At(1, 1), (Cell{'M', 0x0F}));
+  EXPECT_EQ(rig.screen.At(1, 15).attr, 0x07);
+  EXPECT_EQ(rig.screen.At(1, 16), (Cell{' ', 0x5F}));
+  EXPECT_EQ(rig.screen.At(80, 19), (Cell{' ', 0x5F}));
+  EXPECT_EQ(rig.screen.At(1, 20).attr, 0x07);
+  rig.con.Write('A');
+  EXPECT_EQ(rig.screen.At(1, 16), (Cell{'A', 0x50}));
+}
+
 }  // namespace
 }  // namespace rx11
