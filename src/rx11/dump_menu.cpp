@@ -107,9 +107,8 @@ void Capture(Pc& pc, std::span<uint8_t> into) {
 
 char ReadYesNo(TextConsole& con) {
   for (;;) {
-    const uint8_t key = con.ReadKey();
-    if (key == 'Y' || key == 'y') return 'Y';
-    if (key == 'N' || key == 'n') return 'N';
+    const char key = UpperCase(static_cast<char>(con.ReadKey()));
+    if (key == 'Y' || key == 'N') return key;
   }
 }
 
