@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
+#include "platform/poll_waiter.h"
 #include "platform/screen.h"
 
 struct screen;  // ncurses' SCREEN
@@ -39,7 +40,7 @@ CellStyle StyleFor(uint8_t attribute, ColourDepth depth);
 // without flow control, so Ctrl-S, Ctrl-A and the others reach the program and Ctrl-C is the
 // break. Taking it needs standard input and output to be a terminal; the destructor and
 // Restore() give it back as it was.
-class Terminal final : public Keyboard {
+class Terminal final : public Keyboard, public Sleeper {
  public:
   static constexpr int kInputFd = 0;
   static constexpr int kOutputFd = 1;
@@ -51,13 +52,13 @@ class Terminal final : public Keyboard {
 
   // Shows what changed in `screen` since the last call and puts the cursor at its cursor; a
   // terminal smaller than 80x25 gets a request to enlarge it instead.
-  void Present(Screen& screen);
+  void Present(Screen& screen) override;
   // Leaves the alternate screen and restores the terminal's modes; later calls do nothing.
   void Restore();
 
   // Sleeps until a key, a signal, an event on one of `extra` (their revents are filled in) or
   // `until`. Ends the program after SIGTERM or SIGHUP, or when the terminal hangs up.
-  void Sleep(std::span<pollfd> extra, std::optional<Time> until);
+  void Sleep(std::span<pollfd> extra, std::optional<Time> until) override;
 
   bool KeyWaiting() override;
   uint8_t NextKey() override;
