@@ -89,7 +89,8 @@ void SendDump(Pc& pc, DumpMenuState& m, const DumpKind& kind) {
   pc.console.WriteLn(kind.sending);
   ReadBank(pc, m.file, m.bank, m.rec);
   std::span<uint8_t> dump = kind.field(m.rec);
-  dump[2] = message::ReaddressedDeviceByte(dump[2], m.channel);
+  dump[message::kDeviceByte] =
+      message::ReaddressedDeviceByte(dump[message::kDeviceByte], m.channel);
   SendBytes(pc, dump);
 }
 

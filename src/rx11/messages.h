@@ -25,6 +25,9 @@ inline constexpr uint8_t kYamaha = 0x43;
 inline constexpr uint8_t kParameterChangeBase = 0x10;  // plus the channel
 inline constexpr uint8_t kDumpRequestBase = 0x20;      // plus the channel
 inline constexpr uint8_t kParameterGroup = 0x03;
+// Where a system-exclusive message holds its device byte: its kind in the high four bits, the
+// channel in the low four.
+inline constexpr size_t kDeviceByte = 2;
 
 // Parameter numbers of a parameter change.
 inline constexpr uint8_t kParamDrumChannel = 0x00;  // each of these plus the drum index
@@ -51,8 +54,8 @@ using DumpRequestFrame = std::array<uint8_t, 5>;
 ParameterChangeFrame ParameterChange(uint8_t channel, uint8_t parameter, uint8_t value);
 // F0 43 2n 7E F7 (pattern/song) or F0 43 2n 0B F7 (parameter)
 DumpRequestFrame DumpRequest(uint8_t channel, Dump kind);
-// The device byte (the third) of a stored dump readdressed to `channel`: its low four bits
-// become the channel, its high four stay.
+// The device byte of a stored dump readdressed to `channel`: its low four bits become the
+// channel, its high four stay.
 uint8_t ReaddressedDeviceByte(uint8_t stored, uint8_t channel);
 
 }  // namespace message

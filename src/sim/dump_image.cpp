@@ -6,7 +6,6 @@
 namespace rx11::sim {
 namespace {
 
-constexpr size_t kDeviceByte = 2;
 constexpr size_t kTypeByte = 3;
 constexpr size_t kCountHigh = 4;
 constexpr size_t kCountLow = 5;
@@ -51,7 +50,7 @@ bool IsDump(std::span<const uint8_t> bytes, message::Dump kind) {
   if (bytes.size() != message::DumpSize(kind)) return false;
   const size_t count = DumpDataSize(kind);
   return bytes[0] == message::kSysExStart && bytes[1] == message::kYamaha &&
-         (bytes[kDeviceByte] & ~kDeviceMask) == 0 && bytes[kTypeByte] == DumpType(kind) &&
+         (bytes[message::kDeviceByte] & ~kDeviceMask) == 0 && bytes[kTypeByte] == DumpType(kind) &&
          bytes[kCountHigh] == (count >> 7) && bytes[kCountLow] == (count & kSevenBits) &&
          bytes.back() == message::kSysExEnd &&
          std::all_of(bytes.begin() + kDataStart, bytes.end() - 1,
@@ -59,8 +58,8 @@ bool IsDump(std::span<const uint8_t> bytes, message::Dump kind) {
 }
 
 bool IsDumpRequest(std::span<const uint8_t> bytes, message::Dump kind, uint8_t& channel) {
-  if (bytes.size() <= kDeviceByte) return false;
-  const uint8_t device = bytes[kDeviceByte];
+  if (bytes.size() <= message::kDeviceByte) return false;
+  const uint8_t device = bytes[message::kDeviceByte];
   if ((device & ~kDeviceMask) != message::kDumpRequestBase) return false;
   const message::DumpRequestFrame request = message::DumpRequest(device & kDeviceMask, kind);
   if (!std::equal(bytes.begin(), bytes.end(), request.begin(), request.end())) return false;

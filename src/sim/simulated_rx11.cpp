@@ -15,7 +15,6 @@ namespace {
 
 constexpr std::array<message::Dump, 2> kDumpKinds = {message::Dump::kPatternSong,
                                                      message::Dump::kParameter};
-constexpr size_t kDeviceByte = 2;
 
 // The instrument: MIDI OUT of the program is its MIDI IN and always takes a byte; what it
 // answers comes back on the wire schedule.
@@ -65,7 +64,8 @@ void SimulatedRx11::Take(std::span<const uint8_t> message) {
 
 void SimulatedRx11::Answer(message::Dump kind, uint8_t channel) {
   std::vector<uint8_t> reply = memory_[Index(kind)];
-  reply[kDeviceByte] = message::ReaddressedDeviceByte(reply[kDeviceByte], channel);
+  reply[message::kDeviceByte] =
+      message::ReaddressedDeviceByte(reply[message::kDeviceByte], channel);
   wire_.Queue(reply, clock_.Now());
 }
 
