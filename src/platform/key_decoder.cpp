@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
@@ -22,98 +23,63 @@ void PushExtended(uint8_t scan_code, DecodedKeys& out) {
   out.codes.push_back(scan_code);
 }
 
+template <typename Key, size_t N>
+std::optional<uint8_t> Find(const std::array<std::pair<Key, uint8_t>, N>& table, Key key) {
+  for (const auto& [from, to] : table) {
+    if (from == key) return to;
+  }
+  return std::nullopt;
+}
+
 // The keys whose sequences end with a letter: xterm's CSI and SS3 forms (with or without
 // modifiers) and rxvt's lower-case forms for shifted and controlled arrows.
-std::optional<uint8_t> LetterKey(uint8_t final_byte) {
-  switch (final_byte) {
-    case 'A':
-    case 'a':
-      return scan::kUp;
-    case 'B':
-    case 'b':
-      return scan::kDown;
-    case 'C':
-    case 'c':
-      return scan::kRight;
-    case 'D':
-    case 'd':
-      return scan::kLeft;
-    case 'H':
-      return scan::kHome;
-    case 'F':
-      return scan::kEnd;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return static_cast<uint8_t>(scan::kF1 + (final_byte - 'P'));
-    default:
-      return std::nullopt;
-  }
-}
+constexpr std::array<std::pair<uint8_t, uint8_t>, 14> kLetterKeys = {{
+    {'A', scan::kUp},
+    {'a', scan::kUp},
+    {'B', scan::kDown},
+    {'b', scan::kDown},
+    {'C', scan::kRight},
+    {'c', scan::kRight},
+    {'D', scan::kLeft},
+    {'d', scan::kLeft},
+    {'H', scan::kHome},
+    {'F', scan::kEnd},
+    {'P', scan::kF1},
+    {'Q', scan::kF1 + 1},
+    {'R', scan::kF1 + 2},
+    {'S', scan::kF1 + 3},
+}};
 
 // The keys of the VT220 form ESC [ number ~ (rxvt ends shifted and controlled ones with $ ^ @).
-std::optional<uint8_t> NumberedKey(int number) {
-  switch (number) {
-    case 1:
-    case 7:
-      return scan::kHome;
-    case 2:
-      return scan::kIns;
-    case 3:
-      return scan::kDel;
-    case 4:
-    case 8:
-      return scan::kEnd;
-    case 5:
-      return scan::kPgUp;
-    case 6:
-      return scan::kPgDn;
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return static_cast<uint8_t>(scan::kF1 + (number - 11));
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return static_cast<uint8_t>(scan::kF1 + 5 + (number - 17));
-    case 23:
-      return scan::kF11;
-    case 24:
-      return scan::kF12;
-    default:
-      return std::nullopt;
-  }
-}
+constexpr std::array<std::pair<int, uint8_t>, 20> kNumberedKeys = {{
+    {1, scan::kHome},    {7, scan::kHome},    {2, scan::kIns},     {3, scan::kDel},
+    {4, scan::kEnd},     {8, scan::kEnd},     {5, scan::kPgUp},    {6, scan::kPgDn},
+    {11, scan::kF1},     {12, scan::kF1 + 1}, {13, scan::kF1 + 2}, {14, scan::kF1 + 3},
+    {15, scan::kF1 + 4}, {17, scan::kF1 + 5}, {18, scan::kF1 + 6}, {19, scan::kF1 + 7},
+    {20, scan::kF1 + 8}, {21, scan::kF1 + 9}, {23, scan::kF11},    {24, scan::kF12},
+}};
 
-// The numeric keypad in application mode (ESC O p is 0 ... ESC O y is 9).
-std::optional<uint8_t> KeypadCharacter(uint8_t final_byte) {
-  if (final_byte >= 'p' && final_byte <= 'y') return static_cast<uint8_t>('0' + final_byte - 'p');
-  switch (final_byte) {
-    case 'M':
-      return kEnter;
-    case 'X':
-      return '=';
-    case 'j':
-      return '*';
-    case 'k':
-      return '+';
-    case 'l':
-      return ',';
-    case 'm':
-      return '-';
-    case 'n':
-      return '.';
-    case 'o':
-      return '/';
-    default:
-      return std::nullopt;
-  }
-}
+// The numeric keypad in application mode: its characters, as with Num Lock on.
+constexpr std::array<std::pair<uint8_t, uint8_t>, 18> kKeypadCharacters = {{
+    {'p', '0'},
+    {'q', '1'},
+    {'r', '2'},
+    {'s', '3'},
+    {'t', '4'},
+    {'u', '5'},
+    {'v', '6'},
+    {'w', '7'},
+    {'x', '8'},
+    {'y', '9'},
+    {'M', kEnter},
+    {'X', '='},
+    {'j', '*'},
+    {'k', '+'},
+    {'l', ','},
+    {'m', '-'},
+    {'n', '.'},
+    {'o', '/'},
+}};
 
 // The first parameter of a sequence whose parameters are plain numbers separated by ';' (the
 // later ones are modifiers, which make no difference here); empty for anything else.
@@ -237,7 +203,7 @@ void KeyDecoder::Finish(uint8_t final_byte, DecodedKeys& out) {
   const auto number = FirstNumber(parameters_);
   if (!number) return;
   if (state == State::kSs3) {
-    if (const auto character = KeypadCharacter(final_byte)) {
+    if (const auto character = Find(kKeypadCharacters, final_byte)) {
       out.codes.push_back(*character);
       return;
     }
@@ -245,9 +211,9 @@ void KeyDecoder::Finish(uint8_t final_byte, DecodedKeys& out) {
   std::optional<uint8_t> scan_code;
   if (state == State::kCsi &&
       (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@')) {
-    scan_code = NumberedKey(*number);
+    scan_code = Find(kNumberedKeys, *number);
   } else {
-    scan_code = LetterKey(final_byte);
+    scan_code = Find(kLetterKeys, final_byte);
   }
   if (scan_code) PushExtended(*scan_code, out);
 }
