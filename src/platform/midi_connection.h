@@ -37,4 +37,9 @@ class MidiConnection {
   virtual std::optional<Time> NextArrival() const { return std::nullopt; }
 };
 
+// The program's end when a MIDI connection cannot be had (exit 69) and when one fails while in
+// use (exit 74); `device` as the user named it.
+[[noreturn]] void MidiUnavailable(const std::string& device, const std::string& cause);
+[[noreturn]] void MidiFailed(const std::string& device, const std::string& cause);
+
 }  // namespace rx11

@@ -10,14 +10,8 @@
 #include <deque>
 #include <optional>
 
-#include "platform/program_exit.h"
-
 namespace rx11 {
 namespace {
-
-[[noreturn]] void CannotOpen(const std::string& path, const std::string& cause) {
-  Fail(exit_status::kMidiUnavailable, "rx11: cannot open MIDI device " + path + ": " + cause);
-}
 
 // Raw 8-bit: no echo, no line editing, no signal or flow-control characters, no CR/NL
 // translation, no parity, nothing stripped from bit 7. VMIN 1 makes an empty non-blocking read
@@ -52,7 +46,6 @@ class MidiDevice final : public MidiConnection {
  private:
   bool Write(uint8_t byte);
   bool FlushPending();
-  [[noreturn]] void Failed(const std::string& reason) const;
 
   std::string path_;
   int fd_;
@@ -70,9 +63,9 @@ size_t MidiDevice::Receive(uint8_t* buffer, size_t capacity) {
   if (capacity == 0) return 0;
   const ssize_t n = read(fd_, buffer, capacity);
   if (n > 0) return static_cast<size_t>(n);
-  if (n == 0) Failed("the device hung up");
+  if (n == 0) MidiFailed(path_, "the device hung up");
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
-  Failed(std::strerror(errno));
+  MidiFailed(path_, std::strerror(errno));
 }
 
 bool MidiDevice::CanSend() {
@@ -89,7 +82,7 @@ bool MidiDevice::Write(uint8_t byte) {
   const ssize_t n = write(fd_, &byte, 1);
   if (n == 1) return true;
   if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
-  Failed(std::strerror(errno));
+  MidiFailed(path_, std::strerror(errno));
 }
 
 bool MidiDevice::FlushPending() {
@@ -100,19 +93,15 @@ bool MidiDevice::FlushPending() {
   return true;
 }
 
-void MidiDevice::Failed(const std::string& reason) const {
-  Fail(exit_status::kMidiFailed, "rx11: MIDI device " + path_ + " failed: " + reason);
-}
-
 }  // namespace
 
 std::unique_ptr<MidiConnection> OpenMidiDevice(const std::string& path) {
   const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) CannotOpen(path, std::strerror(errno));
+  if (fd < 0) MidiUnavailable(path, std::strerror(errno));
   struct stat info;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     close(fd);
-    CannotOpen(path, "a regular file, not a device");
+    MidiUnavailable(path, "a regular file, not a device");
   }
   std::optional<termios> saved;
   if (isatty(fd)) {
@@ -120,13 +109,13 @@ std::unique_ptr<MidiConnection> OpenMidiDevice(const std::string& path) {
     if (tcgetattr(fd, &mode) != 0) {
       const int error = errno;
       close(fd);
-      CannotOpen(path, std::strerror(error));
+      MidiUnavailable(path, std::strerror(error));
     }
     const termios raw = RawMode(mode);
     if (tcsetattr(fd, TCSANOW, &raw) != 0) {
       const int error = errno;
       close(fd);
-      CannotOpen(path, std::strerror(error));
+      MidiUnavailable(path, std::strerror(error));
     }
     saved = mode;
   }

@@ -7,14 +7,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/program_exit.h"
+#include "platform/midi_connection.h"
 
 namespace rx11 {
 
 MidiInbox::MidiInbox(const std::string& device) : fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
   if (fd_ < 0) {
-    Fail(exit_status::kMidiUnavailable,
-         "rx11: cannot open MIDI device " + device + ": " + std::strerror(errno));
+    MidiUnavailable(device, std::strerror(errno));
   }
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/program_exit.h"
+#include "platform/midi_connection.h"
 
 namespace rx11 {
 namespace {
@@ -31,10 +31,6 @@ std::vector<unsigned> All(const std::vector<std::string>& names) {
   return all;
 }
 
-[[noreturn]] void Refuse(const std::string& device, const std::string& cause) {
-  Fail(exit_status::kMidiUnavailable, "rx11: cannot open MIDI device " + device + ": " + cause);
-}
-
 std::string Candidates(const std::vector<std::string>& names, const std::string& role) {
   if (names.empty()) return "there are no ports " + role;
   return "the ports " + role + " are " + Listed(names, All(names));
@@ -53,8 +49,8 @@ unsigned MatchPort(const std::vector<std::string>& names, const std::string& tex
                    const std::string& device, const std::string& role) {
   if (AllDigits(text)) {
     if (auto number = ByNumber(names, text)) return *number;
-    Refuse(device,
-           "there is no port " + role + " numbered " + text + "; " + Candidates(names, role));
+    MidiUnavailable(
+        device, "there is no port " + role + " numbered " + text + "; " + Candidates(names, role));
   }
   auto exact = std::find(names.begin(), names.end(), text);
   if (exact != names.end()) return static_cast<unsigned>(exact - names.begin());
@@ -63,17 +59,18 @@ unsigned MatchPort(const std::vector<std::string>& names, const std::string& tex
     if (names[i].find(text) != std::string::npos) fits.push_back(i);
   }
   if (fits.size() == 1) return fits.front();
-  if (fits.empty() && text.empty()) Refuse(device, Candidates(names, role));
+  if (fits.empty() && text.empty()) MidiUnavailable(device, Candidates(names, role));
   if (fits.empty()) {
-    Refuse(device,
-           "no port " + role + " has \"" + text + "\" in its name; " + Candidates(names, role));
+    MidiUnavailable(device, "no port " + role + " has \"" + text + "\" in its name; " +
+                                Candidates(names, role));
   }
   if (text.empty()) {
-    Refuse(device, "there are " + std::to_string(fits.size()) + " ports " + role + ": " +
-                       Listed(names, fits) + "; name one of them");
+    MidiUnavailable(device, "there are " + std::to_string(fits.size()) + " ports " + role + ": " +
+                                Listed(names, fits) + "; name one of them");
   }
-  Refuse(device, std::to_string(fits.size()) + " ports " + role + " have \"" + text +
-                     "\" in their names: " + Listed(names, fits) + "; name one of them fully");
+  MidiUnavailable(device, std::to_string(fits.size()) + " ports " + role + " have \"" + text +
+                              "\" in their names: " + Listed(names, fits) +
+                              "; name one of them fully");
 }
 
 std::vector<std::string> RawMidiNodes() {

@@ -12,7 +12,6 @@
 #include "platform/midi_inbox.h"
 #include "platform/midi_pacer.h"
 #include "platform/midi_ports.h"
-#include "platform/program_exit.h"
 
 namespace rx11 {
 namespace {
@@ -90,7 +89,6 @@ class StackConnection final : public MidiConnection {
  private:
   static void Arrived(double, std::vector<unsigned char>* message, void* self);
   static void Reported(RtMidiError::Type type, const std::string& text, void* self);
-  [[noreturn]] void Refuse(const std::string& cause) const;
   void OpenPorts(const std::string& text);
   void CheckHealth();
   void Assembled(std::span<const uint8_t> message);
@@ -117,12 +115,12 @@ StackConnection::StackConnection(std::string name, const StackInfo& info, const 
       assembler_([this](std::span<const uint8_t> m) { Assembled(m); }) {
   const std::string cause =
       Unavailable(info_, &watch_, [this](const std::string& why) { inbox_.RecordFailure(why); });
-  if (!cause.empty()) Refuse(cause);
+  if (!cause.empty()) MidiUnavailable(name_, cause);
   try {
     in_ = std::make_unique<RtMidiIn>(info_.api, "rx11 in");
     out_ = std::make_unique<RtMidiOut>(info_.api, "rx11 out");
   } catch (const RtMidiError& e) {
-    Refuse(e.getMessage());
+    MidiUnavailable(name_, e.getMessage());
   }
   in_->setErrorCallback(&StackConnection::Reported, this);
   out_->setErrorCallback(&StackConnection::Reported, this);
@@ -142,10 +140,10 @@ void StackConnection::OpenPorts(const std::string& text) {
   in_->setCallback(&StackConnection::Arrived, this);
   in_->openPort(in_port, "in");
   out_->openPort(out_port, "out");
-  if (auto failure = inbox_.Failure()) Refuse(*failure);
+  if (auto failure = inbox_.Failure()) MidiUnavailable(name_, *failure);
   if (watch_) {
     const std::string missing = watch_->MissingPort(ports_);
-    if (!missing.empty()) Refuse("the port \"" + missing + "\" is gone");
+    if (!missing.empty()) MidiUnavailable(name_, "the port \"" + missing + "\" is gone");
   }
 }
 
@@ -161,23 +159,21 @@ bool StackConnection::CanSend() {
 
 void StackConnection::CheckHealth() {
   if (auto failure = inbox_.Failure()) {
-    Fail(exit_status::kMidiFailed, "rx11: MIDI device " + name_ + " failed: " + *failure);
+    MidiFailed(name_, *failure);
   }
   if (!watch_) return;
   const std::string missing = watch_->MissingPort(ports_);
   if (!missing.empty()) {
-    Fail(exit_status::kMidiFailed,
-         "rx11: MIDI device " + name_ + " failed: the port \"" + missing + "\" is gone");
+    MidiFailed(name_, "the port \"" + missing + "\" is gone");
   }
 }
 
 void StackConnection::Assembled(std::span<const uint8_t> message) {
   if (info_.largest_message != 0 && message.size() > info_.largest_message) {
     if (ending_) return;
-    Fail(exit_status::kMidiFailed, "rx11: MIDI device " + name_ + " failed: a message of " +
-                                       std::to_string(message.size()) + " bytes is more than " +
-                                       info_.title + " carries (" +
-                                       std::to_string(info_.largest_message) + " at most)");
+    MidiFailed(name_, "a message of " + std::to_string(message.size()) + " bytes is more than " +
+                          info_.title + " carries (" + std::to_string(info_.largest_message) +
+                          " at most)");
   }
   pacer_.Queue(message);
 }
@@ -191,10 +187,6 @@ void StackConnection::Arrived(double, std::vector<unsigned char>* message, void*
 void StackConnection::Reported(RtMidiError::Type type, const std::string& text, void* self) {
   if (type == RtMidiError::DEBUG_WARNING) return;
   static_cast<StackConnection*>(self)->inbox_.RecordFailure(text);
-}
-
-void StackConnection::Refuse(const std::string& cause) const {
-  Fail(exit_status::kMidiUnavailable, "rx11: cannot open MIDI device " + name_ + ": " + cause);
 }
 
 void ListStack(const StackInfo& info, std::vector<std::string>& lines) {
