@@ -9,24 +9,20 @@
 
 #include "platform/program_exit.h"
 #include "support/bank_rig.h"
+#include "support/screen_checks.h"
 
 namespace rx11 {
 namespace {
 
 using testing::BankRig;
 using testing::Half;
+using testing::kWhiteOnBlack;
 using testing::PatternedRecords;
+using testing::Row;
 using testing::SetDescription;
 
 constexpr uint8_t kBlackOnCyan = 0x30;
 constexpr uint8_t kBlackOnMagenta = 0x50;
-constexpr uint8_t kWhiteOnBlack = 0x0F;
-
-std::string Row(std::string_view text) {
-  std::string row(text);
-  row.resize(80, ' ');
-  return row;
-}
 
 // Ten banks whose two halves carry different descriptions; bank 3's pattern/song half and
 // bank 6's parameter half are empty.

@@ -17,6 +17,7 @@
 #include "platform/text_console.h"
 #include "support/bank_rig.h"
 #include "support/fakes.h"
+#include "support/screen_checks.h"
 
 namespace rx11 {
 namespace {
@@ -27,6 +28,7 @@ using testing::FaultyFileSystem;
 using testing::Half;
 using testing::Hex;
 using testing::PatternedRecords;
+using testing::Row;
 using testing::ScriptedInstrument;
 using testing::ScriptExhausted;
 using testing::SetDescription;
@@ -91,12 +93,6 @@ class PromptedKeyboard final : public Keyboard {
   bool break_ = false;
   std::vector<std::array<std::string, Screen::kRows>> seen_;
 };
-
-std::string Row(std::string_view text) {
-  std::string row(text);
-  row.resize(80, ' ');
-  return row;
-}
 
 // A dump as the instrument sends it: F0 43 0n TYPE, data bytes (seven bits, never FE), F7.
 std::vector<uint8_t> Dump(size_t size, uint8_t type, uint8_t seed) {

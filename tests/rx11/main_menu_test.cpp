@@ -7,21 +7,16 @@
 
 #include "midi/mpu.h"
 #include "support/rig.h"
+#include "support/screen_checks.h"
 
 namespace rx11 {
 namespace {
 
+using testing::ExpectWhiteOnBlackScreen;
 using testing::Hex;
 using testing::Rig;
+using testing::Row;
 using testing::ScriptExhausted;
-
-constexpr uint8_t kWhiteOnBlack = 0x0F;
-
-std::string Row(std::string_view text) {
-  std::string row(text);
-  row.resize(80, ' ');
-  return row;
-}
 
 class MainMenuTest : public ::testing::Test {
  protected:
@@ -104,11 +99,7 @@ TEST_F(MainMenuTest, DrawsTheMenuWhiteOnBlackWithTheNoticeLine) {
       "",
       "Select 1-9, Q to Quit : ",
   };
-  for (int row = 1; row <= 25; ++row) {
-    SCOPED_TRACE("row " + std::to_string(row));
-    EXPECT_EQ(s.RowText(row), Row(row <= 14 ? expected[row - 1] : ""));
-    for (int column = 1; column <= 80; ++column) ASSERT_EQ(s.At(column, row).attr, kWhiteOnBlack);
-  }
+  ExpectWhiteOnBlackScreen(s, expected);
   EXPECT_EQ(s.CursorX(), 25);
   EXPECT_EQ(s.CursorY(), 14);
 }

@@ -8,21 +8,17 @@
 
 #include "midi/mpu.h"
 #include "support/rig.h"
+#include "support/screen_checks.h"
 
 namespace rx11 {
 namespace {
 
+using testing::ExpectWhiteOnBlackScreen;
 using testing::Hex;
+using testing::kWhiteOnBlack;
 using testing::Rig;
+using testing::Row;
 using testing::ScriptExhausted;
-
-constexpr uint8_t kWhiteOnBlack = 0x0F;
-
-std::string Row(std::string_view text) {
-  std::string row(text);
-  row.resize(80, ' ');
-  return row;
-}
 
 std::string Break(uint8_t channel) {
   return "F0 43 " + Hex({static_cast<uint8_t>(0x10 + channel)}) + " 03 7E 00 F7";
@@ -166,11 +162,7 @@ TEST_F(ParameterMenuTest, DrawsTheMenuWhiteOnBlackOverAnyEarlierPass) {
       "",
       "Select 1-9, Q to Quit : ",
   };
-  for (int row = 1; row <= 25; ++row) {
-    SCOPED_TRACE("row " + std::to_string(row));
-    EXPECT_EQ(s.RowText(row), Row(row <= 14 ? expected[row - 1] : ""));
-    for (int column = 1; column <= 80; ++column) ASSERT_EQ(s.At(column, row).attr, kWhiteOnBlack);
-  }
+  ExpectWhiteOnBlackScreen(s, expected);
   EXPECT_EQ(s.CursorX(), 25);
   EXPECT_EQ(s.CursorY(), 14);
 }

@@ -6,23 +6,19 @@
 #include <string_view>
 
 #include "support/rig.h"
+#include "support/screen_checks.h"
 
 namespace rx11 {
 namespace {
 
+using testing::kWhiteOnBlack;
 using testing::Rig;
+using testing::Row;
 
 constexpr uint8_t kBlack = 0;
 constexpr uint8_t kCyan = 3;
 constexpr uint8_t kMagenta = 5;
-constexpr uint8_t kWhiteOnBlack = 0x0F;
 constexpr uint8_t kUntouched = 0x07;  // the attribute of a screen nobody has written on
-
-std::string Row(std::string_view text) {
-  std::string row(text);
-  row.resize(80, ' ');
-  return row;
-}
 
 // Screen rows first..last in a window of `background` over all 80 columns, every character
 // on them in `text`. Blanks show no text colour: a window is cleared before its text colour
