@@ -41,10 +41,11 @@ char32_t Cp437Glyph(uint8_t byte) {
   return kUpperHalf[byte - 0x80];
 }
 
-// Byte 00 is left out: its blank is the space's own glyph, and typing a space means 20.
+// The glyphs of the control codes 00-1F are left out: typing one of them must not act as
+// Enter, Backspace, Esc or the editing keys of line input.
 std::optional<uint8_t> Cp437FromUnicode(char32_t c) {
   if (c >= 0x20 && c < 0x7F) return static_cast<uint8_t>(c);
-  for (int byte = 1; byte < 0x100; ++byte) {
+  for (int byte = 0x7F; byte < 0x100; ++byte) {
     if (Cp437Glyph(static_cast<uint8_t>(byte)) == c) return static_cast<uint8_t>(byte);
   }
   return std::nullopt;

@@ -10,7 +10,8 @@ namespace rx11 {
 // 00 shows blank.
 char32_t Cp437Glyph(uint8_t byte);
 
-// The code page 437 byte whose glyph is `c`; none when code page 437 has no such character.
+// The code page 437 byte a typed character `c` gives: none when code page 437 has no such
+// character, or when its byte is a control code (the pictures of 01-1F are shown, never typed).
 std::optional<uint8_t> Cp437FromUnicode(char32_t c);
 
 }  // namespace rx11

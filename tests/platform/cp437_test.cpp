@@ -25,14 +25,27 @@ TEST(Cp437, GlyphsOfControlCodesAsciiAndTheUpperHalf) {
 }
 
 // Every byte has its own glyph, so nothing on the screen is ambiguous and the reverse map is
-// exact.
-TEST(Cp437, EveryByteFromOneUpHasADistinctGlyphThatMapsBack) {
+// exact for every character that can be typed.
+TEST(Cp437, EveryByteFromOneUpHasADistinctGlyph) {
   std::set<char32_t> glyphs;
   for (int byte = 1; byte < 0x100; ++byte) {
     SCOPED_TRACE(byte);
-    const char32_t glyph = Cp437Glyph(static_cast<uint8_t>(byte));
-    EXPECT_TRUE(glyphs.insert(glyph).second);
-    EXPECT_EQ(Cp437FromUnicode(glyph), byte);
+    EXPECT_TRUE(glyphs.insert(Cp437Glyph(static_cast<uint8_t>(byte))).second);
+  }
+}
+
+TEST(Cp437, TypedGlyphsOfPrintableBytesMapBack) {
+  for (int byte = 0x20; byte < 0x100; ++byte) {
+    SCOPED_TRACE(byte);
+    EXPECT_EQ(Cp437FromUnicode(Cp437Glyph(static_cast<uint8_t>(byte))), byte);
+  }
+}
+
+// A typed note sign would otherwise be Enter, a typed left arrow Esc.
+TEST(Cp437, TypedGlyphsOfControlCodesGiveNoKey) {
+  for (int byte = 1; byte < 0x20; ++byte) {
+    SCOPED_TRACE(byte);
+    EXPECT_EQ(Cp437FromUnicode(Cp437Glyph(static_cast<uint8_t>(byte))), std::nullopt);
   }
 }
 
