@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/program_exit.h"
+#include "support/exit_of.h"
 #include "support/rig.h"
 
 namespace rx11 {
@@ -14,6 +15,7 @@ namespace {
 
 using std::chrono::milliseconds;
 using testing::Bytes;
+using testing::ExitOf;
 using testing::Hex;
 using testing::Rig;
 
@@ -77,18 +79,6 @@ struct ScriptedRig {
   ScriptedPorts ports{rig.clock};
   Pc pc{rig.console, ports, rig.clock, "scripted"};
 };
-
-// Runs `call` and returns the ProgramExit it must end with.
-template <typename Call>
-ProgramExit ExitOf(Call call) {
-  try {
-    call();
-  } catch (const ProgramExit& e) {
-    return e;
-  }
-  ADD_FAILURE() << "the call returned instead of ending the program";
-  return ProgramExit(-1, "");
-}
 
 // How the interface was left before a reset.
 enum class Before { kPowerUp, kUartAfterReset, kUartAfterByte };

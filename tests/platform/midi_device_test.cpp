@@ -12,10 +12,13 @@
 #include <vector>
 
 #include "platform/program_exit.h"
+#include "support/exit_of.h"
 #include "support/fake_file_system.h"
 
 namespace rx11 {
 namespace {
+
+using testing::ExitOf;
 
 // Bytes a terminal in its usual cooked mode would change, swallow or act on: CR and NL, Ctrl-C
 // (a signal), Ctrl-S and Ctrl-Q (flow control), Ctrl-D, Ctrl-Z, DEL, and bytes with bit 7 set.
@@ -83,15 +86,6 @@ std::vector<uint8_t> ReceiveFrom(MidiConnection& midi, size_t count) {
     got.insert(got.end(), chunk, chunk + n);
   }
   return got;
-}
-
-ProgramExit ExitFrom(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ProgramExit& e) {
-    return e;
-  }
-  return ProgramExit(-1, "no exit");
 }
 
 TEST(MidiDevice, ReceivesBytesFromTheDeviceUnchanged) {
@@ -170,7 +164,7 @@ TEST(MidiDevice, AFullDeviceIsBusyAndLosesNoByte) {
 
 TEST(MidiDevice, OpenFailureNamesTheDeviceAndTheCause) {
   const std::string missing = "/nonexistent-rx11-dir/midi";
-  ProgramExit e = ExitFrom([&] { OpenMidiDevice(missing); });
+  ProgramExit e = ExitOf([&] { OpenMidiDevice(missing); });
   EXPECT_EQ(e.status(), exit_status::kMidiUnavailable);
   EXPECT_STREQ(
       e.what(),
@@ -181,7 +175,7 @@ TEST(MidiDevice, ARegularFileIsNotADevice) {
   testing::TempDir dir;
   dir.WriteFile("midi", {});
   const std::string file = dir.PathOf("midi");
-  ProgramExit e = ExitFrom([&] { OpenMidiDevice(file); });
+  ProgramExit e = ExitOf([&] { OpenMidiDevice(file); });
   EXPECT_EQ(e.status(), exit_status::kMidiUnavailable);
   EXPECT_EQ(std::string(e.what()).rfind("rx11: cannot open MIDI device " + file + ": ", 0), 0u);
 }
@@ -207,7 +201,7 @@ TEST(MidiDevice, AHangUpEndsTheProgram) {
     PtyPair pty;
     auto midi = OpenMidiDevice(pty.path());
     pty.CloseMaster();
-    ProgramExit e = ExitFrom([&] { c.use(*midi); });
+    ProgramExit e = ExitOf([&] { c.use(*midi); });
     EXPECT_EQ(e.status(), exit_status::kMidiFailed);
     EXPECT_EQ(std::string(e.what()).rfind("rx11: MIDI device " + pty.path() + " failed: ", 0), 0u)
         << e.what();

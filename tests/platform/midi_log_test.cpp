@@ -9,6 +9,7 @@
 
 #include "platform/program_exit.h"
 #include "sim/simulated_rx11.h"
+#include "support/exit_of.h"
 #include "support/fake_file_system.h"
 #include "support/fakes.h"
 
@@ -16,6 +17,7 @@ namespace rx11 {
 namespace {
 
 using testing::Bytes;
+using testing::ExitOf;
 using testing::FakeClock;
 using testing::ScriptedInstrument;
 using testing::TempDir;
@@ -45,15 +47,6 @@ struct LogRig {
   ScriptedInstrument* instrument;
   std::unique_ptr<LoggedConnection> midi;
 };
-
-ProgramExit ExitFrom(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const ProgramExit& e) {
-    return e;
-  }
-  return ProgramExit(-1, "no exit");
-}
 
 TEST(MidiLog, WritesEachMessageWhenItIsComplete) {
   LogRig rig;
@@ -94,7 +87,7 @@ TEST(MidiLog, AppendsToWhatTheFileHolds) {
 TEST(MidiLog, AFileThatCannotBeOpenedEndsTheProgram) {
   TempDir dir;
   const std::string path = dir.PathOf("no-such-dir/log");
-  ProgramExit e = ExitFrom([&] { OpenMidiLog(path); });
+  ProgramExit e = ExitOf([&] { OpenMidiLog(path); });
   EXPECT_EQ(e.status(), exit_status::kCannotCreate);
   EXPECT_STREQ(e.what(),
                ("rx11: cannot open MIDI log " + path + ": No such file or directory").c_str());
@@ -104,7 +97,7 @@ TEST(MidiLog, AFifoThatNobodyReadsIsRefusedAtOnce) {
   TempDir dir;
   const std::string path = dir.PathOf("fifo");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  ProgramExit e = ExitFrom([&] { OpenMidiLog(path); });
+  ProgramExit e = ExitOf([&] { OpenMidiLog(path); });
   EXPECT_EQ(e.status(), exit_status::kCannotCreate);
   EXPECT_STREQ(e.what(),
                ("rx11: cannot open MIDI log " + path + ": No such device or address").c_str());
@@ -113,7 +106,7 @@ TEST(MidiLog, AFifoThatNobodyReadsIsRefusedAtOnce) {
 TEST(MidiLog, AFailedWriteEndsTheProgramButNotWhileItEnds) {
   {
     LoggedConnection midi(std::make_unique<ScriptedInstrument>(), OpenMidiLog("/dev/full"));
-    ProgramExit e = ExitFrom([&] { midi.Send(0xF8); });
+    ProgramExit e = ExitOf([&] { midi.Send(0xF8); });
     EXPECT_EQ(e.status(), exit_status::kCannotCreate);
     EXPECT_STREQ(e.what(), "rx11: cannot write MIDI log /dev/full: No space left on device");
     // Left incomplete: the connection goes with a line the log cannot take.
