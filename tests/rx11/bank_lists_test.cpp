@@ -15,27 +15,14 @@ namespace rx11 {
 namespace {
 
 using testing::BankRig;
+using testing::DescribedBanks;
 using testing::Half;
 using testing::kWhiteOnBlack;
-using testing::PatternedRecords;
 using testing::Row;
 using testing::SetDescription;
 
 constexpr uint8_t kBlackOnCyan = 0x30;
 constexpr uint8_t kBlackOnMagenta = 0x50;
-
-// Ten banks whose two halves carry different descriptions; bank 3's pattern/song half and
-// bank 6's parameter half are empty.
-std::vector<uint8_t> DescribedFile() {
-  std::vector<uint8_t> file = PatternedRecords(10);
-  for (uint8_t k = 0; k < 10; ++k) {
-    SetDescription(file, k, Half::kPatternSong, "Song " + std::to_string(k));
-    SetDescription(file, k, Half::kParameter, "Kit " + std::to_string(k));
-  }
-  SetDescription(file, 3, Half::kPatternSong, "", 0);
-  SetDescription(file, 6, Half::kParameter, "", 0);
-  return file;
-}
 
 using Selector = void (*)(Pc&, bool&, BankFile&, uint8_t&, BankRecord&);
 
@@ -58,7 +45,7 @@ const ListCase kLists[] = {
 TEST(BankLists, ListTheTenDescriptionsOfTheirHalfInTheirColourOnRowsFourteenToTwentyFive) {
   for (const ListCase& c : kLists) {
     SCOPED_TRACE(c.name);
-    BankRig b(DescribedFile());
+    BankRig b(DescribedBanks());
     b.rig.console.ClrScr();
     OpenBankFile(b.rig.pc, b.file);
     b.rig.keyboard.Type("5");
@@ -101,7 +88,7 @@ TEST(BankLists, ReturnTheBankChosenOrQuitAndLeaveTheScreenResetAtRowEleven) {
   for (const ListCase& list : kLists) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(list.name) + " keys " + c.keys);
-      BankRig b(DescribedFile());
+      BankRig b(DescribedBanks());
       OpenBankFile(b.rig.pc, b.file);
       b.rig.keyboard.Type(c.keys);
       bool quit = false;
@@ -122,13 +109,13 @@ TEST(BankLists, ReturnTheBankChosenOrQuitAndLeaveTheScreenResetAtRowEleven) {
       EXPECT_EQ(s.CursorX(), 1);
       EXPECT_EQ(s.CursorY(), 11);
       EXPECT_EQ(0, std::memcmp(static_cast<const void*>(&rec),
-                               DescribedFile().data() + 9 * kBankRecordSize, kBankRecordSize));
+                               DescribedBanks().data() + 9 * kBankRecordSize, kBankRecordSize));
     }
   }
 }
 
 TEST(BankLists, DoNotClearQuit) {
-  BankRig b(DescribedFile());
+  BankRig b(DescribedBanks());
   OpenBankFile(b.rig.pc, b.file);
   b.rig.keyboard.Type("4");
   bool quit = true;
@@ -142,7 +129,7 @@ TEST(BankLists, DoNotClearQuit) {
 // Description bytes come from the file: a bell, a line end or a length byte beyond 25 must
 // neither act nor spill over.
 TEST(BankLists, ShowDescriptionBytesAsGlyphsAndAtMostTwentyFiveOfThem) {
-  std::vector<uint8_t> file = DescribedFile();
+  std::vector<uint8_t> file = DescribedBanks();
   const std::string full(25, 'L');
   SetDescription(file, 1, Half::kPatternSong, full);
   SetDescription(file, 2, Half::kPatternSong, std::string(25, 'M'), 200);
@@ -163,7 +150,7 @@ TEST(BankLists, ShowDescriptionBytesAsGlyphsAndAtMostTwentyFiveOfThem) {
 }
 
 TEST(BankLists, AFileOfNineRecordsEndsTheProgramAfterListingBanksZeroToEight) {
-  std::vector<uint8_t> file = DescribedFile();
+  std::vector<uint8_t> file = DescribedBanks();
   file.resize(9 * kBankRecordSize);
   BankRig b(file);
   OpenBankFile(b.rig.pc, b.file);

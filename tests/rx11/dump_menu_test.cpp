@@ -22,12 +22,12 @@
 namespace rx11 {
 namespace {
 
+using testing::DescribedBanks;
 using testing::FakeClock;
 using testing::FakeWaiter;
 using testing::FaultyFileSystem;
 using testing::Half;
 using testing::Hex;
-using testing::PatternedRecords;
 using testing::Row;
 using testing::ScriptedInstrument;
 using testing::ScriptExhausted;
@@ -119,18 +119,6 @@ std::vector<uint8_t> WithActiveSensing(const std::vector<uint8_t>& dump) {
 const std::vector<uint8_t> kPatternReply = Dump(8210, 0x7E, 3);
 const std::vector<uint8_t> kParamReply = Dump(196, 0x0B, 9);
 
-// Ten banks; bank 3's pattern/song half and bank 6's parameter half are empty.
-std::vector<uint8_t> BankFileBytes() {
-  std::vector<uint8_t> file = PatternedRecords(10);
-  for (uint8_t k = 0; k < 10; ++k) {
-    SetDescription(file, k, Half::kPatternSong, "Song " + std::to_string(k));
-    SetDescription(file, k, Half::kParameter, "Kit " + std::to_string(k));
-  }
-  SetDescription(file, 3, Half::kPatternSong, "", 0);
-  SetDescription(file, 6, Half::kParameter, "", 0);
-  return file;
-}
-
 // The bytes of RX11.DAT after `half` of `bank` is stored with `dump` and `desc`.
 std::vector<uint8_t> Stored(std::vector<uint8_t> file, uint8_t bank, Half half,
                             const std::vector<uint8_t>& dump, std::string_view desc) {
@@ -147,7 +135,7 @@ std::vector<uint8_t> BreakMessage(uint8_t channel) {
 
 // The menu on a PC whose instrument answers dump requests, over RX11.DAT in a temp dir.
 struct DumpRig {
-  explicit DumpRig(const std::vector<uint8_t>& file = BankFileBytes()) {
+  explicit DumpRig(const std::vector<uint8_t>& file = DescribedBanks()) {
     if (!file.empty()) dir.WriteFile("RX11.DAT", file);
     instrument.on_send = [this](uint8_t) { AnswerRequests(); };
   }
@@ -214,7 +202,7 @@ TEST(DumpMenu, QAtOnceSendsTheBreakOpensAndClosesTheFileAndWritesNothing) {
   EXPECT_EQ(d.Run(4), -1);
   EXPECT_EQ(Hex(d.instrument.sent), Hex(BreakMessage(4)));
   EXPECT_EQ(d.files.calls, (std::vector<std::string>{"open RX11.DAT", "lock", "close"}));
-  EXPECT_EQ(d.File(), BankFileBytes());
+  EXPECT_EQ(d.File(), DescribedBanks());
   const char* menu[] = {"",
                         "System Exclusive Data Transfer Menu:",
                         "",
@@ -256,7 +244,7 @@ TEST(DumpMenu, SendingABankReaddressesTheDumpToTheChannelAndLeavesTheFileAlone) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("item ") + c.item + " bank " + c.bank);
-    std::vector<uint8_t> file = BankFileBytes();
+    std::vector<uint8_t> file = DescribedBanks();
     const uint8_t bank = static_cast<uint8_t>(c.bank - '0');
     const size_t at = bank * kBankRecordSize + testing::DumpOffset(c.half);
     file[at + 2] = c.stored;
@@ -319,7 +307,7 @@ TEST(DumpMenu, SavingIntoAnEmptyBankAsksNoQuestionAndStoresTheDumpWithoutActiveS
     EXPECT_EQ(d.keyboard.Seen(desc_key, 11),
               Row("Enter Data Bank Description (Up to 25 Characters) : "));
     const uint8_t bank = static_cast<uint8_t>(c.bank - '0');
-    EXPECT_EQ(d.File(), Stored(BankFileBytes(), bank, c.half, *c.reply, "Saved today"));
+    EXPECT_EQ(d.File(), Stored(DescribedBanks(), bank, c.half, *c.reply, "Saved today"));
   }
 }
 
@@ -355,9 +343,9 @@ TEST(DumpMenu, SavingIntoAnOccupiedBankAsksBeforeOverwriting) {
       EXPECT_EQ(d.keyboard.Seen(next, 11), Row(asked));  // the Y is not shown
       EXPECT_EQ(d.keyboard.Seen(next, 13),
                 Row("Enter Data Bank Description (Up to 25 Characters) : "));
-      EXPECT_EQ(d.File(), Stored(BankFileBytes(), bank, c.save.half, *c.save.reply, "New"));
+      EXPECT_EQ(d.File(), Stored(DescribedBanks(), bank, c.save.half, *c.save.reply, "New"));
     } else {
-      EXPECT_EQ(d.File(), BankFileBytes());
+      EXPECT_EQ(d.File(), DescribedBanks());
       EXPECT_FALSE(Wrote(d.files));
     }
   }
@@ -370,7 +358,7 @@ TEST(DumpMenu, ADescriptionKeepsItsFirstTwentyFiveCharacters) {
   d.keyboard.Answer(std::string("abcdefghijklmnopqrstuvwxyz0123") + "\r");
   d.keyboard.Answer("q");
   EXPECT_EQ(d.Run(), -1);
-  EXPECT_EQ(d.File(), Stored(BankFileBytes(), 3, Half::kPatternSong, kPatternReply,
+  EXPECT_EQ(d.File(), Stored(DescribedBanks(), 3, Half::kPatternSong, kPatternReply,
                              "abcdefghijklmnopqrstuvwxy"));
 }
 
@@ -387,7 +375,7 @@ TEST(DumpMenu, AnEmptyDescriptionStoresTheDumpAndLeavesTheHalfEmpty) {
   EXPECT_EQ(d.Run(), -1);
   EXPECT_EQ(d.keyboard.Seen(second, 11),
             Row("Enter Data Bank Description (Up to 25 Characters) : "));
-  std::vector<uint8_t> expected = Stored(BankFileBytes(), 1, Half::kParameter, kParamReply, "");
+  std::vector<uint8_t> expected = Stored(DescribedBanks(), 1, Half::kParameter, kParamReply, "");
   SetDescription(expected, 1, Half::kParameter, "Again");
   EXPECT_EQ(d.File(), expected);
 }
@@ -415,7 +403,7 @@ TEST(DumpMenu, AKeyDuringTheCaptureEndsItWithFfAndChoosesTheBank) {
   EXPECT_EQ(d.Run(), -1);
   std::vector<uint8_t> captured = part;
   captured.resize(8210, 0xFF);
-  EXPECT_EQ(d.File(), Stored(BankFileBytes(), 3, Half::kPatternSong, captured, "Part"));
+  EXPECT_EQ(d.File(), Stored(DescribedBanks(), 3, Half::kPatternSong, captured, "Part"));
 }
 
 TEST(DumpMenu, QAtTheBankListAfterACaptureWritesNothing) {
@@ -426,7 +414,7 @@ TEST(DumpMenu, QAtTheBankListAfterACaptureWritesNothing) {
     d.keyboard.Answer("q");
     d.keyboard.Answer("q");
     EXPECT_EQ(d.Run(), -1);
-    EXPECT_EQ(d.File(), BankFileBytes());
+    EXPECT_EQ(d.File(), DescribedBanks());
     EXPECT_FALSE(Wrote(d.files));
   }
 }
@@ -460,13 +448,13 @@ TEST(DumpMenu, CtrlCDuringASaveWritesNothing) {
       EXPECT_EQ(d.screen.RowText(11), Row("Loading Pattern/Song Data Dump from RX11"));
       EXPECT_EQ(d.screen.RowText(12), Row("^C"));
     }
-    EXPECT_EQ(d.File(), BankFileBytes());
+    EXPECT_EQ(d.File(), DescribedBanks());
     EXPECT_FALSE(Wrote(d.files));
   }
 }
 
 TEST(DumpMenu, AShortFileEndsTheProgramAtTheBankListAfterTheWholeCapture) {
-  std::vector<uint8_t> file = BankFileBytes();
+  std::vector<uint8_t> file = DescribedBanks();
   file.resize(9 * kBankRecordSize);
   DumpRig d(file);
   d.keyboard.Answer("2");

@@ -1,5 +1,7 @@
 #include "support/bank_rig.h"
 
+#include <string>
+
 namespace rx11::testing {
 
 std::vector<uint8_t> PatternedRecords(size_t records) {
@@ -25,6 +27,17 @@ void SetDescription(std::vector<uint8_t>& file, uint8_t bank, Half half, std::st
   const size_t at = bank * kBankRecordSize + DescriptionOffset(half);
   file.at(at) = static_cast<uint8_t>(length < 0 ? text.size() : static_cast<size_t>(length));
   for (size_t i = 0; i < text.size(); ++i) file.at(at + 1 + i) = static_cast<uint8_t>(text[i]);
+}
+
+std::vector<uint8_t> DescribedBanks() {
+  std::vector<uint8_t> file = PatternedRecords(10);
+  for (uint8_t k = 0; k < 10; ++k) {
+    SetDescription(file, k, Half::kPatternSong, "Song " + std::to_string(k));
+    SetDescription(file, k, Half::kParameter, "Kit " + std::to_string(k));
+  }
+  SetDescription(file, 3, Half::kPatternSong, "", 0);
+  SetDescription(file, 6, Half::kParameter, "", 0);
+  return file;
 }
 
 BankRig::BankRig(const std::vector<uint8_t>& file) {

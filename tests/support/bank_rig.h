@@ -28,6 +28,10 @@ size_t DumpSizeOf(Half half);
 void SetDescription(std::vector<uint8_t>& file, uint8_t bank, Half half, std::string_view text,
                     int length = -1);
 
+// Ten patterned banks described "Song k" (pattern/song) and "Kit k" (parameter) but for two
+// empty halves: bank 3's pattern/song half and bank 6's parameter half.
+std::vector<uint8_t> DescribedBanks();
+
 // A Rig whose file system is a temporary directory behind a FaultyFileSystem.
 struct BankRig {
   // Writes `file` as RX11.DAT when it is not empty.
