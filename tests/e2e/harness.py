@@ -24,6 +24,11 @@ RX11 = os.environ.get("RX11_BIN") or os.path.join(
 
 COLUMNS, ROWS = 80, 25
 
+# RX11.DAT: a record a bank, the pattern/song dump first and its description after it.
+RECORD = 8458
+PATTERN_SIZE = 8210
+PATTERN_DESC = 8210
+
 # For builds with the address sanitizer: what the libraries keep until the process ends.
 LSAN_OPTIONS = "print_suppressions=0:suppressions=" + os.path.join(
     os.path.dirname(os.path.abspath(__file__)), "lsan_suppressions.txt")
@@ -256,6 +261,15 @@ class Rx11TestCase(unittest.TestCase):
         program = Rx11(args, **kwargs)
         self._programs.append(program)
         return program
+
+    def wait_for_dump_menu(self, rx, timeout=10.0):
+        """Waits until the dump menu is drawn again on a cleared screen (the last rows gone)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if rx.line(9) == "Select 1-4, Q to Quit :" and rx.lines()[9:] == [""] * 16:
+                return
+            rx.pump(0.05)
+        self.fail("the menu is not drawn again:\n" + rx.text())
 
     def init_bank_file(self):
         result = run_plain(["--init"], cwd=self.dir)

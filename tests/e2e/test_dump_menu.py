@@ -1,14 +1,10 @@
 """The dump menu and the bank file, with the built program in a real terminal."""
 
 import os
-import time
 import unittest
 
-from harness import Rx11TestCase, run_plain
+from harness import PATTERN_DESC, PATTERN_SIZE, RECORD, Rx11TestCase, run_plain
 
-RECORD = 8458
-PATTERN_SIZE = 8210
-PATTERN_DESC = 8210
 PARAM_DUMP = 8236
 PARAM_SIZE = 196
 PARAM_DESC = 8432
@@ -66,15 +62,6 @@ class DumpMenuFile(Rx11TestCase):
 
 
 class DumpMenuTransfer(Rx11TestCase):
-    def wait_for_menu(self, rx, timeout=10.0):
-        """Waits until the menu is drawn again on a cleared screen (the last pass's rows gone)."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if rx.line(9) == "Select 1-4, Q to Quit :" and rx.lines()[9:] == [""] * 16:
-                return
-            rx.pump(0.05)
-        self.fail("the menu is not drawn again:\n" + rx.text())
-
     def test_a_saved_pattern_dump_is_stored_and_sent_back_on_the_channel(self):
         path = self.init_bank_file()
         peer = self.peer()
@@ -98,7 +85,7 @@ class DumpMenuTransfer(Rx11TestCase):
         rx.keys("4")
         rx.expect("Enter Data Bank Description (Up to 25 Characters) : ")
         rx.keys("E2E song\r")
-        self.wait_for_menu(rx)
+        self.wait_for_dump_menu(rx)
 
         with open(path, "rb") as f:
             stored = f.read()
@@ -116,7 +103,7 @@ class DumpMenuTransfer(Rx11TestCase):
         sent = peer.wait_for_bytes(PATTERN_SIZE, timeout=20)
         self.assertEqual(len(sent), PATTERN_SIZE)
         self.assertEqual(sent, dump[:2] + bytes([0x02]) + dump[3:])
-        self.wait_for_menu(rx)
+        self.wait_for_dump_menu(rx)
         rx.keys("q")
         rx.expect("Select 1-9, Q to Quit : ")
         rx.keys("q")
@@ -136,7 +123,7 @@ class DumpMenuTransfer(Rx11TestCase):
         rx.keys("6")
         rx.expect("Enter Data Bank Description (Up to 25 Characters) : ")
         rx.keys("Kit\r")
-        self.wait_for_menu(rx)
+        self.wait_for_dump_menu(rx)
         with open(path, "rb") as f:
             stored = f.read()
         param = stored[6 * RECORD + PARAM_DUMP:6 * RECORD + PARAM_DUMP + PARAM_SIZE]
@@ -152,7 +139,7 @@ class DumpMenuTransfer(Rx11TestCase):
         rx.settle()
         self.assertEqual(rx.line(11), "Do You Wish to Overwrite Data Bank #6 [Kit] (Y/N) ?")
         rx.keys("n")
-        self.wait_for_menu(rx)
+        self.wait_for_dump_menu(rx)
         rx.keys("q")
         rx.expect("Select 1-9, Q to Quit : ")
         rx.keys("q")

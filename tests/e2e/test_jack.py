@@ -5,11 +5,7 @@ import time
 import unittest
 
 import jack_peer
-from harness import Rx11TestCase, run_plain
-
-RECORD = 8458
-PATTERN_SIZE = 8210
-PATTERN_DESC = 8210
+from harness import PATTERN_DESC, PATTERN_SIZE, RECORD, Rx11TestCase, run_plain
 
 WHY_NOT = jack_peer.unavailable()
 
@@ -52,15 +48,6 @@ class JackConnection(Rx11TestCase):
         peer = jack_peer.JackPeer(name, self.server.env, dump)
         self.addCleanup(peer.close)
         return peer
-
-    def wait_for_menu(self, rx, timeout=10.0):
-        """Waits until the dump menu is drawn again on a cleared screen."""
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if rx.line(9) == "Select 1-4, Q to Quit :" and rx.lines()[9:] == [""] * 16:
-                return
-            rx.pump(0.05)
-        self.fail("the menu is not drawn again:\n" + rx.text())
 
     def test_list_midi_names_the_peer_ports_as_midi_takes_them(self):
         self.jack_peer("listed peer")
@@ -117,7 +104,7 @@ class JackConnection(Rx11TestCase):
         rx.keys("4")
         rx.expect("Enter Data Bank Description (Up to 25 Characters) : ")
         rx.keys("JACK song\r")
-        self.wait_for_menu(rx)
+        self.wait_for_dump_menu(rx)
         with open(path, "rb") as f:
             stored = f.read()
         record = stored[4 * RECORD:5 * RECORD]
@@ -139,7 +126,7 @@ class JackConnection(Rx11TestCase):
         events = peer.wait_for_events(len(expected), timeout=30)
         self.assertEqual([summary(e) for e in events], [summary(e) for e in expected])
         self.assertEqual(events, expected)
-        self.wait_for_menu(rx)
+        self.wait_for_dump_menu(rx)
         rx.keys("q")
         rx.expect("Select 1-9, Q to Quit : ")
         rx.keys("q")
@@ -177,7 +164,7 @@ class JackConnection(Rx11TestCase):
             rx.keys("1")
             rx.expect("Select a Pattern/Song Bank Number (0-9, Q to Quit) : ")
             rx.keys(bank)
-            self.wait_for_menu(rx)
+            self.wait_for_dump_menu(rx)
         rx.keys("q")
         rx.expect("RX11 Main Menu:")
         rx.keys("2")
