@@ -2,20 +2,19 @@
 
 #include <string>
 
+#include "platform/mpu401_ports.h"
 #include "platform/program_exit.h"
 
 namespace rx11 {
 namespace {
 
-constexpr uint16_t kDataPort = 0x330;
-constexpr uint16_t kStatusPort = 0x331;  // status when read, command when written
-
-constexpr uint8_t kOutputBusy = 0x40;
-constexpr uint8_t kInputEmpty = 0x80;
-
-constexpr uint8_t kCmdReset = 0xFF;
-constexpr uint8_t kCmdUartMode = 0x3F;
-constexpr uint8_t kAck = 0xFE;
+using mpu401::kAck;
+using mpu401::kCmdReset;
+using mpu401::kCmdUartMode;
+using mpu401::kDataPort;
+using mpu401::kStatusInputEmpty;
+using mpu401::kStatusOutputBusy;
+using mpu401::kStatusPort;
 
 // The response limit of one wait. It starts at the first poll that did not succeed, so a wait
 // that succeeds at once reads no clock.
@@ -42,7 +41,7 @@ void KeepWaiting(Pc& pc, Deadline& deadline) {
 }
 
 bool OutputBusy(Pc& pc) {
-  return (pc.ports.In(kStatusPort) & kOutputBusy) != 0;
+  return (pc.ports.In(kStatusPort) & kStatusOutputBusy) != 0;
 }
 
 }  // namespace
@@ -69,8 +68,8 @@ void MpuSend(Pc& pc, uint8_t byte) {
   Deadline deadline;
   for (;;) {
     uint8_t status = pc.ports.In(kStatusPort);
-    if ((status & kInputEmpty) == 0) pc.ports.In(kDataPort);
-    if ((status & kOutputBusy) == 0) break;
+    if ((status & kStatusInputEmpty) == 0) pc.ports.In(kDataPort);
+    if ((status & kStatusOutputBusy) == 0) break;
     KeepWaiting(pc, deadline);
   }
   pc.ports.Out(kDataPort, byte);
@@ -83,7 +82,7 @@ int16_t MpuReceive(Pc& pc) {
   for (;;) {
     bool key = pc.console.KeyPressed();
     if (key) return -1;
-    if (pc.ports.In(kStatusPort) & kInputEmpty) continue;
+    if (pc.ports.In(kStatusPort) & kStatusInputEmpty) continue;
     uint8_t byte = pc.ports.In(kDataPort);
     if (byte != kAck) return byte;
   }

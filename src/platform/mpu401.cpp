@@ -5,6 +5,15 @@
 
 namespace rx11 {
 
+using mpu401::kAck;
+using mpu401::kCmdReset;
+using mpu401::kCmdUartMode;
+using mpu401::kDataPort;
+using mpu401::kStatusInputEmpty;
+using mpu401::kStatusOutputBusy;
+using mpu401::kStatusPort;
+using mpu401::kStatusUnusedBits;
+
 Mpu401::Mpu401(MidiConnection& midi, const Clock& clock, Waiter& waiter, Variant variant)
     : midi_(midi), clock_(clock), waiter_(waiter), variant_(variant) {}
 

@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/midi_connection.h"
+#include "platform/mpu401_ports.h"
 #include "platform/port_io.h"
 #include "platform/waiter.h"
 
@@ -18,17 +19,6 @@ namespace rx11 {
 // ports costs no processor time.
 class Mpu401 final : public PortIo {
  public:
-  static constexpr uint16_t kDataPort = 0x330;
-  static constexpr uint16_t kStatusPort = 0x331;
-
-  static constexpr uint8_t kCmdReset = 0xFF;
-  static constexpr uint8_t kCmdUartMode = 0x3F;
-  static constexpr uint8_t kAck = 0xFE;
-
-  static constexpr uint8_t kStatusOutputBusy = 0x40;  // neither port can take a byte
-  static constexpr uint8_t kStatusInputEmpty = 0x80;  // no byte waits at the data port
-  static constexpr uint8_t kStatusUnusedBits = 0x3F;  // read as 1
-
   // A reset keeps the interface busy for about a millisecond.
   static constexpr Duration kResetBusy = std::chrono::milliseconds(1);
 
