@@ -93,6 +93,12 @@ bool MidiDevice::FlushPending() {
   return true;
 }
 
+// The cause is taken before the descriptor is closed, which may change errno.
+[[noreturn]] void RefuseOpened(int fd, const std::string& path, const std::string& cause) {
+  close(fd);
+  MidiUnavailable(path, cause);
+}
+
 }  // namespace
 
 std::unique_ptr<MidiConnection> OpenMidiDevice(const std::string& path) {
@@ -100,23 +106,14 @@ std::unique_ptr<MidiConnection> OpenMidiDevice(const std::string& path) {
   if (fd < 0) MidiUnavailable(path, std::strerror(errno));
   struct stat info;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    close(fd);
-    MidiUnavailable(path, "a regular file, not a device");
+    RefuseOpened(fd, path, "a regular file, not a device");
   }
   std::optional<termios> saved;
   if (isatty(fd)) {
     termios mode;
-    if (tcgetattr(fd, &mode) != 0) {
-      const int error = errno;
-      close(fd);
-      MidiUnavailable(path, std::strerror(error));
-    }
+    if (tcgetattr(fd, &mode) != 0) RefuseOpened(fd, path, std::strerror(errno));
     const termios raw = RawMode(mode);
-    if (tcsetattr(fd, TCSANOW, &raw) != 0) {
-      const int error = errno;
-      close(fd);
-      MidiUnavailable(path, std::strerror(error));
-    }
+    if (tcsetattr(fd, TCSANOW, &raw) != 0) RefuseOpened(fd, path, std::strerror(errno));
     saved = mode;
   }
   return std::make_unique<MidiDevice>(path, fd, saved);
