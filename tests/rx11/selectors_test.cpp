@@ -128,6 +128,21 @@ TEST(SelectDrum, LeavesAQuitAlreadySet) {
   EXPECT_TRUE(quit);
 }
 
+// SelectInstrument run on `keys` typed ahead, its parameter and value starting as given.
+struct InstrumentRun {
+  explicit InstrumentRun(const std::string& keys, uint8_t param_before = 0,
+                         uint8_t value_before = 0)
+      : param(param_before), value(value_before) {
+    r.keyboard.Type(keys);
+    SelectInstrument(r.pc, quit, param, value);
+  }
+
+  Rig r;
+  bool quit = false;
+  uint8_t param;
+  uint8_t value;
+};
+
 TEST(SelectInstrument, GivesTheGroupsParameterAndTheVariationIndex) {
   struct Case {
     std::string keys;
@@ -141,16 +156,11 @@ TEST(SelectInstrument, GivesTheGroupsParameterAndTheVariationIndex) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    Rig r;
-    r.keyboard.Type(c.keys);
-    bool quit = false;
-    uint8_t param = 0;
-    uint8_t value = 0;
-    SelectInstrument(r.pc, quit, param, value);
-    EXPECT_FALSE(quit);
-    EXPECT_EQ(param, c.param);
-    EXPECT_EQ(value, c.value);
-    EXPECT_EQ(r.keyboard.Pending(), 0u);
+    InstrumentRun run(c.keys);
+    EXPECT_FALSE(run.quit);
+    EXPECT_EQ(run.param, c.param);
+    EXPECT_EQ(run.value, c.value);
+    EXPECT_EQ(run.r.keyboard.Pending(), 0u);
   }
 }
 
@@ -164,26 +174,16 @@ TEST(SelectInstrument, AcceptsOnlyTheGroupsVariationsOrQ) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    Rig r;
-    r.keyboard.Type(c.keys);
-    bool quit = false;
-    uint8_t param = 0;
-    uint8_t value = 0;
-    SelectInstrument(r.pc, quit, param, value);
-    EXPECT_FALSE(quit);
-    EXPECT_EQ(value, c.value);
-    EXPECT_EQ(r.keyboard.Pending(), 0u);
+    InstrumentRun run(c.keys);
+    EXPECT_FALSE(run.quit);
+    EXPECT_EQ(run.value, c.value);
+    EXPECT_EQ(run.r.keyboard.Pending(), 0u);
   }
 }
 
 TEST(SelectInstrument, ShowsTheGroupsInCyanAndTheVariationsInMagentaAbove) {
-  Rig r;
-  r.keyboard.Type("28");
-  bool quit = false;
-  uint8_t param = 0;
-  uint8_t value = 0;
-  SelectInstrument(r.pc, quit, param, value);
-  const Screen& s = r.screen;
+  InstrumentRun run("28");
+  const Screen& s = run.r.screen;
   EXPECT_EQ(s.RowText(16),
             Row("1 - HEAVY          3 - LIGHT          5 - HI TUNE 2      7 - HI TUNE 4"));
   EXPECT_EQ(s.RowText(17),
@@ -219,47 +219,32 @@ TEST(SelectInstrument, PromptsWithTheGroupsNumberOfVariations) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.group));
-    Rig r;
-    r.keyboard.Type(std::string(1, c.group) + "1");
-    bool quit = false;
-    uint8_t param = 0;
-    uint8_t value = 0;
-    SelectInstrument(r.pc, quit, param, value);
-    EXPECT_EQ(r.screen.RowText(16), Row(c.first_line));
-    EXPECT_EQ(r.screen.RowText(17), Row(""));
-    EXPECT_EQ(r.screen.RowText(19), Row(c.prompt + "1"));
+    InstrumentRun run(std::string(1, c.group) + "1");
+    EXPECT_EQ(run.r.screen.RowText(16), Row(c.first_line));
+    EXPECT_EQ(run.r.screen.RowText(17), Row(""));
+    EXPECT_EQ(run.r.screen.RowText(19), Row(c.prompt + "1"));
   }
 }
 
 TEST(SelectInstrument, QAtTheGroupClearsTheVariationWindowAndAsksNothingMore) {
-  Rig r;
-  r.keyboard.Type("q1");
-  bool quit = false;
-  uint8_t param = 0x11;
-  uint8_t value = 0x22;
-  SelectInstrument(r.pc, quit, param, value);
-  EXPECT_TRUE(quit);
-  EXPECT_EQ(r.keyboard.Pending(), 1u);
-  EXPECT_EQ(param, 0x11);
-  EXPECT_EQ(value, 0x22);
-  for (int row = 16; row <= 19; ++row) EXPECT_EQ(r.screen.RowText(row), Row(""));
-  ExpectWindowColours(r.screen, 16, 19, kMagenta, kBlack);
-  EXPECT_EQ(r.screen.RowText(25), Row("Select a Drum (1-9, Q to Quit) : Q"));
-  ExpectResetScreen(r.screen, 1, 1);
+  InstrumentRun run("q1", 0x11, 0x22);
+  EXPECT_TRUE(run.quit);
+  EXPECT_EQ(run.r.keyboard.Pending(), 1u);
+  EXPECT_EQ(run.param, 0x11);
+  EXPECT_EQ(run.value, 0x22);
+  for (int row = 16; row <= 19; ++row) EXPECT_EQ(run.r.screen.RowText(row), Row(""));
+  ExpectWindowColours(run.r.screen, 16, 19, kMagenta, kBlack);
+  EXPECT_EQ(run.r.screen.RowText(25), Row("Select a Drum (1-9, Q to Quit) : Q"));
+  ExpectResetScreen(run.r.screen, 1, 1);
 }
 
 TEST(SelectInstrument, QAtTheVariationSetsQuit) {
-  Rig r;
-  r.keyboard.Type("4Q");
-  bool quit = false;
-  uint8_t param = 0x11;
-  uint8_t value = 0x22;
-  SelectInstrument(r.pc, quit, param, value);
-  EXPECT_TRUE(quit);
-  EXPECT_EQ(param, 0x11);
-  EXPECT_EQ(value, 0x22);
-  EXPECT_EQ(r.screen.RowText(19), Row("Select a Drum (1-3, Q to Quit) : Q"));
-  ExpectResetScreen(r.screen, 1, 1);
+  InstrumentRun run("4Q", 0x11, 0x22);
+  EXPECT_TRUE(run.quit);
+  EXPECT_EQ(run.param, 0x11);
+  EXPECT_EQ(run.value, 0x22);
+  EXPECT_EQ(run.r.screen.RowText(19), Row("Select a Drum (1-3, Q to Quit) : Q"));
+  ExpectResetScreen(run.r.screen, 1, 1);
 }
 
 }  // namespace
