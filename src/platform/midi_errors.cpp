@@ -1,5 +1,4 @@
 #include "platform/midi_connection.h"
-
 #include "platform/program_exit.h"
 
 namespace rx11 {
