@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/jack_midi_link.h"
 #include "platform/jack_watch.h"
 #include "platform/midi_assembler.h"
 #include "platform/midi_inbox.h"
@@ -23,14 +24,13 @@ struct StackInfo {
   const char* prefix;
   const char* title;
   RtMidi::Api api;
-  // RtMidi's JACK output drops a message that does not fit its 16 KiB ring along with the
-  // ring's own 4-byte length field: 16,379 bytes at most. 0: no limit of RtMidi's own.
+  // The longest message the stack's output takes; 0: no limit of its own.
   size_t largest_message;
 };
 
 constexpr StackInfo kStacks[] = {
     {Stack::kAlsa, "alsa", "ALSA", RtMidi::LINUX_ALSA, 0},
-    {Stack::kJack, "jack", "JACK", RtMidi::UNIX_JACK, 16379},
+    {Stack::kJack, "jack", "JACK", RtMidi::UNIX_JACK, JackMidiLink::kLargestMessage},
     {Stack::kCoreMidi, "coremidi", "CoreMIDI", RtMidi::MACOSX_CORE, 0},
 };
 
@@ -90,6 +90,8 @@ class StackConnection final : public MidiConnection {
   static void Arrived(double, std::vector<unsigned char>* message, void* self);
   static void Reported(RtMidiError::Type type, const std::string& text, void* self);
   void OpenPorts(const std::string& text);
+  void OpenJackPorts(const std::string& text);
+  void Deliver(std::span<const uint8_t> message);
   void CheckHealth();
   void Assembled(std::span<const uint8_t> message);
 
@@ -99,6 +101,8 @@ class StackConnection final : public MidiConnection {
   std::unique_ptr<JackWatch> watch_;
   std::unique_ptr<RtMidiIn> in_;
   std::unique_ptr<RtMidiOut> out_;
+  // JACK goes through a client of the program's own instead of RtMidi's (see JackMidiLink).
+  std::unique_ptr<JackMidiLink> jack_;
   std::vector<std::string> ports_;  // the two ports' full names
   bool ending_ = false;             // the destructor is flushing: nothing may throw
   // The pacer delivers to out_, and the assembler to the pacer: they are destroyed first.
@@ -110,12 +114,15 @@ StackConnection::StackConnection(std::string name, const StackInfo& info, const 
     : name_(std::move(name)),
       info_(info),
       inbox_(name_),
-      pacer_([this](std::span<const uint8_t> m) { out_->sendMessage(m.data(), m.size()); },
-             MidiPacer::kWireByte),
+      pacer_([this](std::span<const uint8_t> m) { Deliver(m); }, MidiPacer::kWireByte),
       assembler_([this](std::span<const uint8_t> m) { Assembled(m); }) {
   const std::string cause =
       Unavailable(info_, &watch_, [this](const std::string& why) { inbox_.RecordFailure(why); });
   if (!cause.empty()) MidiUnavailable(name_, cause);
+  if (info_.stack == Stack::kJack) {
+    OpenJackPorts(text);
+    return;
+  }
   try {
     in_ = std::make_unique<RtMidiIn>(info_.api, "rx11 in");
     out_ = std::make_unique<RtMidiOut>(info_.api, "rx11 out");
@@ -144,6 +151,29 @@ void StackConnection::OpenPorts(const std::string& text) {
   if (watch_) {
     const std::string missing = watch_->MissingPort(ports_);
     if (!missing.empty()) MidiUnavailable(name_, "the port \"" + missing + "\" is gone");
+  }
+}
+
+void StackConnection::OpenJackPorts(const std::string& text) {
+  jack_ = JackMidiLink::Open([this](std::span<const uint8_t> m) { inbox_.Push(m); },
+                             [this](const std::string& why) { inbox_.RecordFailure(why); });
+  if (!jack_) MidiUnavailable(name_, "no JACK server is running");
+  const std::vector<std::string> to = jack_->Ports(true);
+  const std::vector<std::string> from = jack_->Ports(false);
+  ports_ = {to[MatchPort(to, text, name_, "to send to")],
+            from[MatchPort(from, text, name_, "to listen to")]};
+  const std::string failure = jack_->Join(ports_[0], ports_[1]);
+  const std::string missing = watch_->MissingPort(ports_);
+  if (!missing.empty()) MidiUnavailable(name_, "the port \"" + missing + "\" is gone");
+  if (!failure.empty()) MidiUnavailable(name_, failure);
+}
+
+void StackConnection::Deliver(std::span<const uint8_t> message) {
+  if (!jack_) {
+    out_->sendMessage(message.data(), message.size());
+  } else if (!jack_->Send(message)) {
+    inbox_.RecordFailure("a message of " + std::to_string(message.size()) +
+                         " bytes found no room in the JACK output ring");
   }
 }
 

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace rx11 {
+
+// The program's two MIDI ports on a JACK server, `rx11:in` and `rx11:out`, joined to one port of
+// another client each way. The ports are registered before the client is activated and go away
+// with the client itself, never one by one while it is active: libjack 1.9 walks a client's port
+// list on its notification thread (latency updates after any graph change) while
+// jack_port_unregister edits the same list on the caller's thread without a lock, and a program
+// that unregisters a port just as another client leaves crashes.
+class JackMidiLink {
+ public:
+  // Both are called on the JACK thread.
+  using Arrived = std::function<void(std::span<const uint8_t> message)>;
+  using Failed = std::function<void(const std::string& cause)>;
+
+  // The largest message Send takes: the output ring's 16 KiB less one byte, less the 4-byte
+  // length that goes with each message.
+  static constexpr size_t kLargestMessage = 16379;
+
+  // Null when no JACK server is running.
+  static std::unique_ptr<JackMidiLink> Open(Arrived arrived, Failed failed);
+  ~JackMidiLink();
+  JackMidiLink(const JackMidiLink&) = delete;
+  JackMidiLink& operator=(const JackMidiLink&) = delete;
+
+  // Full names of the other clients' MIDI ports: those that take messages (`to` true) or those
+  // that give them, in the server's order.
+  std::vector<std::string> Ports(bool to) const;
+
+  // Activates the client and joins rx11:out to `to` and `from` to rx11:in. Empty on success,
+  // else the cause.
+  std::string Join(const std::string& to, const std::string& from);
+
+  // Any one thread. False when the output ring has no room for the message (the JACK thread
+  // has not run for a long time).
+  bool Send(std::span<const uint8_t> message);
+
+ private:
+  struct Client;
+  explicit JackMidiLink(std::unique_ptr<Client> client);
+  static int Process(uint32_t frames, void* client);
+  static void TakeIncoming(Client& client, uint32_t frames);
+  static void GiveOutgoing(Client& client, uint32_t frames);
+  void Drain();
+
+  std::unique_ptr<Client> client_;
+};
+
+}  // namespace rx11
