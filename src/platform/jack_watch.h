@@ -8,10 +8,10 @@
 
 namespace rx11 {
 
-// A JACK client of the program's own, beside RtMidi's: it tells whether a server is running at
-// all (RtMidi, asked with none, prints to the terminal and may spin), and while a connection
-// lasts it hears the server stop and ports go away, which RtMidi does not pass on. JACK's own
-// complaints are kept off the terminal.
+// A JACK client of the program's own, beside the one that carries MIDI: it tells whether a server
+// is running at all (RtMidi, asked with none, prints to the terminal and may spin), and while a
+// connection lasts it hears the server stop and ports go away. JACK's own complaints are kept off
+// the terminal.
 class JackWatch {
  public:
   using Lost = std::function<void(const std::string& cause)>;

@@ -135,6 +135,15 @@ class JackConnection(Rx11TestCase):
         with open(path, "rb") as f:
             self.assertEqual(f.read(), stored)
 
+    def test_messages_sent_just_before_quitting_reach_the_peer(self):
+        peer = self.jack_peer("quitting peer")
+        rx = self.start("--midi", "jack:quitting")
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("5678q")
+        self.assertEqual(rx.wait_exit(), 0, rx.stderr())
+        expected = [b"\xfa", b"\xfb", b"\xfc", sysex_break(0)]
+        self.assertEqual(peer.wait_for_events(len(expected), timeout=10), expected)
+
     def test_the_peer_leaving_while_in_use_ends_the_program_with_74(self):
         peer = self.jack_peer("leaving peer")
         rx = self.start("--midi", "jack:leaving")
