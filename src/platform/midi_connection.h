@@ -32,6 +32,11 @@ class MidiConnection {
   // MIDI OUT can take one again; -1 when the connection has none.
   virtual int PollFd() const { return -1; }
 
+  // Whether poll() on PollFd() tells when MIDI OUT has room again. A connection whose output
+  // drains on a schedule of its own says no; a waiter then looks again after a short sleep
+  // instead of polling for room it would be told of at once.
+  virtual bool PollFdShowsRoom() const { return true; }
+
   // For a connection whose bytes arrive on a schedule (the simulated instrument): when the
   // next one is due. Empty when nothing is scheduled.
   virtual std::optional<Time> NextArrival() const { return std::nullopt; }

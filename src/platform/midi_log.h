@@ -56,6 +56,7 @@ class LoggedConnection final : public MidiConnection {
   bool CanSend() override { return inner_->CanSend(); }
   void Send(uint8_t byte) override;
   int PollFd() const override { return inner_->PollFd(); }
+  bool PollFdShowsRoom() const override { return inner_->PollFdShowsRoom(); }
   std::optional<Time> NextArrival() const override { return inner_->NextArrival(); }
 
  private:

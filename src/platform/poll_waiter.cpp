@@ -22,7 +22,7 @@ void PollWaiter::Park(const WaitFor& what) {
   terminal_.Present(console_.screen());
   pollfd midi{midi_.PollFd(), 0, 0};
   if (what.midi_in) midi.events |= POLLIN;
-  if (what.midi_out) midi.events |= POLLOUT;
+  if (what.midi_out && midi_.PollFdShowsRoom()) midi.events |= POLLOUT;
   const bool watch_midi = midi.fd >= 0 && midi.events != 0;
   const std::optional<Time> until = Earlier(what.until, midi_.NextArrival());
   terminal_.Sleep(watch_midi ? std::span<pollfd>(&midi, 1) : std::span<pollfd>(), until);

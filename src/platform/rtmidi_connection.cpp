@@ -85,6 +85,8 @@ class StackConnection final : public MidiConnection {
   bool CanSend() override;
   void Send(uint8_t byte) override { assembler_.Feed(byte); }
   int PollFd() const override { return inbox_.Fd(); }
+  // The descriptor wakes the program for input only; room comes back as the pacer drains.
+  bool PollFdShowsRoom() const override { return false; }
 
  private:
   static void Arrived(double, std::vector<unsigned char>* message, void* self);

@@ -43,8 +43,10 @@ class PolledConnection final : public MidiConnection {
   void Send(uint8_t) override {}
   int PollFd() const override { return fd; }
   std::optional<Time> NextArrival() const override { return next_arrival; }
+  bool PollFdShowsRoom() const override { return shows_room; }
 
   int fd = 7;
+  bool shows_room = true;
   std::optional<Time> next_arrival;
 
  private:
@@ -92,6 +94,18 @@ TEST(PollWaiter, WatchesTheConnectionForWhatItWaitsFor) {
       EXPECT_EQ(fds[0].events, c.events[0]);
     }
   }
+}
+
+// An eventfd that only signals input is always writable: polling it for room would spin.
+TEST(PollWaiter, DoesNotPollForRoomWhereTheDescriptorCannotTell) {
+  Fixture f;
+  f.midi.shows_room = false;
+  const Time until = kNow + milliseconds(50);
+  f.waiter.Park(WaitFor{.midi_in = true, .midi_out = true, .until = until});
+  ASSERT_EQ(f.sleeper.sleeps.size(), 1u);
+  ASSERT_EQ(f.sleeper.sleeps[0].fds.size(), 1u);
+  EXPECT_EQ(f.sleeper.sleeps[0].fds[0].events, POLLIN);
+  EXPECT_EQ(f.sleeper.sleeps[0].until, until);
 }
 
 TEST(PollWaiter, WakesAtTheEarlierOfItsTimeAndTheNextScheduledByte) {
