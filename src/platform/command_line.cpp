@@ -18,7 +18,9 @@ const option kOptions[] = {
 };
 
 // Short options have no ids of their own: getopt reports a bad one by its character.
-bool IsShortOption(int id) { return id > 0 && id < kMidi; }
+bool IsShortOption(int id) {
+  return id > 0 && id < kMidi;
+}
 
 // The option as the user wrote it: `-x` for a short one, `--name` for a long one.
 std::string Offending(const char* argument) {
@@ -47,12 +49,24 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case 1:
         if (!cl.channel) cl.channel = optarg;
         break;
-      case kMidi: cl.midi = optarg; break;
-      case kMidiLog: cl.midi_log = optarg; break;
-      case kInit: cl.init = true; break;
-      case kListMidi: cl.list_midi = true; break;
-      case kHelp: cl.help = true; break;
-      case kVersion: cl.version = true; break;
+      case kMidi:
+        cl.midi = optarg;
+        break;
+      case kMidiLog:
+        cl.midi_log = optarg;
+        break;
+      case kInit:
+        cl.init = true;
+        break;
+      case kListMidi:
+        cl.list_midi = true;
+        break;
+      case kHelp:
+        cl.help = true;
+        break;
+      case kVersion:
+        cl.version = true;
+        break;
       default:
         if (cl.error.empty()) cl.error = Malformed(code, argv[optind - 1]);
         break;

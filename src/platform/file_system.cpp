@@ -20,10 +20,13 @@ bool IsDeviceNotReady(int e) {
 
 int IoErrorNumber(FileOp op) {
   switch (op) {
-    case FileOp::kRead: return dos_error::kReadFault;
+    case FileOp::kRead:
+      return dos_error::kReadFault;
     case FileOp::kWrite:
-    case FileOp::kClose: return dos_error::kWriteFault;  // close reports deferred write errors
-    default: return dos_error::kGeneralFailure;
+    case FileOp::kClose:
+      return dos_error::kWriteFault;  // close reports deferred write errors
+    default:
+      return dos_error::kGeneralFailure;
   }
 }
 
@@ -43,7 +46,9 @@ int DosErrorNumber(int os_error, FileOp op) {
   return dos_error::kGeneralFailure;
 }
 
-std::string OsErrorText(int os_error) { return std::strerror(os_error); }
+std::string OsErrorText(int os_error) {
+  return std::strerror(os_error);
+}
 
 PosixFileSystem::PosixFileSystem(std::string directory) : directory_(std::move(directory)) {}
 
@@ -89,8 +94,8 @@ int PosixFileSystem::OpenExisting(std::string_view name, int& handle) {
 }
 
 int PosixFileSystem::CreateNew(std::string_view name, int& handle) {
-  const int fd = ::open(PathOf(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
-                        0666);
+  const int fd =
+      ::open(PathOf(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
   return Adopt(fd, handle);
 }

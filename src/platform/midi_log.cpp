@@ -74,8 +74,8 @@ bool MidiLogFile::WriteLine(std::string_view prefix, std::span<const uint8_t> me
 // Opened without blocking, so that a FIFO nobody reads is refused at once instead of holding
 // the program before it starts; the writes afterwards block as usual.
 MidiLogFile OpenMidiLog(const std::string& path) {
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                0644);
+  int fd =
+      open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
   if (fd >= 0) fcntl(fd, F_SETFL, O_WRONLY | O_APPEND);
   if (fd < 0) {
     Fail(exit_status::kCannotCreate,

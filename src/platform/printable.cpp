@@ -6,7 +6,9 @@
 namespace rx11 {
 namespace {
 
-bool IsContinuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+bool IsContinuation(uint8_t byte) {
+  return (byte & 0xC0) == 0x80;
+}
 
 // The length of the UTF-8 sequence that starts text[i] and its code point; 0 when the bytes
 // there are not valid UTF-8.

@@ -8,8 +8,8 @@ namespace rx11 {
 
 // What a poller that found nothing is waiting for.
 struct WaitFor {
-  bool midi_in = false;   // a byte arriving at MIDI IN
-  bool midi_out = false;  // MIDI OUT able to take a byte again
+  bool midi_in = false;       // a byte arriving at MIDI IN
+  bool midi_out = false;      // MIDI OUT able to take a byte again
   std::optional<Time> until;  // wake no later than this
 };
 

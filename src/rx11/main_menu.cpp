@@ -105,8 +105,8 @@ std::string NoticeLine(const std::string& midi_device, uint8_t sys_ex_channel) {
   const std::string prefix = "MIDI: ";
   const std::string channel = "   System exclusive channel: " + std::to_string(sys_ex_channel + 1);
   // A device name comes from the user; its control codes would act on the screen.
-  std::string device =
-      midi_device == "sim" ? std::string("built-in simulated RX11 (no device)") : Printable(midi_device);
+  std::string device = midi_device == "sim" ? std::string("built-in simulated RX11 (no device)")
+                                            : Printable(midi_device);
   // A character in column 80 moves the cursor to the next row at once, so a line that
   // filled all 80 columns would push the items down one row.
   const size_t room = kNoticeWidth - prefix.size() - channel.size();

@@ -18,11 +18,15 @@ TEST(Printable, KeepsTextAndShowsEveryControlCodeAsAQuestionMark) {
       {"a\x1B[31mb", "a?[31mb"},
       {std::string("a\0b", 3), "a?b"},
       {"\x07\x08\x0A\x0D\x7F", "?????"},
-      {"x\xC2\x9B" "2J", "x?2J"},  // C1 CSI written in UTF-8
-      {"x\x9B" "2J", "x?2J"},      // C1 CSI as one byte
-      {"\xC3", "?"},               // a sequence cut short
-      {"\xC0\xAF", "??"},          // an overlong form
-      {"\xED\xA0\x80", "???"},     // a surrogate
+      {"x\xC2\x9B"
+       "2J",
+       "x?2J"},  // C1 CSI written in UTF-8
+      {"x\x9B"
+       "2J",
+       "x?2J"},                 // C1 CSI as one byte
+      {"\xC3", "?"},            // a sequence cut short
+      {"\xC0\xAF", "??"},       // an overlong form
+      {"\xED\xA0\x80", "???"},  // a surrogate
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -12,7 +12,8 @@ namespace rx11::testing {
 // front of a scripted instrument, and the Pc that the program's logic takes.
 struct Rig {
   explicit Rig(Mpu401::Variant variant = {})
-      : waiter(clock), mpu(instrument, clock, waiter, variant),
+      : waiter(clock),
+        mpu(instrument, clock, waiter, variant),
         pc{console, mpu, clock, "scripted"} {}
 
   Screen screen;
