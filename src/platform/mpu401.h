@@ -43,7 +43,7 @@ class Mpu401 final : public PortIo {
   // that the poller's own time limits still get checked. A poller that waits for MIDI IN alone
   // (a capture waiting for its reply) parks longer: each wake costs about 0.1 ms of processor
   // time, 20 wakes a second would be 0.2% of a processor, and its limits need no finer check.
-  static constexpr unsigned kIdlePollsBeforePark = 8;
+  static constexpr unsigned kIdlePollsBeforePark = 2;
   static constexpr Duration kLongestPark = std::chrono::milliseconds(50);
   static constexpr Duration kLongestInputPark = std::chrono::milliseconds(250);
   // Bytes taken from the connection at a time, when the data port has none left.
