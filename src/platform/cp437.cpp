@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/utf8.h"
+
 namespace rx11 {
 
 namespace {
@@ -49,6 +51,19 @@ std::optional<uint8_t> Cp437FromUnicode(char32_t c) {
     if (Cp437Glyph(static_cast<uint8_t>(byte)) == c) return static_cast<uint8_t>(byte);
   }
   return std::nullopt;
+}
+
+std::string Cp437FromUtf8(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t code_point = 0;
+    const size_t length = DecodeUtf8(text, i, code_point);
+    const std::optional<uint8_t> byte = length ? Cp437FromUnicode(code_point) : std::nullopt;
+    bytes += byte ? static_cast<char>(*byte) : '?';
+    i += length ? length : 1;
+  }
+  return bytes;
 }
 
 }  // namespace rx11

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace rx11 {
 namespace {
@@ -53,6 +54,23 @@ TEST(Cp437, TypedCharactersWithoutACodePage437FormHaveNone) {
   for (char32_t c : {U'\u20AC', U'\u0153', U'\u00C0', U'\u3042', U'\U0001F600', char32_t{0}}) {
     SCOPED_TRACE(static_cast<uint32_t>(c));
     EXPECT_EQ(Cp437FromUnicode(c), std::nullopt);
+  }
+}
+
+TEST(Cp437, Utf8TextBecomesCodePage437WithQuestionMarksForTheRest) {
+  const struct {
+    std::string text, bytes;
+  } cases[] = {
+      {"USB MIDI 1", "USB MIDI 1"},
+      {"\xC3\x9C" "ber \xE2\x96\x91", "\x9A" "ber \xB0"},  // \u00DC, a light shade
+      {"\xE2\x82\xAC", "?"},                          // the euro sign has no form
+      {"a\x1B" "b\x7F", "a?b?"},                       // control codes
+      {"\xE2\x99\xAA", "?"},                          // the picture of 0D is not 0D
+      {"\xC3(", "?("},                                 // a sequence cut short
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Cp437FromUtf8(c.text), c.bytes);
   }
 }
 
