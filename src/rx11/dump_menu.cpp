@@ -10,6 +10,7 @@
 #include "midi/mpu.h"
 #include "rx11/bank_file.h"
 #include "rx11/bank_lists.h"
+#include "rx11/menu_screen.h"
 #include "rx11/messages.h"
 
 namespace rx11 {
@@ -73,13 +74,8 @@ std::span<uint8_t> CaptureOf(DumpMenuState& m, const DumpKind& kind) {
 }
 
 void DrawMenu(TextConsole& con) {
-  con.ClrScr();
-  con.WriteLn();
-  con.WriteLn("System Exclusive Data Transfer Menu:");
-  con.WriteLn();
-  for (std::string_view item : kItems) con.WriteLn(item);
-  con.WriteLn();
-  con.Write("Select 1-4, Q to Quit : ");
+  DrawMenuScreen(con, "System Exclusive Data Transfer Menu:", "", kItems,
+                 "Select 1-4, Q to Quit : ");
 }
 
 // The stored dump goes out readdressed to the menu's channel; the file keeps what it holds.

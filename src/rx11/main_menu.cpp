@@ -5,8 +5,10 @@
 
 #include "console/colours.h"
 #include "console/prompts.h"
-#include "platform/printable.h"
+#include "midi/mpu.h"
+#include "platform/cp437.h"
 #include "rx11/dump_menu.h"
+#include "rx11/menu_screen.h"
 #include "rx11/messages.h"
 #include "rx11/parameter_menu.h"
 
@@ -29,14 +31,8 @@ constexpr std::array<std::string_view, 9> kItems = {
 };
 
 void DrawMainMenu(Pc& pc, uint8_t channel) {
-  TextConsole& con = pc.console;
-  con.ClrScr();
-  con.WriteLn();
-  con.WriteLn("RX11 Main Menu:");
-  con.WriteLn(NoticeLine(pc.midi_device, channel));
-  for (std::string_view item : kItems) con.WriteLn(item);
-  con.WriteLn();
-  con.Write("Select 1-9, Q to Quit : ");
+  DrawMenuScreen(pc.console, "RX11 Main Menu:", NoticeLine(pc.midi_device, channel), kItems,
+                 "Select 1-9, Q to Quit : ");
 }
 
 void SelectSong(Pc& pc) {
@@ -50,7 +46,7 @@ void SelectSong(Pc& pc) {
 }
 
 void SendRealTime(Pc& pc, uint8_t status) {
-  SendBytes(pc, std::span(&status, 1));
+  MpuSend(pc, status);
 }
 
 void ChangeChannel(Pc& pc, uint8_t& channel) {
@@ -104,9 +100,10 @@ void Act(Pc& pc, char key, uint8_t& channel) {
 std::string NoticeLine(const std::string& midi_device, uint8_t sys_ex_channel) {
   const std::string prefix = "MIDI: ";
   const std::string channel = "   System exclusive channel: " + std::to_string(sys_ex_channel + 1);
-  // A device name comes from the user; its control codes would act on the screen.
+  // A device or port name is UTF-8 from the user or a MIDI stack; the screen holds code page
+  // 437, where its control codes would act.
   std::string device = midi_device == "sim" ? std::string("built-in simulated RX11 (no device)")
-                                            : Printable(midi_device);
+                                            : Cp437FromUtf8(midi_device);
   // A character in column 80 moves the cursor to the next row at once, so a line that
   // filled all 80 columns would push the items down one row.
   const size_t room = kNoticeWidth - prefix.size() - channel.size();

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/prompts.h"
+#include "rx11/menu_screen.h"
 #include "rx11/messages.h"
 #include "rx11/selectors.h"
 
@@ -45,13 +46,8 @@ constexpr uint8_t kAccentBit = 32;  // the metronome level 0-31 is sent plus 32 
 
 void DrawMenu(TextConsole& con) {
   ResetScreen(con);
-  con.ClrScr();
-  con.WriteLn();
-  con.WriteLn("Parameter Change Selection Menu:");
-  con.WriteLn();
-  for (std::string_view text : kItemTexts) con.WriteLn(text);
-  con.WriteLn();
-  con.Write("Select 1-9, Q to Quit : ");
+  DrawMenuScreen(con, "Parameter Change Selection Menu:", "", kItemTexts,
+                 "Select 1-9, Q to Quit : ");
 }
 
 // Items 1-5: a drum, then its value.
