@@ -203,25 +203,36 @@ TEST(SelectInstrument, ShowsTheGroupsInCyanAndTheVariationsInMagentaAbove) {
   ExpectResetScreen(s, 1, 1);
 }
 
-TEST(SelectInstrument, PromptsWithTheGroupsNumberOfVariations) {
+TEST(SelectInstrument, ListsEachGroupsVariationsAndPromptsWithTheirNumber) {
   struct Case {
     char group;
     std::string first_line;
+    std::string second_line;  // empty for a group of one line
     std::string prompt;
   };
+  const std::string sd_first =
+      "1 - HEAVY          3 - LIGHT          5 - HI TUNE 2      7 - HI TUNE 4";
+  const std::string sd_second =
+      "2 - MEDIUM         4 - HI TUNE 1      6 - HI TUNE 3      8 - HI TUNE 5";
+  const std::string bd = "1 - MEDIUM 1          2 - MEDIUM 2         3 - HEAVY";
   const Case cases[] = {
-      {'3', "1 - MEDIUM 1          2 - MEDIUM 2         3 - HEAVY",
+      {'1', sd_first, sd_second, "Select a Drum (1-8, Q to Quit) : "},
+      {'2', sd_first, sd_second, "Select a Drum (1-8, Q to Quit) : "},
+      {'3', bd, "", "Select a Drum (1-3, Q to Quit) : "},
+      {'4', bd, "", "Select a Drum (1-3, Q to Quit) : "},
+      {'5', "1 - CLOSED 1          2 - CLOSED 2         3 - PEDAL", "",
        "Select a Drum (1-3, Q to Quit) : "},
-      {'5', "1 - CLOSED 1          2 - CLOSED 2         3 - PEDAL",
-       "Select a Drum (1-3, Q to Quit) : "},
-      {'6', "1 - HH OPEN 1         2 - HH OPEN 2", "Select a Drum (1-2, Q to Quit) : "},
-      {'9', "1 - CLAPS 1           2 - CLAPS 2", "Select a Drum (1-2, Q to Quit) : "},
+      {'6', "1 - HH OPEN 1         2 - HH OPEN 2", "", "Select a Drum (1-2, Q to Quit) : "},
+      {'7', "1 - COWBELL 1         2 - COWBELL 2", "", "Select a Drum (1-2, Q to Quit) : "},
+      {'8', "1 - RIMSHOT 1         2 - RIMSHOT 2", "", "Select a Drum (1-2, Q to Quit) : "},
+      {'9', "1 - CLAPS 1           2 - CLAPS 2", "", "Select a Drum (1-2, Q to Quit) : "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.group));
     InstrumentRun run(std::string(1, c.group) + "1");
     EXPECT_EQ(run.r.screen.RowText(16), Row(c.first_line));
-    EXPECT_EQ(run.r.screen.RowText(17), Row(""));
+    EXPECT_EQ(run.r.screen.RowText(17), Row(c.second_line));
+    EXPECT_EQ(run.r.screen.RowText(18), Row(""));
     EXPECT_EQ(run.r.screen.RowText(19), Row(c.prompt + "1"));
   }
 }
