@@ -1,14 +1,16 @@
 #include "platform/midi_device.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <optional>
+
+#include "platform/program_exit.h"
 
 namespace rx11 {
 namespace {
@@ -26,9 +28,11 @@ termios RawMode(termios mode) {
   return mode;
 }
 
-// A MIDI byte-stream device. Bytes that the device cannot take at once wait here, in order, and
-// go out first when it can; CanSend is true only once they have gone, so the interface sees
-// MIDI OUT busy exactly while the device is full and no byte is dropped or waited for.
+// A MIDI byte-stream device. Once a write has found it full, CanSend asks the device whether it
+// has room again, so the interface shows MIDI OUT busy (and the program sleeps) while the device
+// drains; until then it costs no system call. Send hands every byte to the device before it
+// returns: a byte held back in the program would wait for the next send, which may never come
+// (the F7 of a dump, before the user quits).
 class MidiDevice final : public MidiConnection {
  public:
   MidiDevice(std::string path, int fd, std::optional<termios> saved)
@@ -44,13 +48,16 @@ class MidiDevice final : public MidiConnection {
   int PollFd() const override { return fd_; }
 
  private:
+  // How long a device that said it had room may refuse a byte before it counts as stuck.
+  static constexpr int kStuckMilliseconds = 2000;
+
   bool Write(uint8_t byte);
-  bool FlushPending();
+  bool HasRoom(int timeout_ms);
 
   std::string path_;
   int fd_;
   std::optional<termios> saved_;  // the terminal's modes before it was made raw
-  std::deque<uint8_t> pending_;
+  bool full_ = false;             // the last write found the device full
 };
 
 MidiDevice::~MidiDevice() {
@@ -69,12 +76,17 @@ size_t MidiDevice::Receive(uint8_t* buffer, size_t capacity) {
 }
 
 bool MidiDevice::CanSend() {
-  return FlushPending();
+  if (full_ && HasRoom(0)) full_ = false;
+  return !full_;
 }
 
 void MidiDevice::Send(uint8_t byte) {
-  if (FlushPending() && Write(byte)) return;
-  pending_.push_back(byte);
+  while (!Write(byte)) {
+    full_ = true;
+    if (!HasRoom(kStuckMilliseconds)) {
+      Fail(exit_status::kMidiUnavailable, "rx11: MIDI device " + path_ + " is not responding");
+    }
+  }
 }
 
 // True when the device took the byte, false when it is full for now.
@@ -85,12 +97,14 @@ bool MidiDevice::Write(uint8_t byte) {
   MidiFailed(path_, std::strerror(errno));
 }
 
-bool MidiDevice::FlushPending() {
-  while (!pending_.empty()) {
-    if (!Write(pending_.front())) return false;
-    pending_.pop_front();
+bool MidiDevice::HasRoom(int timeout_ms) {
+  pollfd out{fd_, POLLOUT, 0};
+  const int n = poll(&out, 1, timeout_ms);
+  if (n < 0 && errno != EINTR) MidiFailed(path_, std::strerror(errno));
+  if (n > 0 && (out.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+    MidiFailed(path_, "the device hung up");
   }
-  return true;
+  return n > 0 && (out.revents & POLLOUT);
 }
 
 // The cause is taken before the descriptor is closed, which may change errno.

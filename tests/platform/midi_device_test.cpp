@@ -7,8 +7,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/program_exit.h"
@@ -58,7 +61,7 @@ class PtyPair {
     std::vector<uint8_t> got;
     uint8_t chunk[4096];
     while (got.size() < count && Readable(master_)) {
-      const ssize_t n = read(master_, chunk, sizeof chunk);
+      const ssize_t n = read(master_, chunk, std::min(sizeof chunk, count - got.size()));
       if (n <= 0) break;
       got.insert(got.end(), chunk, chunk + n);
     }
@@ -143,23 +146,49 @@ TEST(MidiDevice, RestoresTheTerminalModesAndLeavesTheSpeed) {
             std::vector<cc_t>(before.c_cc, before.c_cc + NCCS));
 }
 
-TEST(MidiDevice, AFullDeviceIsBusyAndLosesNoByte) {
+// The far side starts reading only after the device has had time to fill up, then drains it
+// slowly, as a MIDI cable would, so that the device stays full to the last byte. The
+// connection is closed straight after the last byte: nothing may be left behind in the
+// program, as the last byte of a dump (its F7) must reach the instrument without waiting for
+// the next send.
+TEST(MidiDevice, EveryByteReachesAFullDeviceBeforeSendReturns) {
   PtyPair pty;
   auto midi = OpenMidiDevice(pty.path());
+  constexpr size_t kCount = 1 << 15;  // more than a pseudo terminal holds
+  std::vector<uint8_t> got;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    while (got.size() < kCount) {
+      const std::vector<uint8_t> chunk = pty.Read(64);
+      if (chunk.empty()) break;
+      got.insert(got.end(), chunk.begin(), chunk.end());
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
   std::vector<uint8_t> sent;
-  while (midi->CanSend() && sent.size() < (1u << 22)) {
+  while (sent.size() < kCount) {
+    if (!midi->CanSend()) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      continue;
+    }
     const uint8_t b = static_cast<uint8_t>(sent.size() * 7);
     midi->Send(b);
     sent.push_back(b);
   }
-  ASSERT_FALSE(midi->CanSend()) << "the device never filled up";
-  // The byte the full device refused is held back: everything before it is on its way, and
-  // once the far side has read that, the held byte goes out too.
-  std::vector<uint8_t> got = pty.Read(sent.size() - 1);
-  ASSERT_TRUE(midi->CanSend());
-  const std::vector<uint8_t> last = pty.Read(1);
-  got.insert(got.end(), last.begin(), last.end());
-  EXPECT_EQ(got, sent);
+  midi.reset();
+  reader.join();
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent);
+}
+
+TEST(MidiDevice, ADeviceThatStaysFullIsNotResponding) {
+  PtyPair pty;
+  auto midi = OpenMidiDevice(pty.path());
+  const ProgramExit e = ExitOf([&] {
+    for (size_t i = 0; i < (1u << 22); ++i) midi->Send(0x55);
+  });
+  EXPECT_EQ(e.status(), exit_status::kMidiUnavailable);
+  EXPECT_EQ(std::string(e.what()), "rx11: MIDI device " + pty.path() + " is not responding");
 }
 
 TEST(MidiDevice, OpenFailureNamesTheDeviceAndTheCause) {
