@@ -50,15 +50,20 @@ std::optional<std::string> MidiInbox::Failure() const {
   return failure_;
 }
 
-// The counter only saturates after 2^64 - 2 signals, so a failed write means it is set already.
+// Called under the lock. `signalled_` keeps the eventfd's state, so that the program's polls
+// of an empty inbox, one per status read of the interface, make no system call.
 void MidiInbox::Signal() {
+  if (signalled_) return;
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t written = write(fd_, &one, sizeof one);
+  signalled_ = true;
 }
 
 void MidiInbox::ClearSignal() {
+  if (!signalled_) return;
   uint64_t count;
   [[maybe_unused]] const ssize_t n = read(fd_, &count, sizeof count);
+  signalled_ = false;
 }
 
 }  // namespace rx11

@@ -39,6 +39,7 @@ class MidiInbox {
   mutable std::mutex mutex_;
   std::deque<uint8_t> bytes_;
   std::optional<std::string> failure_;
+  bool signalled_ = false;  // the eventfd holds a count: PollFd() reads as ready
 };
 
 }  // namespace rx11
