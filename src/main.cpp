@@ -60,6 +60,11 @@ uint8_t SysExChannelArgument(const std::optional<std::string>& argument) {
   return static_cast<uint8_t>(value - 1);
 }
 
+int Report(const ProgramExit& e) {
+  if (*e.what()) std::cerr << Printable(e.what()) << std::endl;
+  return e.status();
+}
+
 std::string MidiDeviceName(const CommandLine& cl) {
   if (cl.midi) return *cl.midi;
   const char* from_env = std::getenv("RX11_MIDI");
@@ -141,8 +146,7 @@ int main(int argc, char** argv) {
   try {
     return Run(cl);
   } catch (const ProgramExit& e) {
-    if (*e.what()) std::cerr << Printable(e.what()) << "\n";
-    return e.status();
+    return Report(e);
   } catch (const std::exception& e) {
     std::cerr << "rx11: internal error: " << Printable(e.what()) << "\n";
     return kInternalError;
