@@ -24,7 +24,6 @@ class LineInput {
   // echo.
   std::string Read(Keyboard& keyboard, Screen& screen, const std::function<void()>& check_break);
 
-
  private:
   std::string template_;
 };
