@@ -10,8 +10,9 @@ namespace {
 constexpr size_t kDrums = 16;
 constexpr size_t kStepsPerBar = 16;
 
-// One bar of sixteen steps for each drum, as accent-and-hit levels (0 silent, 1 hit, 2
-// accented): a kick, a snare, closed and open hi-hats.
+// One bar of sixteen steps, as accent-and-hit levels (0 silent, 1 hit, 2 accented), for the
+// drums of kBeatDrums: a kick, a snare, closed and open hi-hats.
+constexpr std::array<size_t, 4> kBeatDrums = {3, 0, 12, 4};  // BD1, SD1, HH CLOSED, HH OPEN
 constexpr std::array<std::array<uint8_t, kStepsPerBar>, 4> kBeat = {{
     {2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 1, 0, 1, 0, 0, 0},
     {0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 1},
@@ -26,10 +27,11 @@ std::vector<uint8_t> PatternSongData() {
   constexpr size_t kPatterns = 8;
   constexpr size_t kPatternBytes = kDrums * kStepsPerBar;
   for (size_t p = 0; p < kPatterns; ++p) {
-    for (size_t drum = 0; drum < kBeat.size(); ++drum) {
+    for (size_t row = 0; row < kBeat.size(); ++row) {
+      const size_t drum = kBeatDrums[row];
       for (size_t step = 0; step < kStepsPerBar; ++step) {
-        const size_t from = (step + (drum == 1 ? p : 0)) % kStepsPerBar;
-        data[p * kPatternBytes + drum * kStepsPerBar + step] = kBeat[drum][from];
+        const size_t from = (step + (row == 1 ? p : 0)) % kStepsPerBar;
+        data[p * kPatternBytes + drum * kStepsPerBar + step] = kBeat[row][from];
       }
     }
   }
@@ -53,7 +55,7 @@ std::vector<uint8_t> ParameterData() {
     data[kDrums + drum] = static_cast<uint8_t>(kFirstNote + drum);
     data[2 * kDrums + drum] = kLevel;
     data[3 * kDrums + drum] = kAccent;
-    data[4 * kDrums + drum] = static_cast<uint8_t>(drum / 2);
+    data[4 * kDrums + drum] = static_cast<uint8_t>(1 + drum * 14 / (kDrums - 1));  // pan 1-15
   }
   data[5 * kDrums] = 0x3F;
   return data;
