@@ -31,6 +31,7 @@ void MidiInbox::Push(std::span<const uint8_t> message) {
 void MidiInbox::RecordFailure(const std::string& cause) {
   std::lock_guard lock(mutex_);
   if (!failure_) failure_ = cause;
+  failed_ = true;
   Signal();
 }
 
@@ -45,7 +46,9 @@ size_t MidiInbox::Take(uint8_t* buffer, size_t capacity) {
   return n;
 }
 
+// Asked at every status read of the interface, so the usual answer takes no lock.
 std::optional<std::string> MidiInbox::Failure() const {
+  if (!failed_) return std::nullopt;
   std::lock_guard lock(mutex_);
   return failure_;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -39,7 +40,8 @@ class MidiInbox {
   mutable std::mutex mutex_;
   std::deque<uint8_t> bytes_;
   std::optional<std::string> failure_;
-  bool signalled_ = false;  // the eventfd holds a count: PollFd() reads as ready
+  bool signalled_ = false;
+  std::atomic<bool> failed_ = false;  // failure_ is set: lets Failure() skip the lock  // the eventfd holds a count: PollFd() reads as ready
 };
 
 }  // namespace rx11
