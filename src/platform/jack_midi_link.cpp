@@ -4,6 +4,7 @@
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -17,11 +18,15 @@ using Length = uint32_t;
 // the program's last message will not come.
 constexpr auto kDrainLimit = std::chrono::seconds(1);
 
+// What went wrong on the JACK thread, which cannot build a message: the program's thread
+// words it from the fault and the message's length.
+enum Fault : int { kNoFault, kNoRoomIn, kTooLongForCycle };
+
 }  // namespace
 
 struct JackMidiLink::Client {
-  Client(jack_client_t* h, Arrived a, Failed f)
-      : handle(h), arrived(std::move(a)), failed(std::move(f)) {}
+  Client(jack_client_t* h, Arrived a, Alarm w)
+      : handle(h), arrived(std::move(a)), alarm(std::move(w)) {}
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
   // Closing first deactivates the client: its process callback, which uses the ring and the
@@ -33,18 +38,21 @@ struct JackMidiLink::Client {
 
   jack_client_t* handle;
   Arrived arrived;
-  Failed failed;
+  Alarm alarm;
   jack_port_t* in = nullptr;
   jack_port_t* out = nullptr;
   jack_ringbuffer_t* ring = nullptr;
   bool active = false;
+  // The first fault; fault_length is stored before it and read after it.
+  std::atomic<int> fault = kNoFault;
+  std::atomic<uint32_t> fault_length = 0;
 };
 
-std::unique_ptr<JackMidiLink> JackMidiLink::Open(Arrived arrived, Failed failed) {
+std::unique_ptr<JackMidiLink> JackMidiLink::Open(Arrived arrived, Alarm alarm) {
   jack_status_t status;
   jack_client_t* handle = jack_client_open("rx11", JackNoStartServer, &status);
   if (!handle) return nullptr;
-  auto client = std::make_unique<Client>(handle, std::move(arrived), std::move(failed));
+  auto client = std::make_unique<Client>(handle, std::move(arrived), std::move(alarm));
   client->ring = jack_ringbuffer_create(kRingSize);
   if (!client->ring) return nullptr;
   return std::unique_ptr<JackMidiLink>(new JackMidiLink(std::move(client)));
@@ -96,6 +104,16 @@ bool JackMidiLink::Send(std::span<const uint8_t> message) {
   return true;
 }
 
+std::optional<std::string> JackMidiLink::Failure() const {
+  const int fault = client_->fault.load(std::memory_order_acquire);
+  if (fault == kNoFault) return std::nullopt;
+  const std::string length = std::to_string(client_->fault_length.load());
+  if (fault == kNoRoomIn) {
+    return "a message of " + length + " bytes found no room in the JACK input ring";
+  }
+  return "a message of " + length + " bytes does not fit a JACK cycle";
+}
+
 int JackMidiLink::Process(uint32_t frames, void* client) {
   TakeIncoming(*static_cast<Client*>(client), frames);
   GiveOutgoing(*static_cast<Client*>(client), frames);
@@ -107,8 +125,10 @@ void JackMidiLink::TakeIncoming(Client& client, uint32_t frames) {
   const uint32_t count = jack_midi_get_event_count(buffer);
   for (uint32_t i = 0; i < count; ++i) {
     jack_midi_event_t event;
-    if (jack_midi_event_get(&event, buffer, i) == 0 && event.size > 0) {
-      client.arrived(std::span<const uint8_t>(event.buffer, event.size));
+    if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
+    if (!client.arrived(std::span<const uint8_t>(event.buffer, event.size))) {
+      Fail(client, kNoRoomIn, static_cast<uint32_t>(event.size));
+      return;
     }
   }
 }
@@ -131,10 +151,18 @@ void JackMidiLink::GiveOutgoing(Client& client, uint32_t frames) {
       jack_ringbuffer_read(ring, reinterpret_cast<char*>(data), length);
     } else {
       jack_ringbuffer_read_advance(ring, length);
-      client.failed("a message of " + std::to_string(length) + " bytes does not fit a JACK cycle");
+      Fail(client, kTooLongForCycle, length);
     }
     first = false;
   }
+}
+
+// Only the first fault is kept; the program ends with it.
+void JackMidiLink::Fail(Client& client, int fault, uint32_t length) {
+  if (client.fault.load(std::memory_order_relaxed) != kNoFault) return;
+  client.fault_length.store(length, std::memory_order_relaxed);
+  client.fault.store(fault, std::memory_order_release);
+  client.alarm();
 }
 
 // What the program sent last must reach the port before the client and its ports go away.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -18,16 +19,18 @@ namespace rx11 {
 // that unregisters a port just as another client leaves crashes.
 class JackMidiLink {
  public:
-  // Both are called on the JACK thread.
-  using Arrived = std::function<void(std::span<const uint8_t> message)>;
-  using Failed = std::function<void(const std::string& cause)>;
+  // Both are called on the JACK thread, which must not wait: neither may take a lock,
+  // allocate or block. Arrived returns false when it has no room for the message; that is a
+  // failure, and Alarm then tells the program's thread to look at Failure().
+  using Arrived = std::function<bool(std::span<const uint8_t> message)>;
+  using Alarm = std::function<void()>;
 
   // The largest message Send takes: the output ring's 16 KiB less one byte, less the 4-byte
   // length that goes with each message.
   static constexpr size_t kLargestMessage = 16379;
 
   // Null when no JACK server is running.
-  static std::unique_ptr<JackMidiLink> Open(Arrived arrived, Failed failed);
+  static std::unique_ptr<JackMidiLink> Open(Arrived arrived, Alarm alarm);
   ~JackMidiLink();
   JackMidiLink(const JackMidiLink&) = delete;
   JackMidiLink& operator=(const JackMidiLink&) = delete;
@@ -44,12 +47,17 @@ class JackMidiLink {
   // has not run for a long time).
   bool Send(std::span<const uint8_t> message);
 
+  // The first failure on the JACK thread, empty while there is none. Any one thread; takes no
+  // lock.
+  std::optional<std::string> Failure() const;
+
  private:
   struct Client;
   explicit JackMidiLink(std::unique_ptr<Client> client);
   static int Process(uint32_t frames, void* client);
   static void TakeIncoming(Client& client, uint32_t frames);
   static void GiveOutgoing(Client& client, uint32_t frames);
+  static void Fail(Client& client, int fault, uint32_t length);
   void Drain();
 
   std::unique_ptr<Client> client_;

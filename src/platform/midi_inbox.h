@@ -1,5 +1,7 @@
 #pragma once
 
+#include <jack/ringbuffer.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +16,15 @@ namespace rx11 {
 // What a MIDI stack's own threads tell the program's thread: the bytes of the messages that
 // arrived, in the order they came, and the first failure. A file descriptor (an eventfd) is
 // readable while bytes wait or a failure is recorded, so the program's poll wakes for either.
+// A real-time thread (a JACK process callback) has a lane of its own that takes no lock and
+// allocates nothing: a lock-free ring of kRealTimeRoom bytes, allocated up front.
 class MidiInbox {
  public:
-  // `device` names the connection in the message when no eventfd can be had (exit 69).
+  // Far more than the longest run an instrument sends at once (a dump of 8,210 bytes), so that
+  // the program's thread, which takes what waits at every status read, never lets it fill.
+  static constexpr size_t kRealTimeRoom = 64 * 1024 - 1;
+
+  // `device` names the connection in the message when no eventfd or ring can be had (exit 69).
   explicit MidiInbox(const std::string& device);
   ~MidiInbox();
   MidiInbox(const MidiInbox&) = delete;
@@ -26,6 +34,13 @@ class MidiInbox {
   void Push(std::span<const uint8_t> message);
   void RecordFailure(const std::string& cause);
 
+  // One real-time thread at a time: no lock, no allocation, and at most one write(2) to the
+  // eventfd until the program's thread has taken what waits. PushRealTime keeps nothing and
+  // returns false when the message does not fit the room left. RaiseAlarm keeps the eventfd
+  // readable for good: the caller has a failure of its own for the program's thread to find.
+  bool PushRealTime(std::span<const uint8_t> message);
+  void RaiseAlarm();
+
   // The program's thread: copies up to `capacity` waiting bytes into `buffer`; 0 when none.
   size_t Take(uint8_t* buffer, size_t capacity);
   std::optional<std::string> Failure() const;
@@ -33,15 +48,22 @@ class MidiInbox {
   int Fd() const { return fd_; }
 
  private:
+  // The eventfd's state. kRaising: a write(2) is under way, so the descriptor is about to
+  // turn readable and the next poll wakes.
+  enum SignalState : uint8_t { kIdle, kRaising, kRaised };
+
   void Signal();
-  void ClearSignal();
+  void Settle();
+  bool RealTimeWaiting() const;
 
   int fd_;
+  jack_ringbuffer_t* ring_;
   mutable std::mutex mutex_;
   std::deque<uint8_t> bytes_;
   std::optional<std::string> failure_;
-  bool signalled_ = false;
-  std::atomic<bool> failed_ = false;  // failure_ is set: lets Failure() skip the lock  // the eventfd holds a count: PollFd() reads as ready
+  std::atomic<SignalState> signal_ = kIdle;
+  std::atomic<bool> failed_ = false;  // failure_ is set: lets Failure() skip the lock
+  std::atomic<bool> alarmed_ = false;
 };
 
 }  // namespace rx11

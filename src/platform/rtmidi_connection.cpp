@@ -157,8 +157,8 @@ void StackConnection::OpenPorts(const std::string& text) {
 }
 
 void StackConnection::OpenJackPorts(const std::string& text) {
-  jack_ = JackMidiLink::Open([this](std::span<const uint8_t> m) { inbox_.Push(m); },
-                             [this](const std::string& why) { inbox_.RecordFailure(why); });
+  jack_ = JackMidiLink::Open([this](std::span<const uint8_t> m) { return inbox_.PushRealTime(m); },
+                             [this] { inbox_.RaiseAlarm(); });
   if (!jack_) MidiUnavailable(name_, "no JACK server is running");
   const std::vector<std::string> to = jack_->Ports(true);
   const std::vector<std::string> from = jack_->Ports(false);
@@ -192,6 +192,9 @@ bool StackConnection::CanSend() {
 void StackConnection::CheckHealth() {
   if (auto failure = inbox_.Failure()) {
     MidiFailed(name_, *failure);
+  }
+  if (jack_) {
+    if (auto failure = jack_->Failure()) MidiFailed(name_, *failure);
   }
   if (!watch_) return;
   const std::string missing = watch_->MissingPort(ports_);
