@@ -120,9 +120,10 @@ int Run(const CommandLine& cl) {
   if (cl.midi_log) log.emplace(OpenMidiLog(*cl.midi_log));
   SteadyClock clock;
   // Before the connection starts a MIDI library's threads: they inherit the blocked signals, so
-  // that every signal reaches the main thread where it sleeps.
+  // that every signal reaches the main thread.
   InstallSignalHandlers();
   std::unique_ptr<MidiConnection> midi = OpenConnection(MidiDeviceName(cl), clock);
+  AcceptInputSignal();
   if (log) midi = std::make_unique<LoggedConnection>(std::move(midi), std::move(*log));
   return RunOnTerminal(*midi, clock, channel);
 }

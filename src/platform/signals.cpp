@@ -1,5 +1,7 @@
 #include "platform/signals.h"
 
+#include <pthread.h>
+
 #include <initializer_list>
 
 namespace rx11 {
@@ -45,14 +47,21 @@ bool Take(volatile sig_atomic_t& flag) {
 void InstallSignalHandlers() {
   sigset_t blocked;
   sigemptyset(&blocked);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH}) sigaddset(&blocked, signal);
-  sigprocmask(SIG_BLOCK, &blocked, &wait_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGIO}) sigaddset(&blocked, signal);
+  pthread_sigmask(SIG_BLOCK, &blocked, &wait_mask);
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGIO}) sigdelset(&wait_mask, signal);
   Handle(SIGINT, OnInterrupt);
   Handle(SIGTERM, OnTermination);
   Handle(SIGHUP, OnTermination);
   Handle(SIGWINCH, OnResize);
   Handle(SIGIO, OnInput);
+}
+
+void AcceptInputSignal() {
+  sigset_t input;
+  sigemptyset(&input);
+  sigaddset(&input, SIGIO);
+  pthread_sigmask(SIG_UNBLOCK, &input, nullptr);
 }
 
 const sigset_t* WaitMask() {

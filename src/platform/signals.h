@@ -7,9 +7,14 @@ namespace rx11 {
 // The signals the program acts on. Their handlers only set flags, which the waits and the key
 // read look at. SIGINT, SIGTERM, SIGHUP and SIGWINCH are kept blocked except while the program
 // sleeps in ppoll() with WaitMask(), so that one arriving just before the sleep still ends it.
-// SIGIO (input may wait on the terminal) stays unblocked: it only sets a flag and the sleep
-// watches the terminal itself.
+// A thread started after InstallSignalHandlers inherits the mask with all five blocked, so that
+// no signal lands on a MIDI library's thread (JACK's real-time one among them). SIGIO (input may
+// wait on the terminal) is then let through on the calling thread alone by AcceptInputSignal:
+// it only sets a flag, and a capture that asks for keys between bytes without sleeping needs it.
 void InstallSignalHandlers();
+
+// Unblocks SIGIO on the calling thread, once the threads that must not take it are started.
+void AcceptInputSignal();
 
 // The signal mask to sleep with: the program's mask with the signals above unblocked.
 const sigset_t* WaitMask();

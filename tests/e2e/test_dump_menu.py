@@ -111,6 +111,35 @@ class DumpMenuTransfer(Rx11TestCase):
         with open(path, "rb") as f:
             self.assertEqual(f.read(), stored)
 
+    def test_a_key_during_a_capture_ends_it_and_picks_the_bank(self):
+        path = self.init_bank_file()
+        peer = self.peer()
+        rx = self.start("--midi", peer.path)
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("1")
+        rx.expect("Select 1-4, Q to Quit : ")
+        rx.keys("2")
+        self.assertTrue(peer.wait_for([0xF0, 0x43, 0x20, 0x7E, 0xF7]), peer.received.hex())
+        rx.expect("Loading Pattern/Song Data Dump from RX11")
+        part = pattern_dump()[:1500]
+        peer.send(part)
+        rx.settle()
+        self.assertNotIn("Select a Pattern/Song Bank Number", rx.text())
+        rx.keys("7")
+        rx.expect("Enter Data Bank Description (Up to 25 Characters) : ")
+        rx.keys("cut short\r")
+        self.wait_for_dump_menu(rx)
+        with open(path, "rb") as f:
+            stored = f.read()
+        record = stored[7 * RECORD:8 * RECORD]
+        # Bytes still unread when the key came are left out, never mixed in: what was captured
+        # is a beginning of what was sent, and 0xFF (no MIDI byte) fills the rest.
+        captured = record[:PATTERN_SIZE].find(0xFF)
+        self.assertGreaterEqual(captured, 0)
+        self.assertEqual(record[:PATTERN_SIZE],
+                         part[:captured] + bytes([0xFF]) * (PATTERN_SIZE - captured))
+        self.assertEqual(record[PATTERN_DESC:PATTERN_DESC + 10], b"\x09cut short")
+
     def test_a_parameter_dump_from_the_simulated_rx11_is_kept_when_overwriting_is_refused(self):
         path = self.init_bank_file()
         rx = self.start()

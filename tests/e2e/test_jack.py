@@ -135,6 +135,30 @@ class JackConnection(Rx11TestCase):
         with open(path, "rb") as f:
             self.assertEqual(f.read(), stored)
 
+    def test_a_key_during_a_capture_that_gets_no_answer_ends_it(self):
+        path = self.init_bank_file()
+        peer = self.jack_peer("silent peer")
+        rx = self.start("--midi", "jack:silent")
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("1")
+        rx.expect("Select 1-4, Q to Quit : ")
+        rx.keys("2")
+        rx.expect("Loading Pattern/Song Data Dump from RX11")
+        self.assertEqual(peer.wait_for_events(2, timeout=10),
+                         [sysex_break(0), bytes([0xF0, 0x43, 0x20, 0x7E, 0xF7])])
+        rx.keys("7")
+        rx.expect("Enter Data Bank Description (Up to 25 Characters) : ")
+        rx.keys("none\r")
+        self.wait_for_dump_menu(rx)
+        with open(path, "rb") as f:
+            record = f.read()[7 * RECORD:8 * RECORD]
+        self.assertEqual(record[:PATTERN_SIZE], bytes([0xFF]) * PATTERN_SIZE)
+        self.assertEqual(record[PATTERN_DESC:PATTERN_DESC + 5], b"\x04none")
+        rx.keys("q")
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("q")
+        self.assertEqual(rx.wait_exit(), 0, rx.stderr())
+
     def test_messages_sent_just_before_quitting_reach_the_peer(self):
         peer = self.jack_peer("quitting peer")
         rx = self.start("--midi", "jack:quitting")
