@@ -62,11 +62,16 @@ TEST(Cp437, Utf8TextBecomesCodePage437WithQuestionMarksForTheRest) {
     std::string text, bytes;
   } cases[] = {
       {"USB MIDI 1", "USB MIDI 1"},
-      {"\xC3\x9C" "ber \xE2\x96\x91", "\x9A" "ber \xB0"},  // \u00DC, a light shade
-      {"\xE2\x82\xAC", "?"},                          // the euro sign has no form
-      {"a\x1B" "b\x7F", "a?b?"},                       // control codes
-      {"\xE2\x99\xAA", "?"},                          // the picture of 0D is not 0D
-      {"\xC3(", "?("},                                 // a sequence cut short
+      {"\xC3\x9C"
+       "ber \xE2\x96\x91",
+       "\x9A"
+       "ber \xB0"},           // \u00DC, a light shade
+      {"\xE2\x82\xAC", "?"},  // the euro sign has no form
+      {"a\x1B"
+       "b\x7F",
+       "a?b?"},               // control codes
+      {"\xE2\x99\xAA", "?"},  // the picture of 0D is not 0D
+      {"\xC3(", "?("},        // a sequence cut short
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

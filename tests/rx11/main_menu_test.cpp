@@ -171,8 +171,11 @@ TEST(NoticeLine, NamesTheConnectionAndTheChannelWithinTheRow) {
       {"/dev/snd/midiC1D0", 4, "MIDI: /dev/snd/midiC1D0   System exclusive channel: 5"},
       {"alsa:USB\tMIDI\x1b", 15, "MIDI: alsa:USB?MIDI?   System exclusive channel: 16"},
       // UTF-8 in, code page 437 on the screen: \u00DC is 9A, \u00E9 is 82, a euro sign has none.
-      {"jack:\xC3\x9C" "ber \xC3\xA9t\xC3\xA9 \xE2\x82\xAC", 0,
-       "MIDI: jack:\x9A" "ber \x82t\x82 ?   System exclusive channel: 1"},
+      {"jack:\xC3\x9C"
+       "ber \xC3\xA9t\xC3\xA9 \xE2\x82\xAC",
+       0,
+       "MIDI: jack:\x9A"
+       "ber \x82t\x82 ?   System exclusive channel: 1"},
       {long_name, 15,
        "MIDI: ..." + long_name.substr(long_name.size() - 39) + "   System exclusive channel: 16"},
   };
