@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
-#include "platform/midi_connection.h"
-#include "platform/waiter.h"
+#include "platform/connection/midi_connection.h"
+#include "platform/mpu401/waiter.h"
+#include "platform/pc/keyboard.h"
 
 namespace rx11::bench {
 

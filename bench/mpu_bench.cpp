@@ -18,13 +18,13 @@
 #include <vector>
 
 #include "bench_peer.h"
-#include "midi/mpu.h"
-#include "platform/mpu401.h"
-#include "platform/pc.h"
-#include "platform/screen.h"
-#include "platform/signals.h"
-#include "platform/terminal.h"
-#include "platform/text_console.h"
+#include "mpu_uart/mpu_uart.h"
+#include "platform/host/signals.h"
+#include "platform/mpu401/mpu401.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/screen.h"
+#include "platform/pc/text_console.h"
+#include "platform/terminal/terminal.h"
 #include "stand_in_keyboard.h"
 
 namespace rx11::bench {

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/keyboard.h"
-#include "platform/signals.h"
+#include "platform/host/signals.h"
+#include "platform/pc/keyboard.h"
 
 namespace rx11::bench {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/text_console.h"
+#include "platform/pc/text_console.h"
 
 namespace rx11 {
 

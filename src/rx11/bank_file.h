@@ -6,8 +6,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "platform/file_system.h"
-#include "platform/pc.h"
+#include "platform/host/file_system.h"
+#include "platform/pc/pc.h"
 #include "rx11/messages.h"
 
 namespace rx11 {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/prompts.h"
-#include "midi/mpu.h"
+#include "mpu_uart/mpu_uart.h"
 #include "rx11/bank_file.h"
 #include "rx11/bank_lists.h"
 #include "rx11/menu_screen.h"

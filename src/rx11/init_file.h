@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "platform/file_system.h"
+#include "platform/host/file_system.h"
 
 namespace rx11 {
 

@@ -5,8 +5,8 @@
 
 #include "console/colours.h"
 #include "console/prompts.h"
-#include "midi/mpu.h"
-#include "platform/cp437.h"
+#include "mpu_uart/mpu_uart.h"
+#include "platform/text/cp437.h"
 #include "rx11/dump_menu.h"
 #include "rx11/menu_screen.h"
 #include "rx11/messages.h"

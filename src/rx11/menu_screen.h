@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/text_console.h"
+#include "platform/pc/text_console.h"
 
 namespace rx11 {
 

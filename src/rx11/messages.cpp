@@ -1,6 +1,6 @@
 #include "rx11/messages.h"
 
-#include "midi/mpu.h"
+#include "mpu_uart/mpu_uart.h"
 
 namespace rx11 {
 namespace message {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/pc.h"
+#include "platform/pc/pc.h"
 
 namespace rx11 {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/midi_framer.h"
+#include "platform/connection/midi_framer.h"
 #include "rx11/messages.h"
 #include "sim/dump_image.h"
 #include "sim/initial_memory.h"

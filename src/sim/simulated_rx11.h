@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/clock.h"
-#include "platform/midi_connection.h"
+#include "platform/connection/midi_connection.h"
 
 namespace rx11 {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/text_console.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
+#include "platform/pc/text_console.h"
 #include "support/fakes.h"
 
 namespace rx11 {

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "midi/mpu.h"
-#include "platform/mpu401.h"
+#include "mpu_uart/mpu_uart.h"
+#include "platform/mpu401/mpu401.h"
+#include "platform/pc/screen.h"
+#include "platform/pc/text_console.h"
 #include "platform/program_exit.h"
-#include "platform/screen.h"
-#include "platform/text_console.h"
 #include "support/bank_rig.h"
 #include "support/fakes.h"
 #include "support/screen_checks.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "midi/mpu.h"
+#include "mpu_uart/mpu_uart.h"
 #include "support/rig.h"
 #include "support/screen_checks.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "midi/mpu.h"
+#include "mpu_uart/mpu_uart.h"
 #include "support/rig.h"
 
 namespace rx11 {

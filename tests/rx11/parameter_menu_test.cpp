@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "midi/mpu.h"
+#include "mpu_uart/mpu_uart.h"
 #include "support/rig.h"
 #include "support/screen_checks.h"
 

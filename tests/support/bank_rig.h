@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/host/file_system.h"
 #include "rx11/bank_file.h"
 #include "support/fake_file_system.h"
 #include "support/rig.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/keyboard.h"
-#include "platform/midi_connection.h"
-#include "platform/waiter.h"
+#include "platform/connection/midi_connection.h"
+#include "platform/mpu401/waiter.h"
+#include "platform/pc/keyboard.h"
 
 namespace rx11::testing {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/mpu401.h"
-#include "platform/pc.h"
-#include "platform/screen.h"
-#include "platform/text_console.h"
+#include "platform/mpu401/mpu401.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/screen.h"
+#include "platform/pc/text_console.h"
 #include "support/fakes.h"
 
 namespace rx11::testing {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen.h"
+#include "platform/pc/screen.h"
 
 namespace rx11::testing {
 

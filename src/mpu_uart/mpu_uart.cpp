@@ -1,0 +1,91 @@
+#include "mpu_uart/mpu_uart.h"
+
+#include <string>
+
+#include "platform/mpu401/mpu401_ports.h"
+#include "platform/program_exit.h"
+
+namespace rx11 {
+namespace {
+
+using mpu401::kAck;
+using mpu401::kCmdReset;
+using mpu401::kCmdUartMode;
+using mpu401::kDataPort;
+using mpu401::kStatusInputEmpty;
+using mpu401::kStatusOutputBusy;
+using mpu401::kStatusPort;
+
+// The response limit of one wait. It starts at the first poll that did not succeed, so a wait
+// that succeeds at once reads no clock.
+struct Deadline {
+  bool started = false;
+  Time at{};
+};
+
+[[noreturn]] void NotResponding(const Pc& pc) {
+  Fail(exit_status::kMidiUnavailable, "rx11: MIDI device " + pc.midi_device + " is not responding");
+}
+
+// Called after every poll that found the interface not ready: Ctrl-C ends any wait for the
+// interface, and one that lasts kMpuResponseLimit ends the program.
+void KeepWaiting(Pc& pc, Deadline& deadline) {
+  pc.console.CheckBreak();
+  Time now = pc.clock.Now();
+  if (!deadline.started) {
+    deadline.started = true;
+    deadline.at = now + kMpuResponseLimit;
+  } else if (now >= deadline.at) {
+    NotResponding(pc);
+  }
+}
+
+bool OutputBusy(Pc& pc) {
+  return (pc.ports.In(kStatusPort) & kStatusOutputBusy) != 0;
+}
+
+}  // namespace
+
+// An interface that ignores a reset is reset again on every pass in which it is not busy.
+void MpuReset(Pc& pc) {
+  Deadline deadline;
+  for (;;) {
+    if (!OutputBusy(pc)) pc.ports.Out(kStatusPort, kCmdReset);
+    if (pc.ports.In(kDataPort) == kAck) break;
+    KeepWaiting(pc, deadline);
+  }
+  MpuCommand(pc, kCmdUartMode);
+}
+
+void MpuCommand(Pc& pc, uint8_t command) {
+  Deadline deadline;
+  while (OutputBusy(pc)) KeepWaiting(pc, deadline);
+  pc.ports.Out(kStatusPort, command);
+  while (pc.ports.In(kDataPort) != kAck) KeepWaiting(pc, deadline);
+}
+
+void MpuSend(Pc& pc, uint8_t byte) {
+  Deadline deadline;
+  for (;;) {
+    uint8_t status = pc.ports.In(kStatusPort);
+    if ((status & kStatusInputEmpty) == 0) pc.ports.In(kDataPort);
+    if ((status & kStatusOutputBusy) == 0) break;
+    KeepWaiting(pc, deadline);
+  }
+  pc.ports.Out(kDataPort, byte);
+}
+
+// While a key waits the status is not read: the result is -1 whatever it says, and an
+// interface that sees its status polled without effect may put the program to sleep, which
+// would stall the rest of a capture that the key has ended.
+int16_t MpuReceive(Pc& pc) {
+  for (;;) {
+    bool key = pc.console.KeyPressed();
+    if (key) return -1;
+    if (pc.ports.In(kStatusPort) & kStatusInputEmpty) continue;
+    uint8_t byte = pc.ports.In(kDataPort);
+    if (byte != kAck) return byte;
+  }
+}
+
+}  // namespace rx11

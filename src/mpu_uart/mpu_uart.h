@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+#include "platform/pc/pc.h"
+
+namespace rx11 {
+
+// The four routines that drive the MPU-401 at ports 0x330/0x331 in UART mode by polling.
+// A wait for an acknowledge, or for the interface to take a byte, gives up after
+// kMpuResponseLimit and ends the program with exit_status::kMidiUnavailable; Ctrl-C ends any
+// of their waits as the break does.
+inline constexpr Duration kMpuResponseLimit = std::chrono::seconds(2);
+
+// Resets the interface and puts it in UART mode.
+void MpuReset(Pc& pc);
+// Writes one command and waits for its acknowledge.
+void MpuCommand(Pc& pc, uint8_t command);
+// Sends one MIDI byte; a byte waiting at the data port is read and dropped first.
+void MpuSend(Pc& pc, uint8_t byte);
+// The next received byte (0-255), never the acknowledge/active-sensing byte FE, or -1 while a
+// key waits at the keyboard (the key is not taken). Waits without limit.
+int16_t MpuReceive(Pc& pc);
+
+}  // namespace rx11

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/connection/midi_connection.h"
+
+namespace rx11 {
+
+// Opens a MIDI byte-stream device for reading and writing without blocking: an ALSA raw MIDI
+// node, an OSS /dev/midi* node, a serial port or a pseudo terminal. A terminal device is put into
+// raw 8-bit mode (its line speed left as it is) until the connection is destroyed. Failing to
+// open it ends the program with exit_status::kMidiUnavailable.
+std::unique_ptr<MidiConnection> OpenMidiDevice(const std::string& path);
+
+}  // namespace rx11

@@ -1,0 +1,96 @@
+#include "platform/connection/midi_framer.h"
+
+namespace rx11 {
+namespace {
+
+constexpr uint8_t kSysExStart = 0xF0;
+constexpr uint8_t kSysExEnd = 0xF7;
+constexpr uint8_t kFirstRealTime = 0xF8;
+constexpr uint8_t kFirstStatus = 0x80;
+
+size_t DataLength(uint8_t status) {
+  switch (status & 0xF0) {
+    case 0xC0:
+    case 0xD0:
+      return 1;
+    case 0xF0:
+      break;
+    default:
+      return 2;
+  }
+  switch (status) {
+    case 0xF1:
+    case 0xF3:
+      return 1;
+    case 0xF2:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void MidiFramer::Feed(uint8_t byte) {
+  if (byte >= kFirstRealTime) {
+    const uint8_t message[1] = {byte};
+    sink_(message);
+  } else if (byte >= kFirstStatus) {
+    FeedStatus(byte);
+  } else {
+    FeedData(byte);
+  }
+}
+
+void MidiFramer::Flush() {
+  Emit();
+}
+
+void MidiFramer::FeedStatus(uint8_t status) {
+  if (status == kSysExEnd && in_sysex_) {
+    pending_.push_back(status);
+    Emit();
+    return;
+  }
+  Emit();
+  if (status == kSysExStart) {
+    running_status_ = 0;
+    pending_.push_back(status);
+    in_sysex_ = true;
+    return;
+  }
+  // System common messages cancel running status; channel messages set it.
+  running_status_ = status < kSysExStart ? status : 0;
+  StartMessage(status, DataLength(status));
+}
+
+void MidiFramer::FeedData(uint8_t byte) {
+  if (in_sysex_) {
+    pending_.push_back(byte);
+  } else if (data_wanted_ > 0) {
+    pending_.push_back(byte);
+    if (--data_wanted_ == 0) Emit();
+  } else if (running_status_ != 0) {
+    pending_.push_back(byte);
+    data_wanted_ = DataLength(running_status_) - 1;
+    if (data_wanted_ == 0) Emit();
+  } else {
+    pending_.push_back(byte);
+  }
+}
+
+void MidiFramer::StartMessage(uint8_t status, size_t data_bytes) {
+  pending_.push_back(status);
+  data_wanted_ = data_bytes;
+  if (data_wanted_ == 0) Emit();
+}
+
+void MidiFramer::Emit() {
+  in_sysex_ = false;
+  data_wanted_ = 0;
+  if (pending_.empty()) return;
+  sink_(pending_);
+  pending_.clear();
+}
+
+}  // namespace rx11

@@ -1,0 +1,178 @@
+#include "platform/connection/stack/jack_midi_link.h"
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace rx11 {
+namespace {
+
+constexpr size_t kRingSize = 16384;
+using Length = uint32_t;
+
+// A cycle of the server takes a few milliseconds; one that has not come within a second after
+// the program's last message will not come.
+constexpr auto kDrainLimit = std::chrono::seconds(1);
+
+// What went wrong on the JACK thread, which cannot build a message: the program's thread
+// words it from the fault and the message's length.
+enum Fault : int { kNoFault, kNoRoomIn, kTooLongForCycle };
+
+}  // namespace
+
+struct JackMidiLink::Client {
+  Client(jack_client_t* h, Arrived a, Alarm w)
+      : handle(h), arrived(std::move(a)), alarm(std::move(w)) {}
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+  // Closing first deactivates the client: its process callback, which uses the ring and the
+  // callbacks, has stopped before they go.
+  ~Client() {
+    jack_client_close(handle);
+    if (ring) jack_ringbuffer_free(ring);
+  }
+
+  jack_client_t* handle;
+  Arrived arrived;
+  Alarm alarm;
+  jack_port_t* in = nullptr;
+  jack_port_t* out = nullptr;
+  jack_ringbuffer_t* ring = nullptr;
+  bool active = false;
+  // The first fault; fault_length is stored before it and read after it.
+  std::atomic<int> fault = kNoFault;
+  std::atomic<uint32_t> fault_length = 0;
+};
+
+std::unique_ptr<JackMidiLink> JackMidiLink::Open(Arrived arrived, Alarm alarm) {
+  jack_status_t status;
+  jack_client_t* handle = jack_client_open("rx11", JackNoStartServer, &status);
+  if (!handle) return nullptr;
+  auto client = std::make_unique<Client>(handle, std::move(arrived), std::move(alarm));
+  client->ring = jack_ringbuffer_create(kRingSize);
+  if (!client->ring) return nullptr;
+  return std::unique_ptr<JackMidiLink>(new JackMidiLink(std::move(client)));
+}
+
+JackMidiLink::JackMidiLink(std::unique_ptr<Client> client) : client_(std::move(client)) {
+  jack_set_process_callback(client_->handle, &JackMidiLink::Process, client_.get());
+}
+
+JackMidiLink::~JackMidiLink() {
+  Drain();
+}
+
+std::vector<std::string> JackMidiLink::Ports(bool to) const {
+  std::vector<std::string> names;
+  const char** ports = jack_get_ports(client_->handle, nullptr, JACK_DEFAULT_MIDI_TYPE,
+                                      to ? JackPortIsInput : JackPortIsOutput);
+  if (!ports) return names;
+  for (const char** p = ports; *p; ++p) {
+    jack_port_t* port = jack_port_by_name(client_->handle, *p);
+    if (!port || !jack_port_is_mine(client_->handle, port)) names.emplace_back(*p);
+  }
+  jack_free(ports);
+  return names;
+}
+
+std::string JackMidiLink::Join(const std::string& to, const std::string& from) {
+  Client& c = *client_;
+  c.in = jack_port_register(c.handle, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  c.out = jack_port_register(c.handle, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+  if (!c.in || !c.out) return "cannot register the ports rx11:in and rx11:out";
+  if (jack_activate(c.handle) != 0) return "cannot activate the JACK client rx11";
+  c.active = true;
+  if (jack_connect(c.handle, jack_port_name(c.out), to.c_str()) != 0) {
+    return "cannot connect to \"" + to + "\"";
+  }
+  if (jack_connect(c.handle, from.c_str(), jack_port_name(c.in)) != 0) {
+    return "cannot connect to \"" + from + "\"";
+  }
+  return "";
+}
+
+bool JackMidiLink::Send(std::span<const uint8_t> message) {
+  jack_ringbuffer_t* ring = client_->ring;
+  const Length length = static_cast<Length>(message.size());
+  if (jack_ringbuffer_write_space(ring) < sizeof length + message.size()) return false;
+  jack_ringbuffer_write(ring, reinterpret_cast<const char*>(&length), sizeof length);
+  jack_ringbuffer_write(ring, reinterpret_cast<const char*>(message.data()), message.size());
+  return true;
+}
+
+std::optional<std::string> JackMidiLink::Failure() const {
+  const int fault = client_->fault.load(std::memory_order_acquire);
+  if (fault == kNoFault) return std::nullopt;
+  const std::string length = std::to_string(client_->fault_length.load());
+  if (fault == kNoRoomIn) {
+    return "a message of " + length + " bytes found no room in the JACK input ring";
+  }
+  return "a message of " + length + " bytes does not fit a JACK cycle";
+}
+
+int JackMidiLink::Process(uint32_t frames, void* client) {
+  TakeIncoming(*static_cast<Client*>(client), frames);
+  GiveOutgoing(*static_cast<Client*>(client), frames);
+  return 0;
+}
+
+void JackMidiLink::TakeIncoming(Client& client, uint32_t frames) {
+  void* buffer = jack_port_get_buffer(client.in, frames);
+  const uint32_t count = jack_midi_get_event_count(buffer);
+  for (uint32_t i = 0; i < count; ++i) {
+    jack_midi_event_t event;
+    if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
+    if (!client.arrived(std::span<const uint8_t>(event.buffer, event.size))) {
+      Fail(client, kNoRoomIn, static_cast<uint32_t>(event.size));
+      return;
+    }
+  }
+}
+
+// A message that does not fit this cycle's buffer waits for the next one; only one that does
+// not fit an empty buffer can never go.
+void JackMidiLink::GiveOutgoing(Client& client, uint32_t frames) {
+  jack_ringbuffer_t* ring = client.ring;
+  void* buffer = jack_port_get_buffer(client.out, frames);
+  jack_midi_clear_buffer(buffer);
+  bool first = true;
+  Length length;
+  while (jack_ringbuffer_peek(ring, reinterpret_cast<char*>(&length), sizeof length) ==
+             sizeof length &&
+         jack_ringbuffer_read_space(ring) >= sizeof length + length) {
+    jack_midi_data_t* data = jack_midi_event_reserve(buffer, 0, length);
+    if (!data && !first) return;
+    jack_ringbuffer_read_advance(ring, sizeof length);
+    if (data) {
+      jack_ringbuffer_read(ring, reinterpret_cast<char*>(data), length);
+    } else {
+      jack_ringbuffer_read_advance(ring, length);
+      Fail(client, kTooLongForCycle, length);
+    }
+    first = false;
+  }
+}
+
+// Only the first fault is kept; the program ends with it.
+void JackMidiLink::Fail(Client& client, int fault, uint32_t length) {
+  if (client.fault.load(std::memory_order_relaxed) != kNoFault) return;
+  client.fault_length.store(length, std::memory_order_relaxed);
+  client.fault.store(fault, std::memory_order_release);
+  client.alarm();
+}
+
+// What the program sent last must reach the port before the client and its ports go away.
+void JackMidiLink::Drain() {
+  if (!client_->active) return;
+  const auto limit = std::chrono::steady_clock::now() + kDrainLimit;
+  while (jack_ringbuffer_read_space(client_->ring) > 0 &&
+         std::chrono::steady_clock::now() < limit) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace rx11

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/connection/midi_connection.h"
+
+namespace rx11 {
+
+// A MIDI stack that RtMidi reaches, as --midi names it: `alsa:TEXT`, `jack:TEXT`,
+// `coremidi:TEXT`.
+struct StackDevice {
+  enum class Stack { kAlsa, kJack, kCoreMidi };
+  Stack stack;
+  std::string text;  // what follows the colon: picks the ports (see MatchPort)
+};
+
+// The stack `device` names; empty when it names none (a path, `sim`).
+std::optional<StackDevice> ParseStackDevice(const std::string& device);
+
+// Opens the one port to send to and the one port to listen to that `device` picks. No stack,
+// no such port or several, or a port that is gone: exit_status::kMidiUnavailable, with a message
+// naming the port and the cause. Once open, whatever the stack reports as lost or refused ends
+// the program with exit_status::kMidiFailed.
+std::unique_ptr<MidiConnection> OpenStackConnection(const std::string& device,
+                                                    const StackDevice& where);
+
+// Every port the program can use, one line each as --midi takes it: `jack:NAME (in)` for a port
+// it can listen to, `(out)` for one it can send to, then each raw MIDI node's path. A stack
+// that is not there gets one line saying so. Touches no MIDI device.
+std::vector<std::string> ListMidiPorts();
+
+}  // namespace rx11

@@ -1,0 +1,78 @@
+#include "platform/host/command_line.h"
+
+#include <getopt.h>
+
+namespace rx11 {
+namespace {
+
+enum OptionId { kMidi = 0x100, kMidiLog, kInit, kListMidi, kHelp, kVersion };
+
+const option kOptions[] = {
+    {"midi", required_argument, nullptr, kMidi},
+    {"midi-log", required_argument, nullptr, kMidiLog},
+    {"init", no_argument, nullptr, kInit},
+    {"list-midi", no_argument, nullptr, kListMidi},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Short options have no ids of their own: getopt reports a bad one by its character.
+bool IsShortOption(int id) {
+  return id > 0 && id < kMidi;
+}
+
+// The option as the user wrote it: `-x` for a short one, `--name` for a long one.
+std::string Offending(const char* argument) {
+  if (IsShortOption(optopt)) return std::string("-") + static_cast<char>(optopt);
+  std::string text = argument;
+  return text.substr(0, text.find('='));
+}
+
+// getopt names a known long option that was given a value it does not take by its id.
+std::string Malformed(int code, const char* argument) {
+  if (code == ':') return "option '" + Offending(argument) + "' needs a value";
+  if (optopt >= kMidi) return "option '" + Offending(argument) + "' takes no value";
+  return "unknown option '" + Offending(argument) + "'";
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(int argc, char** argv) {
+  CommandLine cl;
+  opterr = 0;
+  optind = 0;  // 0 makes glibc start afresh, so the parser can run more than once
+  // A leading ':' reports a missing value as ':'; '-' hands back non-options in place (as 1).
+  int code;
+  while ((code = getopt_long(argc, argv, "-:", kOptions, nullptr)) != -1) {
+    switch (code) {
+      case 1:
+        if (!cl.channel) cl.channel = optarg;
+        break;
+      case kMidi:
+        cl.midi = optarg;
+        break;
+      case kMidiLog:
+        cl.midi_log = optarg;
+        break;
+      case kInit:
+        cl.init = true;
+        break;
+      case kListMidi:
+        cl.list_midi = true;
+        break;
+      case kHelp:
+        cl.help = true;
+        break;
+      case kVersion:
+        cl.version = true;
+        break;
+      default:
+        if (cl.error.empty()) cl.error = Malformed(code, argv[optind - 1]);
+        break;
+    }
+  }
+  return cl;
+}
+
+}  // namespace rx11

@@ -1,0 +1,129 @@
+#include "platform/mpu401/mpu401.h"
+
+#include <algorithm>
+#include <array>
+
+namespace rx11 {
+
+using mpu401::kAck;
+using mpu401::kCmdReset;
+using mpu401::kCmdUartMode;
+using mpu401::kDataPort;
+using mpu401::kStatusInputEmpty;
+using mpu401::kStatusOutputBusy;
+using mpu401::kStatusPort;
+using mpu401::kStatusUnusedBits;
+
+Mpu401::Mpu401(MidiConnection& midi, const Clock& clock, Waiter& waiter, Variant variant)
+    : midi_(midi), clock_(clock), waiter_(waiter), variant_(variant) {}
+
+// Ports other than the interface's two read as a floating bus.
+uint8_t Mpu401::In(uint16_t port) {
+  if (port == kStatusPort) return ReadStatus();
+  if (port == kDataPort) return ReadData();
+  return 0xFF;
+}
+
+void Mpu401::Out(uint16_t port, uint8_t value) {
+  if (port == kStatusPort) WriteCommand(value);
+  if (port == kDataPort) WriteData(value);
+}
+
+uint8_t Mpu401::ReadStatus() {
+  bool busy = Busy();
+  if (state_.input.empty()) PullInput();
+  bool empty = state_.input.empty();
+  uint8_t status = kStatusUnusedBits;
+  if (busy) status |= kStatusOutputBusy;
+  if (empty) status |= kStatusInputEmpty;
+  if (busy || empty) {
+    FoundNothing();
+  } else {
+    FoundSomething();
+  }
+  return status;
+}
+
+uint8_t Mpu401::ReadData() {
+  if (state_.input.empty()) PullInput();
+  if (state_.input.empty()) {
+    FoundNothing();
+    return variant_.empty_read_gives_ack ? kAck : state_.last_read;
+  }
+  FoundSomething();
+  state_.last_read = state_.input.front();
+  state_.input.pop_front();
+  return state_.last_read;
+}
+
+// A command written while the interface is busy is not seen by it, and the poller that wrote
+// it has found nothing to do yet.
+void Mpu401::WriteCommand(uint8_t command) {
+  if (Busy()) return;
+  FoundSomething();
+  if (command == kCmdReset) {
+    Reset();
+    return;
+  }
+  if (state_.mode == Mode::kUart) return;
+  if (command == kCmdUartMode) state_.mode = Mode::kUart;
+  state_.input.push_back(kAck);
+}
+
+// A byte written while the interface is busy is lost, as on the real hardware; in intelligent
+// mode a data byte would be a command's parameter, and no command here takes one.
+void Mpu401::WriteData(uint8_t byte) {
+  if (Busy() || state_.mode != Mode::kUart) return;
+  FoundSomething();
+  midi_.Send(byte);
+}
+
+void Mpu401::Reset() {
+  bool ack = state_.mode == Mode::kIntelligent || variant_.ack_reset_in_uart;
+  state_.mode = Mode::kIntelligent;
+  DropInput();
+  if (ack) state_.input.push_back(kAck);
+  state_.resetting = true;
+  state_.busy_until = clock_.Now() + kResetBusy;
+}
+
+// Takes what has arrived at MIDI IN; in intelligent mode MIDI IN bytes are not passed on.
+void Mpu401::PullInput() {
+  std::array<uint8_t, kPullChunk> chunk;
+  size_t n = midi_.Receive(chunk.data(), chunk.size());
+  if (state_.mode == Mode::kUart) {
+    state_.input.insert(state_.input.end(), chunk.begin(), chunk.begin() + n);
+  }
+}
+
+// A short chunk means the connection had nothing more waiting.
+void Mpu401::DropInput() {
+  state_.input.clear();
+  std::array<uint8_t, kPullChunk> chunk;
+  while (midi_.Receive(chunk.data(), chunk.size()) == chunk.size()) {
+  }
+}
+
+bool Mpu401::Resetting() {
+  if (state_.resetting && clock_.Now() >= state_.busy_until) state_.resetting = false;
+  return state_.resetting;
+}
+
+// Parks the poller until something that would change what it reads may have happened: the end
+// of the reset's busy time, room at MIDI OUT, a byte at MIDI IN.
+void Mpu401::FoundNothing() {
+  if (++state_.idle_polls < kIdlePollsBeforePark) return;
+  state_.idle_polls = 0;
+  WaitFor what;
+  Time now = clock_.Now();
+  if (Resetting()) {
+    what.until = std::min(now + kLongestPark, state_.busy_until);
+  } else {
+    what.midi_out = !midi_.CanSend();
+    what.until = now + (what.midi_out ? kLongestPark : kLongestInputPark);
+  }
+  what.midi_in = state_.mode == Mode::kUart && state_.input.empty();
+  waiter_.Park(what);
+}
+
+}  // namespace rx11

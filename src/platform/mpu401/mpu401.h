@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+#include "platform/clock.h"
+#include "platform/connection/midi_connection.h"
+#include "platform/mpu401/mpu401_ports.h"
+#include "platform/mpu401/waiter.h"
+#include "platform/pc/port_io.h"
+
+namespace rx11 {
+
+// A Roland MPU-401 compatible MIDI interface at ports 0x330 (data) and 0x331 (status and
+// command), with its MIDI side on a connection. It powers up in intelligent mode; command 3F
+// enters UART mode, in which data writes go to MIDI OUT and MIDI IN bytes queue for the data
+// port. A poller that keeps finding nothing is parked in the Waiter, so that waiting on the
+// ports costs no processor time.
+class Mpu401 final : public PortIo {
+ public:
+  // A reset keeps the interface busy for about a millisecond.
+  static constexpr Duration kResetBusy = std::chrono::milliseconds(1);
+
+  // How real interfaces differ where the program must cope with either behaviour.
+  struct Variant {
+    bool ack_reset_in_uart = false;     // FF in UART mode queues FE as well
+    bool empty_read_gives_ack = false;  // a data read with nothing queued returns FE
+  };
+
+  Mpu401(MidiConnection& midi, const Clock& clock, Waiter& waiter)
+      : Mpu401(midi, clock, waiter, Variant{}) {}
+  Mpu401(MidiConnection& midi, const Clock& clock, Waiter& waiter, Variant variant);
+
+  uint8_t In(uint16_t port) override;
+  void Out(uint16_t port, uint8_t value) override;
+
+  enum class Mode { kIntelligent, kUart };
+  Mode mode() const { return state_.mode; }
+
+ private:
+  // Polls in a row that found nothing before the poller is parked, and the longest park, so
+  // that the poller's own time limits still get checked. A poller that waits for MIDI IN alone
+  // (a capture waiting for its reply) parks longer: each wake costs about 0.1 ms of processor
+  // time, 20 wakes a second would be 0.2% of a processor, and its limits need no finer check.
+  static constexpr unsigned kIdlePollsBeforePark = 2;
+  static constexpr Duration kLongestPark = std::chrono::milliseconds(50);
+  static constexpr Duration kLongestInputPark = std::chrono::milliseconds(250);
+  // Bytes taken from the connection at a time, when the data port has none left.
+  static constexpr size_t kPullChunk = 256;
+
+  struct State {
+    Mode mode = Mode::kIntelligent;
+    std::deque<uint8_t> input;  // bytes waiting at the data port
+    uint8_t last_read = 0;      // what an empty data read returns
+    bool resetting = false;     // within a reset's busy time
+    Time busy_until{};          // end of a reset's busy time
+    unsigned idle_polls = 0;    // consecutive polls that found nothing to do
+  };
+
+  uint8_t ReadStatus();
+  uint8_t ReadData();
+  void WriteCommand(uint8_t command);
+  void WriteData(uint8_t byte);
+  void Reset();
+  void PullInput();
+  void DropInput();
+  bool Resetting();
+  bool Busy() { return Resetting() || !midi_.CanSend(); }
+  void FoundNothing();
+  void FoundSomething() { state_.idle_polls = 0; }
+
+  MidiConnection& midi_;
+  const Clock& clock_;
+  Waiter& waiter_;
+  Variant variant_;
+  State state_;
+};
+
+}  // namespace rx11

@@ -1,0 +1,32 @@
+#include "platform/terminal/poll_waiter.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace rx11 {
+
+namespace {
+
+std::optional<Time> Earlier(std::optional<Time> a, std::optional<Time> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
+}  // namespace
+
+void PollWaiter::Park(const WaitFor& what) {
+  console_.CheckBreak();
+  terminal_.Present(console_.screen());
+  pollfd midi{midi_.PollFd(), 0, 0};
+  if (what.midi_in) midi.events |= POLLIN;
+  if (what.midi_out && midi_.PollFdShowsRoom()) midi.events |= POLLOUT;
+  const bool watch_midi = midi.fd >= 0 && midi.events != 0;
+  const std::optional<Time> until = Earlier(what.until, midi_.NextArrival());
+  terminal_.Sleep(watch_midi ? std::span<pollfd>(&midi, 1) : std::span<pollfd>(), until);
+  console_.CheckBreak();
+}
+
+}  // namespace rx11

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <poll.h>
+#include <termios.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+
+#include "platform/clock.h"
+#include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/poll_waiter.h"
+
+struct screen;  // ncurses' SCREEN
+
+namespace rx11 {
+
+// How many colours the terminal shows.
+enum class ColourDepth { kNone, kEight, kSixteen };
+
+// How a PC text attribute is drawn: curses colour numbers (-1 where colour is not used), bold
+// for a bright text colour the terminal cannot show, and the colour pair that holds the two.
+// Pairs are numbered from 0 up to the number of colour combinations, light grey on black
+// (curses' own pair 0) being 0, so that a terminal with just that many pairs can show them all.
+struct CellStyle {
+  int foreground = -1;
+  int background = -1;
+  bool bold = false;
+  int pair = 0;
+  bool operator==(const CellStyle&) const = default;
+};
+CellStyle StyleFor(uint8_t attribute, ColourDepth depth);
+
+// The user's terminal as the PC's screen and keyboard: presents the screen model through
+// ncursesw on the alternate screen, and reads the keys itself from standard input, raw and
+// without flow control, so Ctrl-S, Ctrl-A and the others reach the program and Ctrl-C is the
+// break. Taking it needs standard input and output to be a terminal; the destructor and
+// Restore() give it back as it was.
+class Terminal final : public Keyboard, public Sleeper {
+ public:
+  static constexpr int kInputFd = 0;
+  static constexpr int kOutputFd = 1;
+
+  Terminal(Screen& screen, const Clock& clock);
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Shows what changed in `screen` since the last call and puts the cursor at its cursor; a
+  // terminal smaller than 80x25 gets a request to enlarge it instead.
+  void Present(Screen& screen) override;
+  // Leaves the alternate screen and restores the terminal's modes; later calls do nothing.
+  void Restore();
+
+  // Sleeps until a key, a signal, an event on one of `extra` (their revents are filled in) or
+  // `until`. Ends the program after SIGTERM or SIGHUP, or when the terminal hangs up.
+  void Sleep(std::span<pollfd> extra, std::optional<Time> until) override;
+
+  bool KeyWaiting() override;
+  uint8_t NextKey() override;
+  bool TakeBreak() override;
+  void Flush() override;
+
+ private:
+  void Take();
+  void OpenCurses(const char* type);
+  void WatchInput();
+  void SetRawInput();
+  void SetUpColours();
+  void PumpInput();
+  void ReadAvailable();
+  void CheckSignals();
+  void Resize();
+  bool TooSmall() const;
+  void ShowEnlargeRequest();
+  void DrawChanges(const Screen& screen);
+  void DrawCell(int column, int row, const Cell& cell);
+  [[noreturn]] void HangUp();
+
+  Screen& screen_;
+  const Clock& clock_;
+  KeyDecoder decoder_;
+  DecodedKeys keys_;
+
+  bool taken_ = false;
+  termios saved_modes_{};
+  int saved_flags_ = 0;
+  int saved_owner_ = 0;
+  FILE* out_ = nullptr;
+  FILE* in_ = nullptr;
+  ::screen* curses_ = nullptr;
+  bool utf8_ = false;
+  ColourDepth depth_ = ColourDepth::kNone;
+  bool input_signalled_ = false;  // SIGIO announces input; else every look reads
+
+  std::array<Cell, Screen::kColumns * Screen::kRows> shown_{};
+  const Screen* shown_screen_ = nullptr;
+  uint64_t shown_generation_ = 0;
+  bool redraw_all_ = true;
+};
+
+}  // namespace rx11

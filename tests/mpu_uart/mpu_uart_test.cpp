@@ -1,0 +1,367 @@
+#include "mpu_uart/mpu_uart.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/program_exit.h"
+#include "support/exit_of.h"
+#include "support/rig.h"
+
+namespace rx11 {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::Bytes;
+using testing::ExitOf;
+using testing::Hex;
+using testing::Rig;
+
+constexpr uint16_t kData = 0x330;
+constexpr uint16_t kStatus = 0x331;
+constexpr uint8_t kAck = 0xFE;
+const std::string kNotResponding = "rx11: MIDI device scripted is not responding";
+
+// An interface scripted port by port, for what the model never does: it reports busy for its
+// first `busy_reads` status reads, ignores its first `resets_ignored` resets (or every reset),
+// and acknowledges every other command. Each port access takes a millisecond on the clock.
+class ScriptedPorts final : public PortIo {
+ public:
+  explicit ScriptedPorts(testing::FakeClock& clock) : clock_(clock) {}
+
+  uint8_t In(uint16_t port) override {
+    clock_.Advance(milliseconds(1));
+    if (port == kStatus) {
+      last_busy_ = busy_reads > 0;
+      if (last_busy_) --busy_reads;
+      return 0x3F | (last_busy_ ? 0x40 : 0) | (data.empty() ? 0x80 : 0);
+    }
+    if (data.empty()) return 0x00;
+    uint8_t byte = data.front();
+    data.pop_front();
+    return byte;
+  }
+
+  void Out(uint16_t port, uint8_t value) override {
+    clock_.Advance(milliseconds(1));
+    if (port == kData) {
+      sent.push_back(value);
+      return;
+    }
+    commands.push_back(value);
+    if (last_busy_) written_while_busy = true;
+    if (value == 0xFF && (ignore_all_resets || resets_ignored > 0)) {
+      if (resets_ignored > 0) --resets_ignored;
+      return;
+    }
+    if (!ignore_all_commands) data.push_back(kAck);
+  }
+
+  int busy_reads = 0;
+  int resets_ignored = 0;
+  bool ignore_all_resets = false;
+  bool ignore_all_commands = false;
+  std::deque<uint8_t> data;  // what the data port gives, in order
+  std::vector<uint8_t> commands;
+  std::vector<uint8_t> sent;
+  bool written_while_busy = false;
+
+ private:
+  testing::FakeClock& clock_;
+  bool last_busy_ = false;
+};
+
+// A Pc whose ports are scripted; the rest comes from a Rig.
+struct ScriptedRig {
+  Rig rig;
+  ScriptedPorts ports{rig.clock};
+  Pc pc{rig.console, ports, rig.clock, "scripted"};
+};
+
+// How the interface was left before a reset.
+enum class Before { kPowerUp, kUartAfterReset, kUartAfterByte };
+
+const char* Name(Before before) {
+  switch (before) {
+    case Before::kPowerUp:
+      return "power-up";
+    case Before::kUartAfterReset:
+      return "UART mode, last byte read FE";
+    case Before::kUartAfterByte:
+      return "UART mode, last byte read 42";
+  }
+  return "?";
+}
+
+void Prepare(Rig& rig, Before before) {
+  if (before == Before::kPowerUp) return;
+  MpuReset(rig.pc);
+  if (before == Before::kUartAfterByte) {
+    rig.instrument.Reply(0x42);
+    ASSERT_EQ(MpuReceive(rig.pc), 0x42);
+  }
+}
+
+TEST(MpuReset, LeavesEveryKnownInterfaceInUartModeWhateverItsState) {
+  for (bool ack_in_uart : {false, true}) {
+    for (bool empty_gives_ack : {false, true}) {
+      for (Before before : {Before::kPowerUp, Before::kUartAfterReset, Before::kUartAfterByte}) {
+        SCOPED_TRACE(std::string("ack on reset in UART mode ") + (ack_in_uart ? "yes" : "no") +
+                     ", empty read gives FE " + (empty_gives_ack ? "yes" : "no") + ", " +
+                     Name(before));
+        Rig rig({.ack_reset_in_uart = ack_in_uart, .empty_read_gives_ack = empty_gives_ack});
+        Prepare(rig, before);
+
+        MpuReset(rig.pc);
+
+        EXPECT_EQ(rig.mpu.mode(), Mpu401::Mode::kUart);
+        EXPECT_TRUE(rig.instrument.sent.empty()) << testing::Hex(rig.instrument.sent);
+        MpuSend(rig.pc, 0x90);
+        EXPECT_EQ(testing::Hex(rig.instrument.sent), "90");
+        rig.instrument.Reply(Bytes({0x12, 0x34}));
+        EXPECT_EQ(MpuReceive(rig.pc), 0x12);
+        EXPECT_EQ(MpuReceive(rig.pc), 0x34);
+      }
+    }
+  }
+}
+
+TEST(MpuReset, ResetsAgainAnInterfaceThatIgnoresTheFirstReset) {
+  ScriptedRig s;
+  s.ports.resets_ignored = 1;
+  MpuReset(s.pc);
+  EXPECT_EQ(Hex(s.ports.commands), "FF FF 3F");
+  EXPECT_TRUE(s.ports.data.empty());
+}
+
+TEST(MpuReset, WritesNothingWhileTheInterfaceIsBusy) {
+  ScriptedRig s;
+  s.ports.busy_reads = 5;
+  MpuReset(s.pc);
+  EXPECT_FALSE(s.ports.written_while_busy);
+  EXPECT_EQ(Hex(s.ports.commands), "FF 3F");
+}
+
+TEST(MpuCommand, WaitsUntilNotBusyThenReadsUpToTheAcknowledge) {
+  ScriptedRig s;
+  s.ports.busy_reads = 3;
+  s.ports.data = {0x12, 0x34};
+  MpuCommand(s.pc, 0x3F);
+  EXPECT_FALSE(s.ports.written_while_busy);
+  EXPECT_EQ(Hex(s.ports.commands), "3F");
+  EXPECT_TRUE(s.ports.data.empty());
+}
+
+TEST(MpuSend, ReadsAndDropsAWaitingByteBeforeSending) {
+  Rig rig;
+  MpuReset(rig.pc);
+  rig.instrument.Reply(0x55);
+  MpuSend(rig.pc, 0x90);
+  EXPECT_EQ(Hex(rig.instrument.sent), "90");
+  rig.instrument.Reply(0x77);
+  EXPECT_EQ(MpuReceive(rig.pc), 0x77);
+}
+
+TEST(MpuSend, WaitsWhileMidiOutRefusesThenSendsTheByteOnce) {
+  Rig rig;
+  MpuReset(rig.pc);
+  rig.instrument.stuck = true;
+  rig.waiter.on_park = [&] {
+    if (rig.waiter.parks == 3) rig.instrument.stuck = false;
+  };
+  MpuSend(rig.pc, 0x90);
+  EXPECT_GE(rig.waiter.parks, 3u);
+  EXPECT_EQ(Hex(rig.instrument.sent), "90");
+}
+
+TEST(MpuSend, DrainsWaitingBytesWhileMidiOutRefuses) {
+  Rig rig;
+  MpuReset(rig.pc);
+  rig.instrument.stuck = true;
+  rig.instrument.Reply(Bytes({0x01, 0x02, 0x03}));
+  rig.waiter.on_park = [&] { rig.instrument.stuck = false; };
+  MpuSend(rig.pc, 0x90);
+  rig.instrument.Reply(0x77);
+  EXPECT_EQ(MpuReceive(rig.pc), 0x77);
+}
+
+// A wait that ends just inside the limit is not given up on, and the next wait has a limit of
+// its own.
+TEST(MpuSend, EachWaitHasItsOwnLimit) {
+  Rig rig;
+  MpuReset(rig.pc);
+  for (uint8_t byte : {0x90, 0x91}) {
+    SCOPED_TRACE("byte " + Hex({byte}));
+    rig.instrument.stuck = true;
+    Time start = rig.clock.Now();
+    rig.waiter.on_park = [&] {
+      if (rig.clock.Now() - start >= kMpuResponseLimit - milliseconds(100)) {
+        rig.instrument.stuck = false;
+      }
+    };
+    MpuSend(rig.pc, byte);
+  }
+  EXPECT_EQ(Hex(rig.instrument.sent), "90 91");
+}
+
+TEST(MpuReceive, SkipsTheAcknowledgeByte) {
+  Rig rig;
+  MpuReset(rig.pc);
+  rig.instrument.Reply(Bytes({0xFE, 0x42, 0xFE, 0xFE, 0x00, 0xFF}));
+  EXPECT_EQ(MpuReceive(rig.pc), 0x42);
+  EXPECT_EQ(MpuReceive(rig.pc), 0x00);
+  EXPECT_EQ(MpuReceive(rig.pc), 0xFF);
+}
+
+TEST(MpuReceive, DeliversAWholeDumpInOrder) {
+  Rig rig;
+  MpuReset(rig.pc);
+  std::vector<uint8_t> dump;
+  for (int i = 0; i < 8210; ++i) dump.push_back(static_cast<uint8_t>((i * 31) % 0xFE));
+  rig.instrument.Reply(dump);
+  std::vector<uint8_t> got;
+  for (size_t i = 0; i < dump.size(); ++i) got.push_back(static_cast<uint8_t>(MpuReceive(rig.pc)));
+  EXPECT_EQ(got, dump);
+}
+
+TEST(MpuReceive, WaitsForAByteThatArrivesLater) {
+  Rig rig;
+  MpuReset(rig.pc);
+  rig.waiter.on_park = [&] {
+    if (rig.waiter.parks == 5) rig.instrument.Reply(0x43);
+  };
+  EXPECT_EQ(MpuReceive(rig.pc), 0x43);
+  EXPECT_GE(rig.waiter.parks, 5u);
+}
+
+TEST(MpuReceive, GivesMinusOneWhileAKeyWaitsAndLeavesTheKey) {
+  for (bool byte_waiting : {false, true}) {
+    SCOPED_TRACE(byte_waiting ? "a byte waits too" : "no byte waits");
+    Rig rig;
+    MpuReset(rig.pc);
+    if (byte_waiting) rig.instrument.Reply(0x42);
+    rig.keyboard.Type("x");
+    EXPECT_EQ(MpuReceive(rig.pc), -1);
+    EXPECT_EQ(MpuReceive(rig.pc), -1);
+    EXPECT_EQ(rig.keyboard.Pending(), 1u);
+    EXPECT_EQ(rig.console.ReadKey(), 'x');
+    if (!byte_waiting) rig.instrument.Reply(0x42);
+    EXPECT_EQ(MpuReceive(rig.pc), 0x42);
+  }
+}
+
+// A key ends a capture: the rest of its calls must come back at once, not sleep in the
+// interface's idle parking.
+TEST(MpuReceive, AfterAKeyTheRestOfACaptureReturnsWithoutWaiting) {
+  Rig rig;
+  MpuReset(rig.pc);
+  rig.instrument.Reply(0x01);
+  ASSERT_EQ(MpuReceive(rig.pc), 0x01);
+  rig.keyboard.Type("x");
+  unsigned parks = rig.waiter.parks;
+  Time now = rig.clock.Now();
+  for (int i = 0; i < 8209; ++i) ASSERT_EQ(MpuReceive(rig.pc), -1);
+  EXPECT_EQ(rig.waiter.parks, parks);
+  EXPECT_EQ(rig.clock.Now(), now);
+}
+
+TEST(MpuReceive, AKeyPressedWhileWaitingEndsTheWait) {
+  Rig rig;
+  MpuReset(rig.pc);
+  rig.waiter.on_park = [&] { rig.keyboard.Type("q"); };
+  EXPECT_EQ(MpuReceive(rig.pc), -1);
+  EXPECT_EQ(rig.keyboard.Pending(), 1u);
+}
+
+TEST(MpuReceive, WaitsWithoutLimit) {
+  Rig rig;
+  MpuReset(rig.pc);
+  Time start = rig.clock.Now();
+  rig.waiter.on_park = [&] {
+    if (rig.clock.Now() - start > std::chrono::minutes(10)) rig.instrument.Reply(0x44);
+  };
+  EXPECT_EQ(MpuReceive(rig.pc), 0x44);
+}
+
+TEST(MpuRoutines, GiveUpAfterTheResponseLimitWithExitStatus69) {
+  struct Case {
+    const char* what;
+    void (*set_up)(ScriptedPorts&);
+    void (*call)(Pc&);
+  };
+  const Case cases[] = {
+      {"reset never acknowledged", [](ScriptedPorts& p) { p.ignore_all_resets = true; },
+       [](Pc& pc) { MpuReset(pc); }},
+      {"reset: interface busy for ever", [](ScriptedPorts& p) { p.busy_reads = 1 << 30; },
+       [](Pc& pc) { MpuReset(pc); }},
+      {"UART command never acknowledged", [](ScriptedPorts& p) { p.ignore_all_commands = true; },
+       [](Pc& pc) { MpuCommand(pc, 0x3F); }},
+      {"command: interface busy for ever", [](ScriptedPorts& p) { p.busy_reads = 1 << 30; },
+       [](Pc& pc) { MpuCommand(pc, 0x3F); }},
+      {"send: interface busy for ever", [](ScriptedPorts& p) { p.busy_reads = 1 << 30; },
+       [](Pc& pc) { MpuSend(pc, 0x90); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedRig s;
+    c.set_up(s.ports);
+    Time start = s.rig.clock.Now();
+    ProgramExit e = ExitOf([&] { c.call(s.pc); });
+    EXPECT_EQ(e.status(), 69);
+    EXPECT_EQ(e.what(), kNotResponding);
+    Duration waited = s.rig.clock.Now() - start;
+    EXPECT_GE(waited, kMpuResponseLimit);
+    EXPECT_LT(waited, kMpuResponseLimit + milliseconds(100));
+    EXPECT_TRUE(s.ports.sent.empty());
+  }
+}
+
+TEST(MpuRoutines, AStuckMidiOutEndsTheProgramWithExitStatus69) {
+  struct Case {
+    const char* what;
+    bool reset_first;
+    void (*call)(Pc&);
+  };
+  const Case cases[] = {
+      {"send", true, [](Pc& pc) { MpuSend(pc, 0x90); }},
+      {"reset at start-up", false, [](Pc& pc) { MpuReset(pc); }},
+      {"reset before a capture", true, [](Pc& pc) { MpuReset(pc); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    if (c.reset_first) MpuReset(rig.pc);
+    rig.instrument.stuck = true;
+    ProgramExit e = ExitOf([&] { c.call(rig.pc); });
+    EXPECT_EQ(e.status(), 69);
+    EXPECT_EQ(e.what(), kNotResponding);
+    EXPECT_TRUE(rig.instrument.sent.empty());
+  }
+}
+
+TEST(MpuRoutines, CtrlCEndsEveryWait) {
+  struct Case {
+    const char* what;
+    void (*call)(Pc&);
+  };
+  const Case cases[] = {
+      {"reset", [](Pc& pc) { MpuReset(pc); }},
+      {"command", [](Pc& pc) { MpuCommand(pc, 0x3F); }},
+      {"send", [](Pc& pc) { MpuSend(pc, 0x90); }},
+      {"receive", [](Pc& pc) { (void)MpuReceive(pc); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Rig rig;
+    MpuReset(rig.pc);
+    rig.instrument.stuck = true;
+    rig.waiter.on_park = [&] { rig.keyboard.Break(); };
+    ProgramExit e = ExitOf([&] { c.call(rig.pc); });
+    EXPECT_EQ(e.status(), 255);
+  }
+}
+
+}  // namespace
+}  // namespace rx11

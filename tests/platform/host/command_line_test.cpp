@@ -1,0 +1,64 @@
+#include "platform/host/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace rx11 {
+namespace {
+
+CommandLine Parse(std::initializer_list<const char*> args) {
+  std::vector<std::string> storage = {"rx11"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  return ParseCommandLine(static_cast<int>(storage.size()), argv.data());
+}
+
+TEST(CommandLine, OptionsStandAnywhereAndTheFirstOtherArgumentIsTheChannel) {
+  const CommandLine cl = Parse({"5", "--midi", "/dev/x", "7", "--midi-log=log.txt"});
+  EXPECT_EQ(cl.error, "");
+  EXPECT_EQ(cl.channel, "5");
+  EXPECT_EQ(cl.midi, "/dev/x");
+  EXPECT_EQ(cl.midi_log, "log.txt");
+}
+
+TEST(CommandLine, FlagsAreSeen) {
+  const CommandLine cl = Parse({"--init", "--list-midi", "--help", "--version"});
+  EXPECT_EQ(cl.error, "");
+  EXPECT_TRUE(cl.init);
+  EXPECT_TRUE(cl.list_midi);
+  EXPECT_TRUE(cl.help);
+  EXPECT_TRUE(cl.version);
+  EXPECT_FALSE(cl.channel.has_value());
+}
+
+TEST(CommandLine, ParsesAfreshEachTime) {
+  EXPECT_NE(Parse({"-5"}).error, "");
+  EXPECT_EQ(Parse({"--midi=sim", "3"}).channel, "3");
+}
+
+TEST(CommandLine, MalformedOptionsAreNamedAsTheUserWroteThem) {
+  struct Case {
+    std::initializer_list<const char*> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"-5"}, "unknown option '-5'"},
+      {{"--bogus=1"}, "unknown option '--bogus'"},
+      {{"--midi"}, "option '--midi' needs a value"},
+      {{"1", "--midi-log"}, "option '--midi-log' needs a value"},
+      {{"--init=yes"}, "option '--init' takes no value"},
+      {{"--help=x"}, "option '--help' takes no value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.args.begin());
+    EXPECT_EQ(Parse(c.args).error, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace rx11

@@ -1,0 +1,319 @@
+#include "platform/mpu401/mpu401.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/fakes.h"
+
+namespace rx11 {
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+using testing::Bytes;
+using testing::Hex;
+
+constexpr uint16_t kData = 0x330;
+constexpr uint16_t kStatus = 0x331;
+constexpr uint8_t kReset = 0xFF;
+constexpr uint8_t kUart = 0x3F;
+constexpr uint8_t kAck = 0xFE;
+constexpr uint8_t kBusy = 0x40;
+constexpr uint8_t kEmpty = 0x80;
+
+// An interface in front of a scripted instrument, on a fake clock.
+struct Board {
+  explicit Board(Mpu401::Variant variant = {}) : mpu(instrument, clock, waiter, variant) {}
+
+  uint8_t Status() { return mpu.In(kStatus); }
+  uint8_t Data() { return mpu.In(kData); }
+  void Command(uint8_t command) { mpu.Out(kStatus, command); }
+  void Write(uint8_t byte) { mpu.Out(kData, byte); }
+
+  // Lets a reset's busy time pass, by the clock alone.
+  void AfterResetBusy() { clock.Advance(milliseconds(1)); }
+
+  // Reset, the acknowledge read, UART mode, its acknowledge read: the interface as the
+  // program uses it.
+  void EnterUart() {
+    Command(kReset);
+    AfterResetBusy();
+    ASSERT_EQ(Data(), kAck);
+    Command(kUart);
+    ASSERT_EQ(Data(), kAck);
+    ASSERT_EQ(mpu.mode(), Mpu401::Mode::kUart);
+  }
+
+  testing::FakeClock clock;
+  testing::ScriptedInstrument instrument;
+  testing::FakeWaiter waiter{clock};
+  Mpu401 mpu;
+};
+
+TEST(Mpu401, StatusShowsBusyAndEmptyWithTheOtherBitsSet) {
+  struct Case {
+    const char* what;
+    void (*set_up)(Board&);
+    uint8_t status;
+  };
+  const Case cases[] = {
+      {"power-up", [](Board&) {}, 0x3F | kEmpty},
+      {"just reset, acknowledge waiting", [](Board& b) { b.Command(kReset); }, 0x3F | kBusy},
+      {"reset busy over, acknowledge waiting",
+       [](Board& b) {
+         b.Command(kReset);
+         b.AfterResetBusy();
+       },
+       0x3F},
+      {"acknowledge read",
+       [](Board& b) {
+         b.Command(kReset);
+         b.AfterResetBusy();
+         b.Data();
+       },
+       0x3F | kEmpty},
+      {"UART mode, idle", [](Board& b) { b.EnterUart(); }, 0x3F | kEmpty},
+      {"UART mode, a MIDI byte waiting",
+       [](Board& b) {
+         b.EnterUart();
+         b.instrument.Reply(0x99);
+       },
+       0x3F},
+      {"UART mode, MIDI OUT refusing bytes",
+       [](Board& b) {
+         b.EnterUart();
+         b.instrument.stuck = true;
+       },
+       0x3F | kBusy | kEmpty},
+      {"power-up, MIDI OUT refusing bytes", [](Board& b) { b.instrument.stuck = true; },
+       0x3F | kBusy | kEmpty},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    c.set_up(board);
+    EXPECT_EQ(board.Status(), c.status);
+  }
+}
+
+TEST(Mpu401, ResetInIntelligentModeIsAcknowledgedOnce) {
+  for (bool ack_in_uart : {false, true}) {
+    SCOPED_TRACE(ack_in_uart ? "acknowledges reset in UART mode" : "plain");
+    Board board({.ack_reset_in_uart = ack_in_uart});
+    board.Command(kReset);
+    board.AfterResetBusy();
+    EXPECT_EQ(board.Data(), kAck);
+    EXPECT_EQ(board.Status() & kEmpty, kEmpty);
+    EXPECT_EQ(board.mpu.mode(), Mpu401::Mode::kIntelligent);
+  }
+}
+
+TEST(Mpu401, ResetKeepsTheInterfaceBusyForAMillisecondAndIgnoresCommandsMeanwhile) {
+  Board board;
+  board.Command(kReset);
+  board.clock.Advance(microseconds(999));
+  EXPECT_EQ(board.Status() & kBusy, kBusy);
+  board.Command(kUart);
+  board.clock.Advance(microseconds(1));
+  EXPECT_EQ(board.Status() & kBusy, 0);
+  EXPECT_EQ(board.mpu.mode(), Mpu401::Mode::kIntelligent);
+  EXPECT_EQ(board.Data(), kAck);  // the reset's; the UART command was not seen
+  EXPECT_EQ(board.Status() & kEmpty, kEmpty);
+}
+
+TEST(Mpu401, UartCommandInIntelligentModeEntersUartModeAndIsAcknowledged) {
+  Board board;
+  board.Command(kUart);
+  EXPECT_EQ(board.mpu.mode(), Mpu401::Mode::kUart);
+  EXPECT_EQ(board.Status() & kEmpty, 0);
+  EXPECT_EQ(board.Data(), kAck);
+}
+
+TEST(Mpu401, ResetInUartModeReturnsToIntelligentModeAcknowledgedOnlyByTheVariant) {
+  for (bool ack_in_uart : {false, true}) {
+    SCOPED_TRACE(ack_in_uart ? "acknowledges reset in UART mode" : "plain");
+    Board board({.ack_reset_in_uart = ack_in_uart});
+    board.EnterUart();
+    board.Command(kReset);
+    board.AfterResetBusy();
+    EXPECT_EQ(board.mpu.mode(), Mpu401::Mode::kIntelligent);
+    EXPECT_EQ(board.Status() & kEmpty, ack_in_uart ? 0 : kEmpty);
+    if (ack_in_uart) {
+      EXPECT_EQ(board.Data(), kAck);
+    }
+  }
+}
+
+TEST(Mpu401, ResetDropsWhatWaitsAtTheDataPort) {
+  Board board;
+  board.EnterUart();
+  board.instrument.Reply(Bytes({0x90, 0x24, 0x7F}));
+  ASSERT_EQ(board.Status() & kEmpty, 0);
+  board.Command(kReset);
+  board.AfterResetBusy();
+  EXPECT_EQ(board.Status() & kEmpty, kEmpty);
+  EXPECT_EQ(board.instrument.Unread(), 0u);
+}
+
+TEST(Mpu401, CommandsInUartModeOtherThanResetAreIgnored) {
+  for (uint8_t command : {kUart, uint8_t{0x8A}, uint8_t{0x00}, kAck}) {
+    SCOPED_TRACE("command " + Hex({command}));
+    Board board;
+    board.EnterUart();
+    board.Command(command);
+    EXPECT_EQ(board.mpu.mode(), Mpu401::Mode::kUart);
+    EXPECT_EQ(board.Status() & kEmpty, kEmpty);
+    EXPECT_TRUE(board.instrument.sent.empty());
+  }
+}
+
+TEST(Mpu401, DataWritesGoToMidiOutOnlyInUartMode) {
+  Board board;
+  board.Write(0x90);
+  EXPECT_TRUE(board.instrument.sent.empty());
+  board.EnterUart();
+  for (uint8_t b : {0xF0, 0x43, 0x10, 0xFE, 0xF7}) {
+    ASSERT_EQ(board.Status() & kBusy, 0);
+    board.Write(b);
+  }
+  EXPECT_EQ(Hex(board.instrument.sent), "F0 43 10 FE F7");
+}
+
+TEST(Mpu401, MidiInQueuesInOrderInUartMode) {
+  Board board;
+  board.EnterUart();
+  std::vector<uint8_t> dump;
+  for (int i = 0; i < 1000; ++i) dump.push_back(static_cast<uint8_t>(i * 7));
+  board.instrument.Reply(dump);
+  std::vector<uint8_t> got;
+  while ((board.Status() & kEmpty) == 0) got.push_back(board.Data());
+  EXPECT_EQ(got, dump);
+}
+
+TEST(Mpu401, MidiInIsDroppedInIntelligentMode) {
+  Board board;
+  board.instrument.Reply(Bytes({0x90, 0x24}));
+  EXPECT_EQ(board.Status() & kEmpty, kEmpty);
+  board.Command(kUart);
+  EXPECT_EQ(board.Data(), kAck);
+  EXPECT_EQ(board.Status() & kEmpty, kEmpty);
+  board.instrument.Reply(0x99);
+  EXPECT_EQ(board.Data(), 0x99);
+}
+
+TEST(Mpu401, AnEmptyDataReadGivesTheLastByteReadOrTheAcknowledge) {
+  for (bool empty_gives_ack : {false, true}) {
+    SCOPED_TRACE(empty_gives_ack ? "empty read gives FE" : "empty read gives the last byte");
+    Board board({.empty_read_gives_ack = empty_gives_ack});
+    board.EnterUart();
+    board.instrument.Reply(0x42);
+    ASSERT_EQ(board.Data(), 0x42);
+    EXPECT_EQ(board.Data(), empty_gives_ack ? kAck : 0x42);
+    EXPECT_EQ(board.Data(), empty_gives_ack ? kAck : 0x42);
+  }
+}
+
+TEST(Mpu401, BusyWhileMidiOutRefusesAndNothingIsSentMeanwhile) {
+  Board board;
+  board.EnterUart();
+  board.instrument.stuck = true;
+  EXPECT_EQ(board.Status() & kBusy, kBusy);
+  board.Write(0x90);
+  EXPECT_TRUE(board.instrument.sent.empty());
+  board.instrument.stuck = false;
+  EXPECT_EQ(board.Status() & kBusy, 0);
+  board.Write(0x91);
+  EXPECT_EQ(Hex(board.instrument.sent), "91");
+}
+
+// MIDI OUT that fills up with the byte just sent must show busy at the next status read.
+TEST(Mpu401, BusyAfterASendThatFilledMidiOut) {
+  Board board;
+  board.EnterUart();
+  board.instrument.on_send = [&](uint8_t) { board.instrument.stuck = true; };
+  ASSERT_EQ(board.Status() & kBusy, 0);
+  board.Write(0x90);
+  EXPECT_EQ(board.Status() & kBusy, kBusy);
+}
+
+TEST(Mpu401, APollerFindingNothingIsParkedUntilMidiInCanChange) {
+  Board board;
+  board.EnterUart();
+  for (int i = 0; i < 100 && board.waiter.parks == 0; ++i) board.Status();
+  ASSERT_GT(board.waiter.parks, 0u);
+  ASSERT_TRUE(board.waiter.last_wait.has_value());
+  const WaitFor& wait = *board.waiter.last_wait;
+  EXPECT_TRUE(wait.midi_in);
+  EXPECT_FALSE(wait.midi_out);
+  ASSERT_TRUE(wait.until.has_value());  // the poller's own time limits still get checked
+}
+
+TEST(Mpu401, APollerOnRefusingMidiOutIsParkedUntilMidiOutCanTakeAByte) {
+  Board board;
+  board.EnterUart();
+  board.instrument.stuck = true;
+  for (int i = 0; i < 100 && board.waiter.parks == 0; ++i) board.Status();
+  ASSERT_TRUE(board.waiter.last_wait.has_value());
+  EXPECT_TRUE(board.waiter.last_wait->midi_out);
+  EXPECT_TRUE(board.waiter.last_wait->until.has_value());
+}
+
+// Every wake costs processor time: a capture waiting for a reply that does not come sleeps in
+// long stretches, while a poller on a full MIDI OUT still looks often, for connections that can
+// only say by being asked that they have room again.
+TEST(Mpu401, WakesOfAnIdlePollerInOneSecond) {
+  struct Case {
+    const char* what;
+    bool midi_out_full;
+    unsigned fewest, most;
+  };
+  for (const Case& c : {Case{"waiting for MIDI IN", false, 1, 4},
+                        Case{"waiting on a full MIDI OUT", true, 20, 1000}}) {
+    SCOPED_TRACE(c.what);
+    Board board;
+    board.EnterUart();
+    board.instrument.stuck = c.midi_out_full;
+    const Time start = board.clock.Now();
+    const unsigned parks = board.waiter.parks;
+    while (board.clock.Now() - start < std::chrono::seconds(1)) board.Status();
+    EXPECT_GE(board.waiter.parks - parks, c.fewest);
+    EXPECT_LE(board.waiter.parks - parks, c.most);
+  }
+}
+
+// The fake waiter jumps the clock to `until`: a poller parked during a reset must wake when the
+// busy time ends, not later.
+TEST(Mpu401, APollerDuringAResetWakesWhenTheBusyTimeEnds) {
+  Board board;
+  board.EnterUart();
+  Time reset_at = board.clock.Now();
+  board.Command(kReset);
+  int polls = 0;
+  while ((board.Status() & kBusy) != 0) ASSERT_LT(++polls, 1000);
+  EXPECT_GT(board.waiter.parks, 0u);
+  EXPECT_EQ(board.clock.Now() - reset_at, Duration(milliseconds(1)));
+}
+
+TEST(Mpu401, SendingAndReceivingWithoutPauseNeverParks) {
+  Board board;
+  board.EnterUart();
+  for (int i = 0; i < 10000; ++i) {
+    ASSERT_EQ(board.Status() & kBusy, 0);
+    board.Write(static_cast<uint8_t>(i));
+  }
+  std::vector<uint8_t> dump(10000, 0x55);
+  board.instrument.Reply(dump);
+  for (int i = 0; i < 10000; ++i) {
+    ASSERT_EQ(board.Status() & kEmpty, 0);
+    board.Data();
+  }
+  EXPECT_EQ(board.instrument.sent.size(), 10000u);
+  EXPECT_EQ(board.waiter.parks, 0u);
+}
+
+}  // namespace
+}  // namespace rx11
