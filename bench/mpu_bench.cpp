@@ -19,6 +19,7 @@
 
 #include "bench_peer.h"
 #include "mpu_uart/mpu_uart.h"
+#include "platform/host/file_system.h"
 #include "platform/host/signals.h"
 #include "platform/mpu401/mpu401.h"
 #include "platform/pc/pc.h"
@@ -35,7 +36,9 @@ using std::chrono::steady_clock;
 // The PC the routines run on: the real interface model and clock, the given keyboard.
 struct Machine {
   Machine(Screen& screen, Keyboard& keyboard, const Clock& clock)
-      : console(screen, keyboard), mpu(peer, clock, waiter), pc{console, mpu, clock, "bench"} {
+      : console(screen, keyboard),
+        mpu(peer, clock, waiter),
+        pc{console, mpu, clock, "bench", files} {
     MpuReset(pc);
   }
 
@@ -43,6 +46,7 @@ struct Machine {
   InstantPeer peer;
   SpinWaiter waiter;
   Mpu401 mpu;
+  PosixFileSystem files{"."};  // the routines open no file
   Pc pc;
 };
 

@@ -90,7 +90,7 @@ int RunOnTerminal(MidiConnection& midi, const Clock& clock, uint8_t channel) {
   PollWaiter waiter(terminal, midi, console);
   Mpu401 mpu(midi, clock, waiter);
   PosixFileSystem files;
-  Pc pc{console, mpu, clock, midi.Name(), &files};
+  Pc pc{console, mpu, clock, midi.Name(), files};
   try {
     const int status = RunRx11(pc, channel);
     terminal.Restore();

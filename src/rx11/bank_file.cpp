@@ -9,11 +9,6 @@ namespace rx11 {
 
 namespace {
 
-FileSystem& Files(Pc& pc) {
-  if (pc.files == nullptr) Fail(dos_error::kGeneralFailure, "rx11: no file system to open");
-  return *pc.files;
-}
-
 uint64_t OffsetOf(uint8_t bank) {
   return uint64_t{bank} * kBankRecordSize;
 }
@@ -31,7 +26,7 @@ void Check(Pc& pc, int os_error, FileOp op, uint8_t bank) {
 
 // The record as the file holds it now; a short file is error 100, as for any record read.
 void ReadRecord(Pc& pc, BankFile& file, uint8_t bank, BankRecord& rec) {
-  FileSystem& files = Files(pc);
+  FileSystem& files = pc.files;
   Check(pc, files.Seek(file.handle, OffsetOf(bank)), FileOp::kSeek, bank);
   size_t got = 0;
   Check(pc, files.Read(file.handle, BytesOf(rec), kBankRecordSize, got), FileOp::kRead, bank);
@@ -59,7 +54,7 @@ void PutBack(FileSystem& files, BankFile& file, uint8_t bank, const BankRecord& 
 }
 
 void OpenBankFile(Pc& pc, BankFile& file) {
-  FileSystem& files = Files(pc);
+  FileSystem& files = pc.files;
   int handle = -1;
   Check(pc, files.OpenExisting(kBankFileName, handle), FileOp::kOpen, 0);
   const int lock_error = files.LockExclusive(handle);
@@ -76,7 +71,7 @@ void ReadBank(Pc& pc, BankFile& file, uint8_t bank, BankRecord& rec) {
 }
 
 void WriteBank(Pc& pc, BankFile& file, uint8_t bank, const BankRecord& rec) {
-  FileSystem& files = Files(pc);
+  FileSystem& files = pc.files;
   BankRecord before;
   ReadRecord(pc, file, bank, before);
   Check(pc, files.Seek(file.handle, OffsetOf(bank)), FileOp::kSeek, bank);
@@ -99,7 +94,7 @@ void WriteBank(Pc& pc, BankFile& file, uint8_t bank, const BankRecord& rec) {
 void CloseBankFile(Pc& pc, BankFile& file) {
   if (!file.open) return;
   file.open = false;
-  Check(pc, Files(pc).Close(file.handle), FileOp::kClose, 0);
+  Check(pc, pc.files.Close(file.handle), FileOp::kClose, 0);
 }
 
 }  // namespace rx11

@@ -8,7 +8,7 @@
 
 #include "platform/host/file_system.h"
 #include "platform/pc/pc.h"
-#include "rx11/messages.h"
+#include "rx11/frames.h"
 
 namespace rx11 {
 

@@ -1,64 +1,12 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <span>
 
 #include "platform/pc/pc.h"
+#include "rx11/frames.h"
 
 namespace rx11 {
-
-// The messages the program sends to the RX11. Every byte is the low 8 bits of the value
-// computed; `channel` is the 0-based system-exclusive channel (device number).
-namespace message {
-
-inline constexpr uint8_t kSongSelect = 0xF3;
-inline constexpr uint8_t kTimingClock = 0xF8;
-inline constexpr uint8_t kStart = 0xFA;
-inline constexpr uint8_t kContinue = 0xFB;
-inline constexpr uint8_t kStop = 0xFC;
-
-inline constexpr uint8_t kSysExStart = 0xF0;
-inline constexpr uint8_t kSysExEnd = 0xF7;
-inline constexpr uint8_t kYamaha = 0x43;
-inline constexpr uint8_t kParameterChangeBase = 0x10;  // plus the channel
-inline constexpr uint8_t kDumpRequestBase = 0x20;      // plus the channel
-inline constexpr uint8_t kParameterGroup = 0x03;
-// Where a system-exclusive message holds its device byte: its kind in the high four bits, the
-// channel in the low four.
-inline constexpr size_t kDeviceByte = 2;
-
-// Parameter numbers of a parameter change.
-inline constexpr uint8_t kParamDrumChannel = 0x00;  // each of these plus the drum index
-inline constexpr uint8_t kParamDrumNote = 0x10;
-inline constexpr uint8_t kParamDrumLevel = 0x20;
-inline constexpr uint8_t kParamDrumAccent = 0x30;
-inline constexpr uint8_t kParamDrumPan = 0x40;
-inline constexpr uint8_t kParamTotalVolume = 0x73;
-inline constexpr uint8_t kParamInstrument = 0x74;  // plus the instrument group index
-inline constexpr uint8_t kParamSysExAvailable = 0x7D;
-inline constexpr uint8_t kParamBreak = 0x7E;
-inline constexpr uint8_t kParamMetronome = 0x7F;
-
-// The two bulk dumps of the RX11.
-enum class Dump { kPatternSong, kParameter };
-inline constexpr size_t kPatternSongDumpSize = 8210;
-inline constexpr size_t kParameterDumpSize = 196;
-size_t DumpSize(Dump kind);
-
-using ParameterChangeFrame = std::array<uint8_t, 7>;
-using DumpRequestFrame = std::array<uint8_t, 5>;
-
-// F0 43 1n 03 p v F7
-ParameterChangeFrame ParameterChange(uint8_t channel, uint8_t parameter, uint8_t value);
-// F0 43 2n 7E F7 (pattern/song) or F0 43 2n 0B F7 (parameter)
-DumpRequestFrame DumpRequest(uint8_t channel, Dump kind);
-// The device byte of a stored dump readdressed to `channel`: its low four bits become the
-// channel, its high four stay.
-uint8_t ReaddressedDeviceByte(uint8_t stored, uint8_t channel);
-
-}  // namespace message
 
 // Sends the bytes in order with MpuSend.
 void SendBytes(Pc& pc, std::span<const uint8_t> bytes);

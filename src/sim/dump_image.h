@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "rx11/messages.h"
+#include "rx11/frames.h"
 
 namespace rx11::sim {
 

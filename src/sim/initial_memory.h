@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "rx11/messages.h"
+#include "rx11/frames.h"
 
 namespace rx11::sim {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/connection/midi_framer.h"
-#include "rx11/messages.h"
+#include "rx11/frames.h"
 #include "sim/dump_image.h"
 #include "sim/initial_memory.h"
 #include "sim/wire_schedule.h"

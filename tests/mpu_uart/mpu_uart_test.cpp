@@ -77,7 +77,7 @@ class ScriptedPorts final : public PortIo {
 struct ScriptedRig {
   Rig rig;
   ScriptedPorts ports{rig.clock};
-  Pc pc{rig.console, ports, rig.clock, "scripted"};
+  Pc pc{rig.console, ports, rig.clock, "scripted", rig.own_files};
 };
 
 // How the interface was left before a reset.

@@ -185,7 +185,7 @@ struct DumpRig {
   ScriptedInstrument instrument;
   FakeWaiter waiter{clock};
   Mpu401 mpu{instrument, clock, waiter};
-  Pc pc{console, mpu, clock, "scripted", &files};
+  Pc pc{console, mpu, clock, "scripted", files};
   bool answer = true;
   std::string message;
 };

@@ -42,7 +42,6 @@ std::vector<uint8_t> DescribedBanks() {
 
 BankRig::BankRig(const std::vector<uint8_t>& file) {
   if (!file.empty()) dir.WriteFile("RX11.DAT", file);
-  rig.pc.files = &files;
 }
 
 }  // namespace rx11::testing

@@ -41,7 +41,7 @@ struct BankRig {
   TempDir dir;
   PosixFileSystem real{dir.path()};
   FaultyFileSystem files{real};
-  Rig rig;
+  Rig rig{&files};
   BankFile file;
 };
 

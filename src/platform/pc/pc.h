@@ -15,8 +15,8 @@ struct Pc {
   TextConsole& console;
   PortIo& ports;
   const Clock& clock;
-  std::string midi_device;      // the MIDI connection as named, for messages about it
-  FileSystem* files = nullptr;  // the DOS-style files (RX11.DAT in the current directory)
+  std::string midi_device;  // the MIDI connection as named, for messages about it
+  FileSystem& files;        // the DOS-style files (RX11.DAT in the current directory)
 };
 
 }  // namespace rx11

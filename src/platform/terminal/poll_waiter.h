@@ -1,26 +1,11 @@
 #pragma once
 
-#include <poll.h>
-
-#include <optional>
-#include <span>
-
-#include "platform/clock.h"
 #include "platform/connection/midi_connection.h"
 #include "platform/mpu401/waiter.h"
-#include "platform/pc/screen.h"
 #include "platform/pc/text_console.h"
+#include "platform/terminal/sleeper.h"
 
 namespace rx11 {
-
-// What the waiter needs of the user's terminal: to show the screen, and to sleep until a key, a
-// signal, an event on one of `extra` (their revents filled in) or `until`.
-class Sleeper {
- public:
-  virtual ~Sleeper() = default;
-  virtual void Present(Screen& screen) = 0;
-  virtual void Sleep(std::span<pollfd> extra, std::optional<Time> until) = 0;
-};
 
 // The waiter of the real program: shows the screen, then sleeps in the operating system until
 // a key, the MIDI connection, a signal or the time it is given wakes it. Ctrl-C ends the

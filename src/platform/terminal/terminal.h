@@ -13,7 +13,7 @@
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
 #include "platform/terminal/key_decoder.h"
-#include "platform/terminal/poll_waiter.h"
+#include "platform/terminal/sleeper.h"
 
 struct screen;  // ncurses' SCREEN
 
