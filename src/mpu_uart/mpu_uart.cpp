@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/connection/midi_connection.h"
 #include "platform/mpu401/mpu401_ports.h"
 #include "platform/program_exit.h"
 
@@ -23,10 +24,6 @@ struct Deadline {
   Time at{};
 };
 
-[[noreturn]] void NotResponding(const Pc& pc) {
-  Fail(exit_status::kMidiUnavailable, "rx11: MIDI device " + pc.midi_device + " is not responding");
-}
-
 // Called after every poll that found the interface not ready: Ctrl-C ends any wait for the
 // interface, and one that lasts kMpuResponseLimit ends the program.
 void KeepWaiting(Pc& pc, Deadline& deadline) {
@@ -36,7 +33,7 @@ void KeepWaiting(Pc& pc, Deadline& deadline) {
     deadline.started = true;
     deadline.at = now + kMpuResponseLimit;
   } else if (now >= deadline.at) {
-    NotResponding(pc);
+    MidiNotResponding(pc.midi_device);
   }
 }
 

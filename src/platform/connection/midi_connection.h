@@ -45,6 +45,8 @@ class MidiConnection {
 // The program's end when a MIDI connection cannot be had (exit 69) and when one fails while in
 // use (exit 74); `device` as the user named it.
 [[noreturn]] void MidiUnavailable(const std::string& device, const std::string& cause);
+// The end when the interface or the device takes no byte within its limit (exit 69).
+[[noreturn]] void MidiNotResponding(const std::string& device);
 [[noreturn]] void MidiFailed(const std::string& device, const std::string& cause);
 
 }  // namespace rx11

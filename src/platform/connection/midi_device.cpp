@@ -84,7 +84,7 @@ void MidiDevice::Send(uint8_t byte) {
   while (!Write(byte)) {
     full_ = true;
     if (!HasRoom(kStuckMilliseconds)) {
-      Fail(exit_status::kMidiUnavailable, "rx11: MIDI device " + path_ + " is not responding");
+      MidiNotResponding(path_);
     }
   }
 }
