@@ -30,9 +30,6 @@ namespace {
 
 using namespace rx11;
 
-// A fault of the program's own (sysexits' EX_SOFTWARE); the terminal is restored all the same.
-constexpr int kInternalError = 70;
-
 constexpr const char* kUsage =
     "usage: rx11 [--midi DEVICE] [--midi-log FILE] [CHANNEL]\n"
     "       rx11 --init | --list-midi | --help | --version\n"
@@ -150,6 +147,6 @@ int main(int argc, char** argv) {
     return Report(e);
   } catch (const std::exception& e) {
     std::cerr << "rx11: internal error: " << Printable(e.what()) << "\n";
-    return kInternalError;
+    return exit_status::kSoftware;
   }
 }

@@ -14,6 +14,12 @@ inline constexpr int kUsage = 64;
 inline constexpr int kMidiUnavailable = 69;
 inline constexpr int kCannotCreate = 73;
 inline constexpr int kMidiFailed = 74;
+// The commands' statuses beside those (sysexits).
+inline constexpr int kDataError = 65;  // a dump, reply or file that is not what it should be
+inline constexpr int kNoInput = 66;    // a file to read is missing or unreadable
+inline constexpr int kSoftware = 70;   // a fault of the program's own
+inline constexpr int kIoError = 74;    // a read or write error
+inline constexpr int kTempFail = 75;   // the bank file is in use by another rx11
 inline constexpr int kBreak = 255;
 }  // namespace exit_status
 
