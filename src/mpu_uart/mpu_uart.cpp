@@ -17,6 +17,8 @@ using mpu401::kStatusInputEmpty;
 using mpu401::kStatusOutputBusy;
 using mpu401::kStatusPort;
 
+constexpr uint8_t kFirstRealTime = 0xF8;
+
 // The response limit of one wait. It starts at the first poll that did not succeed, so a wait
 // that succeeds at once reads no clock.
 struct Deadline {
@@ -74,14 +76,16 @@ void MpuSend(Pc& pc, uint8_t byte) {
 
 // While a key waits the status is not read: the result is -1 whatever it says, and an
 // interface that sees its status polled without effect may put the program to sleep, which
-// would stall the rest of a capture that the key has ended.
+// would stall the rest of a capture that the key has ended. MIDI lets real-time bytes (clock F8,
+// start FA, active sensing FE, reset FF) stand anywhere, inside a system-exclusive message too;
+// kept, one would shift the rest of a dump and push out its F7. The acknowledge is FE as well.
 int16_t MpuReceive(Pc& pc) {
   for (;;) {
     bool key = pc.console.KeyPressed();
     if (key) return -1;
     if (pc.ports.In(kStatusPort) & kStatusInputEmpty) continue;
     uint8_t byte = pc.ports.In(kDataPort);
-    if (byte != kAck) return byte;
+    if (byte < kFirstRealTime) return byte;
   }
 }
 

@@ -19,8 +19,8 @@ void MpuReset(Pc& pc);
 void MpuCommand(Pc& pc, uint8_t command);
 // Sends one MIDI byte; a byte waiting at the data port is read and dropped first.
 void MpuSend(Pc& pc, uint8_t byte);
-// The next received byte (0-255), never the acknowledge/active-sensing byte FE, or -1 while a
-// key waits at the keyboard (the key is not taken). Waits without limit.
+// The next received byte (0-F7), never a MIDI real-time byte F8-FF (the acknowledge FE among
+// them), or -1 while a key waits at the keyboard (the key is not taken). Waits without limit.
 int16_t MpuReceive(Pc& pc);
 
 }  // namespace rx11

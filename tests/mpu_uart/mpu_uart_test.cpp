@@ -206,20 +206,23 @@ TEST(MpuSend, EachWaitHasItsOwnLimit) {
   EXPECT_EQ(Hex(rig.instrument.sent), "90 91");
 }
 
-TEST(MpuReceive, SkipsTheAcknowledgeByte) {
+// Real-time bytes, the acknowledge FE among them, stand between any two bytes of a message; the
+// bytes just below them (F7 ends a dump, F0 starts one) are delivered.
+TEST(MpuReceive, SkipsEveryRealTimeByteAndDeliversTheRest) {
   Rig rig;
   MpuReset(rig.pc);
-  rig.instrument.Reply(Bytes({0xFE, 0x42, 0xFE, 0xFE, 0x00, 0xFF}));
-  EXPECT_EQ(MpuReceive(rig.pc), 0x42);
-  EXPECT_EQ(MpuReceive(rig.pc), 0x00);
-  EXPECT_EQ(MpuReceive(rig.pc), 0xFF);
+  rig.instrument.Reply(Bytes({0xF0, 0xF8, 0x42, 0xF9, 0xFA, 0x00, 0xFB, 0xFC, 0xF6, 0xFD, 0xFE,
+                              0xFE, 0x7F, 0xFF, 0xF7, 0xF8}));
+  std::vector<uint8_t> got;
+  for (int i = 0; i < 6; ++i) got.push_back(static_cast<uint8_t>(MpuReceive(rig.pc)));
+  EXPECT_EQ(Hex(got), "F0 42 00 F6 7F F7");
 }
 
 TEST(MpuReceive, DeliversAWholeDumpInOrder) {
   Rig rig;
   MpuReset(rig.pc);
   std::vector<uint8_t> dump;
-  for (int i = 0; i < 8210; ++i) dump.push_back(static_cast<uint8_t>((i * 31) % 0xFE));
+  for (int i = 0; i < 8210; ++i) dump.push_back(static_cast<uint8_t>((i * 31) % 0xF8));
   rig.instrument.Reply(dump);
   std::vector<uint8_t> got;
   for (size_t i = 0; i < dump.size(); ++i) got.push_back(static_cast<uint8_t>(MpuReceive(rig.pc)));

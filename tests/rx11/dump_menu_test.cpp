@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,14 +107,21 @@ std::vector<uint8_t> Dump(size_t size, uint8_t type, uint8_t seed) {
   return dump;
 }
 
-// Active sensing (FE) between the bytes of `dump`, as an instrument may send it.
-std::vector<uint8_t> WithActiveSensing(const std::vector<uint8_t>& dump) {
+// `real_time` before every `every`th byte of `dump` from byte 10 on, as MIDI lets it stand
+// inside a system-exclusive message: an instrument's active sensing (FE), a sequencer's clock
+// (F8) merged into the cable.
+std::vector<uint8_t> WithRealTime(const std::vector<uint8_t>& dump, uint8_t real_time,
+                                  size_t every) {
   std::vector<uint8_t> wire;
   for (size_t i = 0; i < dump.size(); ++i) {
-    if (i % 1000 == 10) wire.push_back(0xFE);
+    if (i % every == 10) wire.push_back(real_time);
     wire.push_back(dump[i]);
   }
   return wire;
+}
+
+std::vector<uint8_t> WithActiveSensing(const std::vector<uint8_t>& dump) {
+  return WithRealTime(dump, 0xFE, 1000);
 }
 
 const std::vector<uint8_t> kPatternReply = Dump(8210, 0x7E, 3);
@@ -158,8 +166,8 @@ struct DumpRig {
       return;
     }
     if (!answer) return;
-    if (last[3] == 0x7E) instrument.Reply(WithActiveSensing(kPatternReply));
-    if (last[3] == 0x0B) instrument.Reply(WithActiveSensing(kParamReply));
+    if (last[3] == 0x7E) instrument.Reply(on_wire(kPatternReply));
+    if (last[3] == 0x0B) instrument.Reply(on_wire(kParamReply));
   }
 
   // Runs the menu on an interface in UART mode, as start-up leaves it; returns the exit status it
@@ -187,6 +195,8 @@ struct DumpRig {
   Mpu401 mpu{instrument, clock, waiter};
   Pc pc{console, mpu, clock, "scripted", files};
   bool answer = true;
+  // What a reply looks like on the cable.
+  std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)> on_wire = WithActiveSensing;
   std::string message;
 };
 
@@ -308,6 +318,25 @@ TEST(DumpMenu, SavingIntoAnEmptyBankAsksNoQuestionAndStoresTheDumpWithoutActiveS
               Row("Enter Data Bank Description (Up to 25 Characters) : "));
     const uint8_t bank = static_cast<uint8_t>(c.bank - '0');
     EXPECT_EQ(d.File(), Stored(DescribedBanks(), bank, c.half, *c.reply, "Saved today"));
+  }
+}
+
+TEST(DumpMenu, RealTimeBytesInsideTheReplyAreLeftOutOfTheStoredDump) {
+  for (int real_time = 0xF8; real_time <= 0xFF; ++real_time) {
+    for (const SaveCase& c : kSaves) {
+      SCOPED_TRACE(Hex({static_cast<uint8_t>(real_time)}) + " in item " + c.item);
+      DumpRig d;
+      d.on_wire = [real_time](const std::vector<uint8_t>& dump) {
+        return WithRealTime(dump, static_cast<uint8_t>(real_time), 400);
+      };
+      d.keyboard.Answer(c.item);
+      d.keyboard.Answer(std::string(1, c.bank));
+      d.keyboard.Answer("Clocked\r");
+      d.keyboard.Answer("q");
+      EXPECT_EQ(d.Run(), -1);
+      const uint8_t bank = static_cast<uint8_t>(c.bank - '0');
+      EXPECT_EQ(d.File(), Stored(DescribedBanks(), bank, c.half, *c.reply, "Clocked"));
+    }
   }
 }
 
