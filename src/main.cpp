@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "console/number.h"
 #include "platform/clock.h"
 #include "platform/connection/midi_device.h"
 #include "platform/connection/midi_log.h"
@@ -22,6 +21,7 @@
 #include "platform/terminal/poll_waiter.h"
 #include "platform/terminal/terminal.h"
 #include "platform/text/printable.h"
+#include "rx11/channel_argument.h"
 #include "rx11/init_file.h"
 #include "rx11/program.h"
 #include "sim/simulated_rx11.h"
@@ -44,18 +44,6 @@ constexpr const char* kUsage =
     "  --list-midi      list the MIDI ports rx11 can use\n"
     "  --help           show this help\n"
     "  --version        show the version\n";
-
-// The 0-based system-exclusive channel from the argument 1-16 (absent: channel 1).
-uint8_t SysExChannelArgument(const std::optional<std::string>& argument) {
-  if (!argument) return 0;
-  int32_t value = 0;
-  if (ParseNumber(*argument, value) != 0 || value < 1 || value > 16) {
-    Fail(exit_status::kUsage,
-         "rx11: the system-exclusive channel must be a number from 1 to 16, not '" +
-             Printable(*argument) + "'");
-  }
-  return static_cast<uint8_t>(value - 1);
-}
 
 int Report(const ProgramExit& e) {
   if (*e.what()) std::cerr << Printable(e.what()) << std::endl;

@@ -72,6 +72,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
     }
   }
+  // getopt stops at `--` and leaves what follows it, which is never an option, unread.
+  if (!cl.channel && optind < argc) cl.channel = argv[optind];
   return cl;
 }
 

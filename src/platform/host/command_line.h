@@ -17,8 +17,8 @@ struct CommandLine {
   std::string error;  // a message when the command line is malformed; empty otherwise
 };
 
-// Options may stand anywhere among the arguments; `--opt=value` works; later non-option
-// arguments are ignored.
+// Options may stand anywhere among the arguments; `--opt=value` works; every argument after
+// `--` is a non-option; later non-option arguments are ignored.
 CommandLine ParseCommandLine(int argc, char** argv);
 
 }  // namespace rx11
