@@ -17,12 +17,15 @@ const option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// Short options have no ids of their own: getopt reports a bad one by its character.
+// Short options have no ids of their own: getopt reports a bad one by its character, which
+// glibc hands over as a signed char (a byte from 80 up is negative); 0 stands for a long option
+// it does not know.
 bool IsShortOption(int id) {
-  return id > 0 && id < kMidi;
+  return id != 0 && id < kMidi;
 }
 
-// The option as the user wrote it: `-x` for a short one, `--name` for a long one.
+// The option as the user wrote it: `-x` for a short one, `--name` for a long one (getopt has
+// moved on past a long option's argument; inside a cluster of short ones it has not).
 std::string Offending(const char* argument) {
   if (IsShortOption(optopt)) return std::string("-") + static_cast<char>(optopt);
   std::string text = argument;

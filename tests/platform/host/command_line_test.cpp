@@ -74,6 +74,9 @@ TEST(CommandLine, MalformedOptionsAreNamedAsTheUserWroteThem) {
   };
   const Case cases[] = {
       {{"-5"}, "unknown option '-5'"},
+      {{"-ab"}, "unknown option '-a'"},
+      {{"--midi", "x", "-\xc3\xa9"}, "unknown option '-\xc3'"},
+      {{"--mi=x"}, "unknown option '--mi'"},
       {{"--bogus=1"}, "unknown option '--bogus'"},
       {{"--midi"}, "option '--midi' needs a value"},
       {{"1", "--midi-log"}, "option '--midi-log' needs a value"},
