@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/program_exit.h"
+#include "rx11/bank_copy.h"
+#include "rx11/file_replacement.h"
 
 namespace rx11 {
 
@@ -16,30 +18,46 @@ uint64_t OffsetOf(uint8_t bank) {
 uint8_t* BytesOf(BankRecord& rec) {
   return reinterpret_cast<uint8_t*>(&rec);
 }
-const uint8_t* BytesOf(const BankRecord& rec) {
-  return reinterpret_cast<const uint8_t*>(&rec);
-}
 
 void Check(Pc& pc, int os_error, FileOp op, uint8_t bank) {
   if (os_error != 0) RuntimeError(pc, DosErrorNumber(os_error, op), op, bank);
 }
 
-// The record as the file holds it now; a short file is error 100, as for any record read.
-void ReadRecord(Pc& pc, BankFile& file, uint8_t bank, BankRecord& rec) {
-  FileSystem& files = pc.files;
-  Check(pc, files.Seek(file.handle, OffsetOf(bank)), FileOp::kSeek, bank);
-  size_t got = 0;
-  Check(pc, files.Read(file.handle, BytesOf(rec), kBankRecordSize, got), FileOp::kRead, bank);
-  if (got < kBankRecordSize) RuntimeError(pc, dos_error::kDiskRead, FileOp::kRead, bank);
+void OpenForWriting(Pc& pc, const std::string& name, int& handle) {
+  Check(pc, pc.files.OpenExisting(name, handle), FileOp::kOpen, 0);
 }
 
-// Best effort after a failed write: its results cannot change the error already found.
-void PutBack(FileSystem& files, BankFile& file, uint8_t bank, const BankRecord& before,
-             size_t count) {
-  size_t written = 0;
-  if (files.Seek(file.handle, OffsetOf(bank)) != 0) return;
-  if (files.Write(file.handle, BytesOf(before), count, written) != 0) return;
-  files.Sync(file.handle);
+// Returns 0 or the operating system's error number.
+int TakeLock(FileSystem& files, const std::string& name, int& lock) {
+  int error = files.OpenOrCreate(name + ".lock", lock);
+  if (error != 0) return error;
+  error = files.LockExclusive(lock);
+  if (error != 0) files.Close(lock);
+  return error;
+}
+
+// The file anew with `rec` as bank `bank`, in the place of the one open as file.handle, which
+// it then is. Returns 0 or the DOS error number of the failure, the file then unchanged.
+int ReplaceBank(FileSystem& files, const std::string& name, BankFile& file, uint8_t bank,
+                const BankRecord& rec) {
+  uint32_t bits = 0;
+  Replacement r;
+  int error = files.Permissions(file.handle, bits);
+  if (error == 0) error = BeginReplacement(files, name, bits, r);
+  if (error != 0) return DosErrorNumber(error, FileOp::kWrite);
+  int number = CopyBankFile(files, file.handle, r.handle, &rec, bank);
+  if (number == 0) {
+    error = CommitReplacement(files, r);
+    if (error != 0) number = DosErrorNumber(error, FileOp::kWrite);
+  }
+  if (number != 0) {
+    AbandonReplacement(files, r);
+    return number;
+  }
+  // The old version was only read through this handle: its close has nothing to report.
+  files.Close(file.handle);
+  file.handle = r.handle;
+  return 0;
 }
 
 }  // namespace
@@ -55,46 +73,39 @@ void PutBack(FileSystem& files, BankFile& file, uint8_t bank, const BankRecord& 
 
 void OpenBankFile(Pc& pc, BankFile& file) {
   FileSystem& files = pc.files;
+  const std::string& name = pc.bank_file.name;
   int handle = -1;
-  Check(pc, files.OpenExisting(kBankFileName, handle), FileOp::kOpen, 0);
-  const int lock_error = files.LockExclusive(handle);
-  if (lock_error != 0) {
-    files.Close(handle);
-    Check(pc, lock_error, FileOp::kLock, 0);
-  }
+  OpenForWriting(pc, name, handle);
+  int lock = -1;
+  const int lock_error = TakeLock(files, name, lock);
+  files.Close(handle);
+  Check(pc, lock_error, FileOp::kLock, 0);
+  // Opened again under the lock: the instance that held it may have replaced the file since.
+  OpenForWriting(pc, name, handle);
   file.handle = handle;
+  file.lock = lock;
   file.open = true;
 }
 
 void ReadBank(Pc& pc, BankFile& file, uint8_t bank, BankRecord& rec) {
-  ReadRecord(pc, file, bank, rec);
+  FileSystem& files = pc.files;
+  Check(pc, files.Seek(file.handle, OffsetOf(bank)), FileOp::kSeek, bank);
+  size_t got = 0;
+  Check(pc, files.Read(file.handle, BytesOf(rec), kBankRecordSize, got), FileOp::kRead, bank);
+  if (got < kBankRecordSize) RuntimeError(pc, dos_error::kDiskRead, FileOp::kRead, bank);
 }
 
 void WriteBank(Pc& pc, BankFile& file, uint8_t bank, const BankRecord& rec) {
-  FileSystem& files = pc.files;
-  BankRecord before;
-  ReadRecord(pc, file, bank, before);
-  Check(pc, files.Seek(file.handle, OffsetOf(bank)), FileOp::kSeek, bank);
-  size_t written = 0;
-  const int error = files.Write(file.handle, BytesOf(rec), kBankRecordSize, written);
-  if (error != 0 || written < kBankRecordSize) {
-    if (written > 0) PutBack(files, file, bank, before, written);
-    const int number = error != 0 ? DosErrorNumber(error, FileOp::kWrite) : dos_error::kDiskWrite;
-    RuntimeError(pc, number, FileOp::kWrite, bank);
-  }
-  // A failed flush may leave the new record anywhere between the cache and the disk; the bank
-  // is reported as not written, so it should hold what it held.
-  const int sync_error = files.Sync(file.handle);
-  if (sync_error != 0) {
-    PutBack(files, file, bank, before, kBankRecordSize);
-    Check(pc, sync_error, FileOp::kWrite, bank);
-  }
+  const int number = ReplaceBank(pc.files, pc.bank_file.name, file, bank, rec);
+  if (number != 0) RuntimeError(pc, number, FileOp::kWrite, bank);
 }
 
 void CloseBankFile(Pc& pc, BankFile& file) {
   if (!file.open) return;
   file.open = false;
-  Check(pc, pc.files.Close(file.handle), FileOp::kClose, 0);
+  const int error = pc.files.Close(file.handle);
+  const int lock_error = pc.files.Close(file.lock);
+  Check(pc, error != 0 ? error : lock_error, FileOp::kClose, 0);
 }
 
 }  // namespace rx11
