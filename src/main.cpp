@@ -62,6 +62,7 @@ uint8_t SysExChannelArgument(const std::optional<std::string>& argument) {
 
 int Report(const ProgramExit& e) {
   if (*e.what()) std::cerr << Printable(e.what()) << std::endl;
+  if (!e.hint().empty()) std::cerr << Printable(e.hint()) << std::endl;
   return e.status();
 }
 

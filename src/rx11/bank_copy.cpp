@@ -1,5 +1,7 @@
 #include "rx11/bank_copy.h"
 
+#include "rx11/file_replacement.h"
+
 namespace rx11 {
 
 namespace {
@@ -29,6 +31,26 @@ int CopyBankFile(FileSystem& files, int from, int to, const BankRecord* replacem
                            : WriteAll(files, to, chunk, got);
     if (number != 0 || got < kBankRecordSize) return number;
   }
+}
+
+int ReplaceByCopy(FileSystem& files, std::string_view name, int from, const BankRecord* replacement,
+                  uint8_t bank, int& handle) {
+  uint32_t bits = 0;
+  Replacement r;
+  int error = files.Permissions(from, bits);
+  if (error == 0) error = BeginReplacement(files, name, bits, r);
+  if (error != 0) return DosErrorNumber(error, FileOp::kWrite);
+  int number = CopyBankFile(files, from, r.handle, replacement, bank);
+  if (number == 0) {
+    error = CommitReplacement(files, r);
+    if (error != 0) number = DosErrorNumber(error, FileOp::kWrite);
+  }
+  if (number != 0) {
+    AbandonReplacement(files, r);
+    return number;
+  }
+  handle = r.handle;
+  return 0;
 }
 
 }  // namespace rx11

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/program_exit.h"
+#include "rx11/bank_backup.h"
 #include "rx11/bank_copy.h"
-#include "rx11/file_replacement.h"
 
 namespace rx11 {
 
@@ -24,7 +24,14 @@ void Check(Pc& pc, int os_error, FileOp op, uint8_t bank) {
 }
 
 void OpenForWriting(Pc& pc, const std::string& name, int& handle) {
-  Check(pc, pc.files.OpenExisting(name, handle), FileOp::kOpen, 0);
+  const int error = pc.files.OpenExisting(name, handle);
+  if (error == 0) return;
+  const int number = DosErrorNumber(error, FileOp::kOpen);
+  std::string hint;
+  if (number == dos_error::kFileNotFound) {
+    hint = "rx11: there is no " + name + " in this directory; rx11 --init creates one";
+  }
+  RuntimeError(pc, number, FileOp::kOpen, 0, hint);
 }
 
 // Returns 0 or the operating system's error number.
@@ -40,35 +47,25 @@ int TakeLock(FileSystem& files, const std::string& name, int& lock) {
 // it then is. Returns 0 or the DOS error number of the failure, the file then unchanged.
 int ReplaceBank(FileSystem& files, const std::string& name, BankFile& file, uint8_t bank,
                 const BankRecord& rec) {
-  uint32_t bits = 0;
-  Replacement r;
-  int error = files.Permissions(file.handle, bits);
-  if (error == 0) error = BeginReplacement(files, name, bits, r);
-  if (error != 0) return DosErrorNumber(error, FileOp::kWrite);
-  int number = CopyBankFile(files, file.handle, r.handle, &rec, bank);
-  if (number == 0) {
-    error = CommitReplacement(files, r);
-    if (error != 0) number = DosErrorNumber(error, FileOp::kWrite);
-  }
-  if (number != 0) {
-    AbandonReplacement(files, r);
-    return number;
-  }
+  int handle = -1;
+  const int number = ReplaceByCopy(files, name, file.handle, &rec, bank, handle);
+  if (number != 0) return number;
   // The old version was only read through this handle: its close has nothing to report.
   files.Close(file.handle);
-  file.handle = r.handle;
+  file.handle = handle;
   return 0;
 }
 
 }  // namespace
 
-[[noreturn]] void RuntimeError(Pc& pc, int number, FileOp op, uint16_t bank) {
+[[noreturn]] void RuntimeError(Pc& pc, int number, FileOp op, uint16_t bank,
+                               std::string_view hint) {
   char text[48];
   std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", number,
                 static_cast<unsigned>(op), static_cast<unsigned>(bank));
   pc.console.Write(std::string_view(text));
   pc.console.WriteLn();
-  Fail(number, text);
+  Fail(number, text, std::string(hint));
 }
 
 void OpenBankFile(Pc& pc, BankFile& file) {
@@ -96,7 +93,13 @@ void ReadBank(Pc& pc, BankFile& file, uint8_t bank, BankRecord& rec) {
 }
 
 void WriteBank(Pc& pc, BankFile& file, uint8_t bank, const BankRecord& rec) {
-  const int number = ReplaceBank(pc.files, pc.bank_file.name, file, bank, rec);
+  BankFileRun& run = pc.bank_file;
+  if (!run.backed_up) {
+    const int number = KeepBackup(pc.files, run.name, file.handle);
+    if (number != 0) RuntimeError(pc, number, FileOp::kWrite, bank);
+    run.backed_up = true;
+  }
+  const int number = ReplaceBank(pc.files, run.name, file, bank, rec);
   if (number != 0) RuntimeError(pc, number, FileOp::kWrite, bank);
 }
 

@@ -82,18 +82,21 @@ struct BankFile {
 
 // Opens the run's existing bank file for reading and writing and takes the lock on NAME.lock
 // (created when missing, never written), so that no other instance can open it until
-// CloseBankFile.
+// CloseBankFile. A missing bank file adds a hint of `rx11 --init` to the error.
 void OpenBankFile(Pc& pc, BankFile& file);
 // Reads the whole record of `bank` into `rec`.
 void ReadBank(Pc& pc, BankFile& file, uint8_t bank, BankRecord& rec);
 // Writes `rec` as bank `bank`: the whole file anew, beside it, flushed, then in its place in
 // one step (a Replacement), so that the file holds either its old banks or the new ones
-// whatever happens; a failure leaves it as it was.
+// whatever happens. Before the run's first write NAME.bak becomes the file as it stands
+// (KeepBackup); a failure of either leaves the file as it was.
 void WriteBank(Pc& pc, BankFile& file, uint8_t bank, const BankRecord& rec);
 // Closes the file, releasing the lock.
 void CloseBankFile(Pc& pc, BankFile& file);
 
-// Ends the program with run-time error `number` at `op` (bank `bank`).
-[[noreturn]] void RuntimeError(Pc& pc, int number, FileOp op, uint16_t bank);
+// Ends the program with run-time error `number` at `op` (bank `bank`); `hint`, when given, is
+// a line that standard error shows after it.
+[[noreturn]] void RuntimeError(Pc& pc, int number, FileOp op, uint16_t bank,
+                               std::string_view hint = {});
 
 }  // namespace rx11

@@ -39,8 +39,9 @@ struct WriteRig : testing::BankRig {
   WriteRig() : BankRig(testing::PatternedRecords(10)) {}
   void Open() { OpenBankFile(rig.pc, file); }
   void Write(uint8_t bank, const BankRecord& rec) { WriteBank(rig.pc, file, bank, rec); }
-  size_t Index(std::string_view call) const {
-    for (size_t i = 0; i < files.calls.size(); ++i) {
+  // The position of the first call `call` from position `from` on.
+  size_t Index(std::string_view call, size_t from = 0) const {
+    for (size_t i = from; i < files.calls.size(); ++i) {
       if (files.calls[i] == call) return i;
     }
     ADD_FAILURE() << "no call " << call;
@@ -74,17 +75,13 @@ TEST(BankFileWrite, TheNewFileIsFlushedBeforeItTakesThePlaceAndTheFolderAfter) {
   b.files.calls.clear();
   b.Write(2, Filled(1));
   const size_t create = b.Index("create RX11.DAT.tmp");
-  const size_t sync = b.Index("sync");
-  const size_t exchange = b.Index("exchange RX11.DAT.tmp RX11.DAT");
-  const size_t sync_dir = b.Index("sync-dir .");
-  EXPECT_LT(create, sync);
+  const size_t sync = b.Index("sync", create);
+  const size_t exchange = b.Index("exchange RX11.DAT.tmp RX11.DAT", create);
+  const size_t sync_dir = b.Index("sync-dir .", create);
   EXPECT_LT(sync, exchange);
   EXPECT_LT(exchange, sync_dir);
   // The old version's name goes once the folder is flushed.
-  const auto last_remove =
-      std::find(b.files.calls.rbegin(), b.files.calls.rend(), "remove RX11.DAT.tmp");
-  ASSERT_NE(last_remove, b.files.calls.rend());
-  EXPECT_GT(static_cast<size_t>(b.files.calls.rend() - last_remove) - 1, sync_dir);
+  b.Index("remove RX11.DAT.tmp", sync_dir);
 }
 
 TEST(BankFileWrite, ReadsAndLaterWritesSeeTheNewFile) {
@@ -229,6 +226,7 @@ TEST(BankFileWrite, AFailedWriteLeavesTheFileAsItWasWithItsRuntimeError) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteRig b;
+    b.rig.pc.bank_file.backed_up = true;  // a later write of the run: no .bak to make
     b.Open();
     c.fault(b.files);
     const ProgramExit e = ExitOf([&] { b.Write(7, Filled(0xEE)); });
@@ -236,6 +234,146 @@ TEST(BankFileWrite, AFailedWriteLeavesTheFileAsItWasWithItsRuntimeError) {
     EXPECT_EQ(b.File(), b.before);
     EXPECT_FALSE(b.dir.Exists("RX11.DAT.tmp"));
   }
+}
+
+TEST(BankFileBackup, TheRunsFirstWriteKeepsTheFileAsItWasBeforeWritingAnything) {
+  WriteRig b;
+  b.dir.WriteFile("RX11.DAT.bak", {1, 2, 3});  // an older run's
+  b.Open();
+  b.Write(4, Filled(4));
+  EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak"), b.before);
+  EXPECT_EQ(b.File(), With(b.before, 4, Filled(4)));
+  EXPECT_FALSE(b.dir.Exists("RX11.DAT.bak.tmp"));
+  const size_t backup = b.Index("rename RX11.DAT.bak.tmp RX11.DAT.bak");
+  const size_t flushed = b.Index("sync-dir .", backup);
+  EXPECT_LT(flushed, b.Index("create RX11.DAT.tmp"));
+}
+
+// Once a run: `cp RX11.DAT.bak RX11.DAT` undoes all it wrote, also after leaving the dump menu
+// and coming back. The next run keeps the file as that run found it.
+TEST(BankFileBackup, ItIsMadeOncePerRun) {
+  WriteRig b;
+  b.Open();
+  b.Write(1, Filled(1));
+  b.Write(2, Filled(2));
+  CloseBankFile(b.rig.pc, b.file);
+  b.Open();
+  b.Write(3, Filled(3));
+  CloseBankFile(b.rig.pc, b.file);
+  EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak"), b.before);
+  const std::vector<uint8_t> after_first_run = b.File();
+
+  PosixFileSystem files(b.dir.path());
+  testing::Rig next(&files);
+  BankFile file;
+  OpenBankFile(next.pc, file);
+  WriteBank(next.pc, file, 5, Filled(5));
+  CloseBankFile(next.pc, file);
+  EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak"), after_first_run);
+}
+
+// Where the file cannot have a second name (another file system, or one without links), the
+// copy is a file of its own, flushed before it takes the name, with the same permission bits.
+TEST(BankFileBackup, WhereLinksAreNotPossibleItIsAFlushedCopy) {
+  for (int error : {EXDEV, EPERM}) {
+    SCOPED_TRACE(OsErrorText(error));
+    WriteRig b;
+    ASSERT_EQ(::chmod(b.dir.PathOf("RX11.DAT").c_str(), 0640), 0);
+    b.files.link = {.error = error};
+    b.Open();
+    b.Write(0, Filled(0));
+    EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak"), b.before);
+    struct stat st {};
+    ASSERT_EQ(::stat(b.dir.PathOf("RX11.DAT.bak").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    const size_t create = b.Index("create RX11.DAT.bak.tmp");
+    const size_t sync = b.Index("sync", create);
+    EXPECT_LT(sync, b.Index("exchange RX11.DAT.bak.tmp RX11.DAT.bak", create));
+    EXPECT_FALSE(b.dir.Exists("RX11.DAT.bak.tmp"));
+  }
+}
+
+TEST(BankFileBackup, OfASymbolicLinkItHoldsTheFileTheLinkNames) {
+  testing::BankRig b({});
+  std::filesystem::create_directory(b.dir.PathOf("banks"));
+  b.dir.WriteFile("banks/real.dat", testing::PatternedRecords(10));
+  std::filesystem::create_symlink("banks/real.dat", b.dir.PathOf("RX11.DAT"));
+  OpenBankFile(b.rig.pc, b.file);
+  WriteBank(b.rig.pc, b.file, 9, Filled(9));
+  EXPECT_FALSE(std::filesystem::is_symlink(b.dir.PathOf("RX11.DAT.bak")));
+  EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak"), testing::PatternedRecords(10));
+}
+
+// A copy that cannot be made ends the run before anything is written, with the write's error,
+// and the older copy stays whole.
+TEST(BankFileBackup, AFailureEndsTheRunWithTheWritesErrorAndTheFileUntouched) {
+  using Faulty = testing::FaultyFileSystem;
+  struct Case {
+    const char* name;
+    std::function<void(Faulty&)> fault;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a read-only folder",
+       [](Faulty& f) {
+         f.link = {.error = EACCES};
+         f.create = {.error = EACCES};
+       },
+       "Runtime error 005 at 0004:0002."},
+      {"a full disk in the copy",
+       [](Faulty& f) {
+         f.link = {.error = EXDEV};
+         f.write = {.error = ENOSPC, .after = 3, .partial = 100};
+       },
+       "Runtime error 101 at 0004:0002."},
+      {"a short write in the copy",
+       [](Faulty& f) {
+         f.link = {.error = EPERM};
+         f.write = {.partial = 10, .shortened = true};
+       },
+       "Runtime error 101 at 0004:0002."},
+      {"the copy's flush",
+       [](Faulty& f) {
+         f.link = {.error = EPERM};
+         f.sync = {.error = EIO};
+       },
+       "Runtime error 160 at 0004:0002."},
+      {"the rename of the link", [](Faulty& f) { f.rename = {.error = EIO}; },
+       "Runtime error 160 at 0004:0002."},
+      {"the folder's flush", [](Faulty& f) { f.sync_dir = {.error = EIO}; },
+       "Runtime error 160 at 0004:0002."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteRig b;
+    b.dir.WriteFile("RX11.DAT.bak", {1, 2, 3});
+    b.Open();
+    c.fault(b.files);
+    const ProgramExit e = ExitOf([&] { b.Write(2, Filled(0xEE)); });
+    EXPECT_EQ(e.status(), std::stoi(std::string(c.message).substr(14, 3)));
+    EXPECT_EQ(std::string(e.what()), c.message);
+    EXPECT_EQ(b.File(), b.before);
+    EXPECT_FALSE(b.dir.Exists("RX11.DAT.tmp"));
+    EXPECT_FALSE(b.dir.Exists("RX11.DAT.bak.tmp"));
+    EXPECT_EQ(std::count(b.files.calls.begin(), b.files.calls.end(), "create RX11.DAT.tmp"), 0);
+    // A flush that failed may leave either; neither is ever a part.
+    const std::vector<uint8_t> kept = b.dir.ReadFile("RX11.DAT.bak");
+    EXPECT_TRUE(kept == std::vector<uint8_t>({1, 2, 3}) || kept == b.before);
+  }
+}
+
+TEST(BankFileOpen, AMissingFileIsErrorTwoWithAHintOfInit) {
+  testing::BankRig b({});
+  const ProgramExit e = ExitOf([&] { OpenBankFile(b.rig.pc, b.file); });
+  EXPECT_EQ(std::string(e.what()), "Runtime error 002 at 0001:0000.");
+  EXPECT_EQ(e.hint(), "rx11: there is no RX11.DAT in this directory; rx11 --init creates one");
+  EXPECT_FALSE(b.dir.Exists("RX11.DAT.lock"));
+}
+
+TEST(BankFileOpen, OtherFailuresHaveNoHint) {
+  WriteRig b;
+  b.files.open = {.error = EACCES};
+  EXPECT_EQ(ExitOf([&] { b.Open(); }).hint(), "");
 }
 
 TEST(BankFileLock, TheLockFileIsMadeWhenMissingAndStaysEmpty) {

@@ -14,9 +14,11 @@ class FileSystem;
 // The DOS program's bank file, in the current directory.
 inline constexpr std::string_view kBankFileName = "RX11.DAT";
 
-// The bank file of a run: its name in the PC's files (NAME.lock lies beside it).
+// The bank file of a run: its name in the PC's files (NAME.lock and NAME.bak lie beside it),
+// and whether the run has made NAME.bak yet, which it does once, before its first write.
 struct BankFileRun {
   std::string name{kBankFileName};
+  bool backed_up = false;
 };
 
 // What the program's logic sees of the PC it runs on.
