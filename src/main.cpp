@@ -47,6 +47,7 @@ constexpr const char* kUsage =
 
 int Report(const ProgramExit& e) {
   if (*e.what()) std::cerr << Printable(e.what()) << std::endl;
+  if (!e.hint().empty()) std::cerr << Printable(e.hint()) << std::endl;
   return e.status();
 }
 
