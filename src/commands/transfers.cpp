@@ -61,8 +61,8 @@ std::vector<uint8_t> CaptureDump(Pc& pc, message::Dump kind, uint8_t channel, Du
   std::vector<uint8_t> dump(message::DumpSize(kind));
   Receive(pc, dump, kind, channel, timeout, progress);
   if (!message::IsWholeDump(dump, kind)) {
-    Fail(exit_status::kDataError, "rx11: the reply on MIDI device " + pc.midi_device +
-                                      " is not a whole " + DumpName(kind));
+    Fail(exit_status::kDataError,
+         "rx11: the reply on MIDI device " + pc.midi_device + " is not a whole " + DumpName(kind));
   }
   return dump;
 }

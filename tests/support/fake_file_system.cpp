@@ -38,6 +38,18 @@ int FaultyFileSystem::OpenOrCreate(std::string_view name, int& handle) {
   return real_.OpenOrCreate(name, handle);
 }
 
+int FaultyFileSystem::OpenForReading(std::string_view name, int& handle) {
+  calls.push_back("open to read " + std::string(name));
+  if (Fires(open)) return open.error;
+  return real_.OpenForReading(name, handle);
+}
+
+int FaultyFileSystem::LockShared(int handle) {
+  calls.push_back("lock shared");
+  if (Fires(lock)) return lock.error;
+  return real_.LockShared(handle);
+}
+
 int FaultyFileSystem::LockExclusive(int handle) {
   calls.push_back("lock");
   if (Fires(lock)) return lock.error;

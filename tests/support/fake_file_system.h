@@ -34,9 +34,11 @@ class FaultyFileSystem final : public FileSystem {
   explicit FaultyFileSystem(FileSystem& real) : real_(real) {}
 
   int OpenExisting(std::string_view name, int& handle) override;
+  int OpenForReading(std::string_view name, int& handle) override;
   int CreateNew(std::string_view name, int& handle) override;
   int OpenOrCreate(std::string_view name, int& handle) override;
   int LockExclusive(int handle) override;
+  int LockShared(int handle) override;
   int Seek(int handle, uint64_t offset) override;
   int Read(int handle, uint8_t* buffer, size_t size, size_t& got) override;
   int Write(int handle, const uint8_t* data, size_t size, size_t& written) override;

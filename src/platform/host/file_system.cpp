@@ -83,8 +83,16 @@ int PosixFileSystem::Adopt(int fd, int& handle) {
 }
 
 int PosixFileSystem::OpenExisting(std::string_view name, int& handle) {
+  return OpenRegular(name, O_RDWR, handle);
+}
+
+int PosixFileSystem::OpenForReading(std::string_view name, int& handle) {
+  return OpenRegular(name, O_RDONLY, handle);
+}
+
+int PosixFileSystem::OpenRegular(std::string_view name, int flags, int& handle) {
   // Without O_NONBLOCK a FIFO of that name would keep open() waiting for a writer.
-  const int fd = ::open(PathOf(name).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(PathOf(name).c_str(), flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat st {};
   int error = 0;
@@ -123,6 +131,11 @@ int PosixFileSystem::OpenOrCreate(std::string_view name, int& handle) {
 int PosixFileSystem::LockExclusive(int handle) {
   if (!Owns(handle)) return EBADF;
   return ::flock(handle, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::LockShared(int handle) {
+  if (!Owns(handle)) return EBADF;
+  return ::flock(handle, LOCK_SH | LOCK_NB) == 0 ? 0 : errno;
 }
 
 int PosixFileSystem::Seek(int handle, uint64_t offset) {

@@ -51,6 +51,8 @@ class FileSystem {
   // Opens an existing regular file for reading and writing, never creating or truncating it.
   // Something that is not a regular file is refused with EACCES (EISDIR for a directory).
   virtual int OpenExisting(std::string_view name, int& handle) = 0;
+  // Opens an existing regular file for reading only, refusing what OpenExisting refuses.
+  virtual int OpenForReading(std::string_view name, int& handle) = 0;
   // Creates a new file for reading and writing; EEXIST when the name is taken.
   virtual int CreateNew(std::string_view name, int& handle) = 0;
   // Opens the file of that name to hold a lock on it, creating an empty one when it is
@@ -59,6 +61,9 @@ class FileSystem {
   // Takes an exclusive lock on the whole file without waiting; EWOULDBLOCK when another open
   // of the file holds one.
   virtual int LockExclusive(int handle) = 0;
+  // Takes a shared lock, which any number of opens may hold at once but none beside an
+  // exclusive one, without waiting; EWOULDBLOCK when another open holds an exclusive one.
+  virtual int LockShared(int handle) = 0;
   // Moves the file position to `offset` bytes from the start.
   virtual int Seek(int handle, uint64_t offset) = 0;
   // Reads `size` bytes at the file position; `got` is less only at the end of the file.
@@ -103,9 +108,11 @@ class PosixFileSystem final : public FileSystem {
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
   int OpenExisting(std::string_view name, int& handle) override;
+  int OpenForReading(std::string_view name, int& handle) override;
   int CreateNew(std::string_view name, int& handle) override;
   int OpenOrCreate(std::string_view name, int& handle) override;
   int LockExclusive(int handle) override;
+  int LockShared(int handle) override;
   int Seek(int handle, uint64_t offset) override;
   int Read(int handle, uint8_t* buffer, size_t size, size_t& got) override;
   int Write(int handle, const uint8_t* data, size_t size, size_t& written) override;
@@ -122,6 +129,7 @@ class PosixFileSystem final : public FileSystem {
 
  private:
   std::string PathOf(std::string_view name) const;
+  int OpenRegular(std::string_view name, int flags, int& handle);
   int Adopt(int fd, int& handle);
   bool Owns(int handle) const;
 
