@@ -5,8 +5,9 @@ set -euo pipefail
 
 build_packages=(g++ cmake make pkg-config libncurses-dev librtmidi-dev)
 # jackd2, python3-jack-client, python3-rtmidi: the JACK server and the peers of the end-to-end
-# tests of the MIDI stacks.
-test_packages=(libgtest-dev python3 python3-pyte jackd2 python3-jack-client python3-rtmidi)
+# tests of the MIDI stacks; groff-base: the check of the manual page.
+test_packages=(libgtest-dev python3 python3-pyte jackd2 python3-jack-client python3-rtmidi
+  groff-base)
 
 packages=("${build_packages[@]}")
 if [ "${1:-build}" = test ]; then packages+=("${test_packages[@]}"); fi
