@@ -115,9 +115,9 @@ _rx11_argument() {
     return
   fi
   case $command:$position in
-    export:1 | import:1 | backup:1 | restore:1 | receive:1) what=kind ;;
-    export:2 | import:2 | backup:2 | restore:2) what=bank ;;
-    export:3 | import:3 | receive:2 | send:1) what=file ;;
+    export:1 | import:1 | backup:1 | restore:1 | receive:1) what='kind' ;;
+    export:2 | import:2 | backup:2 | restore:2) what='bank' ;;
+    export:3 | import:3 | receive:2 | send:1) what='file' ;;
   esac
   case $what in
     kind) _rx11_offer "$typed" pattern param ;;
