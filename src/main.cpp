@@ -1,30 +1,17 @@
 // rx11: control a Yamaha RX11 drum machine over MIDI from a terminal.
 
-#include <cstdlib>
 #include <iostream>
-#include <memory>
-#include <optional>
 #include <string>
 
-#include "platform/clock.h"
-#include "platform/connection/midi_device.h"
-#include "platform/connection/midi_log.h"
+#include "commands/invocation.h"
 #include "platform/connection/stack/rtmidi_connection.h"
 #include "platform/host/command_line.h"
 #include "platform/host/file_system.h"
-#include "platform/host/signals.h"
-#include "platform/mpu401/mpu401.h"
 #include "platform/pc/pc.h"
-#include "platform/pc/screen.h"
-#include "platform/pc/text_console.h"
 #include "platform/program_exit.h"
-#include "platform/terminal/poll_waiter.h"
-#include "platform/terminal/terminal.h"
 #include "platform/text/printable.h"
-#include "rx11/channel_argument.h"
 #include "rx11/init_file.h"
-#include "rx11/program.h"
-#include "sim/simulated_rx11.h"
+#include "wiring.h"
 
 namespace {
 
@@ -71,43 +58,6 @@ int Report(const ProgramExit& e) {
   return e.status();
 }
 
-std::string MidiDeviceName(const CommandLine& cl) {
-  if (cl.midi) return *cl.midi;
-  const char* from_env = std::getenv("RX11_MIDI");
-  if (from_env && *from_env) return from_env;
-  return "sim";
-}
-
-std::unique_ptr<MidiConnection> OpenConnection(const std::string& device, const Clock& clock) {
-  if (device == "sim") {
-    const char* fast = std::getenv("RX11_SIM_FAST");
-    return MakeSimulatedRx11(clock, fast && std::string(fast) == "1");
-  }
-  if (auto stack = ParseStackDevice(device)) return OpenStackConnection(device, *stack);
-  return OpenMidiDevice(device);
-}
-
-// Takes the terminal and runs the program on it; the terminal is restored before this
-// returns or throws.
-int RunOnTerminal(MidiConnection& midi, const Clock& clock, uint8_t channel) {
-  Screen screen;
-  Terminal terminal(screen, clock);
-  TextConsole console(screen, terminal);
-  PollWaiter waiter(terminal, midi, console);
-  Mpu401 mpu(midi, clock, waiter);
-  PosixFileSystem files;
-  Pc pc{console, mpu, clock, midi.Name(), files};
-  try {
-    const int status = RunRx11(pc, channel);
-    terminal.Restore();
-    return status;
-  } catch (...) {
-    terminal.Present(screen);
-    terminal.Restore();
-    throw;
-  }
-}
-
 // The MIDI ports the program can use, one a line, as --midi takes them. Needs no terminal and
 // opens no device.
 int ListMidi() {
@@ -118,20 +68,12 @@ int ListMidi() {
 int Run(const CommandLine& cl) {
   if (cl.init) {
     PosixFileSystem files;
-    return InitBankFile(files, std::cout, std::cerr);
+    return InitBankFile(files, cl.file.value_or(std::string(kBankFileName)), std::cout, std::cerr);
   }
   if (cl.list_midi) return ListMidi();
-  const uint8_t channel = SysExChannelArgument(cl.channel);
-  std::optional<MidiLogFile> log;
-  if (cl.midi_log) log.emplace(OpenMidiLog(*cl.midi_log));
-  SteadyClock clock;
-  // Before the connection starts a MIDI library's threads: they inherit the blocked signals, so
-  // that every signal reaches the main thread.
-  InstallSignalHandlers();
-  std::unique_ptr<MidiConnection> midi = OpenConnection(MidiDeviceName(cl), clock);
-  AcceptInputSignal();
-  if (log) midi = std::make_unique<LoggedConnection>(std::move(midi), std::move(*log));
-  return RunOnTerminal(*midi, clock, channel);
+  const Invocation inv = ResolveInvocation(cl);
+  if (inv.command == Command::kMenus) return RunMenus(cl, inv);
+  return RunCommandLine(cl, inv);
 }
 
 }  // namespace

@@ -45,11 +45,6 @@ std::string Cause(int dos_number) {
 
 }  // namespace
 
-std::string InitHint(const std::string& name) {
-  if (name == kBankFileName) return "rx11 --init creates one";
-  return "rx11 --init --file " + name + " creates one";
-}
-
 BankStore::BankStore(FileSystem& files, std::string name, Access access)
     : files_(files), name_(std::move(name)) {
   Lock(access);

@@ -43,7 +43,4 @@ class BankStore {
   std::vector<BankRecord> banks_;
 };
 
-// The line that tells the user how to make the missing bank file `name`.
-std::string InitHint(const std::string& name);
-
 }  // namespace rx11

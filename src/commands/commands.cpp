@@ -90,9 +90,9 @@ std::vector<uint8_t> StoredDump(const BankStore& store, const Invocation& inv) {
 void CheckHalfFree(const BankStore& store, const Invocation& inv) {
   const Description& desc = DescriptionOf(store.Bank(inv.bank), inv.kind);
   if (desc.length == 0 || inv.force) return;
-  Refuse(exit_status::kCannotCreate, BankIn(inv.bank, store.name()) + " holds " +
-                                         DumpName(inv.kind) + " \"" + ShownDescription(desc) +
-                                         "\"; --force replaces it");
+  Refuse(exit_status::kCannotCreate, "the " + DumpName(inv.kind) + " half of " +
+                                         BankIn(inv.bank, store.name()) + " holds \"" +
+                                         ShownDescription(desc) + "\"; --force replaces it");
 }
 
 void SetDescription(Description& desc, const std::string& cp437) {

@@ -29,7 +29,8 @@ void OpenForWriting(Pc& pc, const std::string& name, int& handle) {
   const int number = DosErrorNumber(error, FileOp::kOpen);
   std::string hint;
   if (number == dos_error::kFileNotFound) {
-    hint = "rx11: there is no " + name + " in this directory; rx11 --init creates one";
+    const std::string where = name == kBankFileName ? " in this directory" : "";
+    hint = "rx11: there is no " + name + where + "; " + InitHint(name);
   }
   RuntimeError(pc, number, FileOp::kOpen, 0, hint);
 }
@@ -57,6 +58,11 @@ int ReplaceBank(FileSystem& files, const std::string& name, BankFile& file, uint
 }
 
 }  // namespace
+
+std::string InitHint(const std::string& name) {
+  if (name == kBankFileName) return "rx11 --init creates one";
+  return "rx11 --init --file " + name + " creates one";
+}
 
 [[noreturn]] void RuntimeError(Pc& pc, int number, FileOp op, uint16_t bank,
                                std::string_view hint) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -93,6 +94,9 @@ void ReadBank(Pc& pc, BankFile& file, uint8_t bank, BankRecord& rec);
 void WriteBank(Pc& pc, BankFile& file, uint8_t bank, const BankRecord& rec);
 // Closes the file, releasing the lock.
 void CloseBankFile(Pc& pc, BankFile& file);
+
+// How to make the missing bank file `name`: "rx11 --init creates one".
+std::string InitHint(const std::string& name);
 
 // Ends the program with run-time error `number` at `op` (bank `bank`); `hint`, when given, is
 // a line that standard error shows after it.

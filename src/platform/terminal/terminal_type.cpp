@@ -2,6 +2,7 @@
 
 #include <ncurses.h>
 #include <term.h>
+#include <unistd.h>
 
 namespace rx11 {
 
@@ -13,6 +14,10 @@ bool CanPlaceCursor(const std::string& type, int fd) {
   const bool can = address != nullptr && address != reinterpret_cast<const char*>(-1);
   del_curterm(cur_term);
   return can;
+}
+
+bool IsTerminal(int fd) {
+  return isatty(fd) == 1;
 }
 
 }  // namespace rx11

@@ -10,4 +10,8 @@ namespace rx11 {
 // it is.
 bool CanPlaceCursor(const std::string& type, int fd);
 
+// Whether the descriptor `fd` is a terminal (a command shows its progress on standard error
+// only when it is one).
+bool IsTerminal(int fd);
+
 }  // namespace rx11
