@@ -252,14 +252,14 @@ TEST(DumpMenu, SendingABankReaddressesTheDumpToTheChannelAndLeavesTheFileAlone) 
       {"1", '3', Half::kPatternSong, 0x02, 2, 0x02, "Sending Pattern/Song Data Dump to RX11"},
       {"1", '0', Half::kPatternSong, 0x05, 15, 0x0F, "Sending Pattern/Song Data Dump to RX11"},
       {"3", '6', Half::kParameter, 0x00, 2, 0x02, "Sending Parameter Data Dump to RX11"},
-      {"3", '9', Half::kParameter, 0x31, 0, 0x30, "Sending Parameter Data Dump to RX11"},
+      {"3", '9', Half::kParameter, 0x0A, 0, 0x00, "Sending Parameter Data Dump to RX11"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("item ") + c.item + " bank " + c.bank);
     std::vector<uint8_t> file = DescribedBanks();
     const uint8_t bank = static_cast<uint8_t>(c.bank - '0');
     const size_t at = bank * kBankRecordSize + testing::DumpOffset(c.half);
-    file[at + 2] = c.stored;
+    testing::SetWholeDump(file, bank, c.half, c.stored);
     DumpRig d(file);
     std::string row11;  // as the dump goes out
     d.instrument.on_send = [&](uint8_t) { row11 = d.screen.RowText(11); };
