@@ -271,7 +271,7 @@ class Endings(Rx11TestCase):
                 if how == "key":
                     rx.keys("\x03")
                 else:
-                    rx.process.send_signal(signal.SIGINT)
+                    rx.send_signal(signal.SIGINT)
                 self.assertEqual(rx.wait_exit(), 255)
                 self.assertEqual(rx.stderr(), "^C\n")
                 output = bytes(rx.output)
@@ -283,7 +283,7 @@ class Endings(Rx11TestCase):
             with self.subTest(signal=sig):
                 rx = self.start()
                 rx.expect("Select 1-9")
-                rx.process.send_signal(sig)
+                rx.send_signal(sig)
                 self.assertEqual(rx.wait_exit(), 128 + sig)
                 self.assertIn(b"\x1b[?1049l", bytes(rx.output))
                 self.assertEqual(rx.modes(), fresh_terminal_modes())
@@ -291,9 +291,8 @@ class Endings(Rx11TestCase):
     def test_the_terminal_hanging_up_ends_the_program_as_sighup(self):
         rx = self.start()
         rx.expect("Select 1-9")
-        os.close(rx.master)
-        rx.master = -1
-        self.assertEqual(rx.process.wait(timeout=10), 128 + signal.SIGHUP)
+        rx.hang_up()
+        self.assertEqual(rx.wait_exit(), 128 + signal.SIGHUP)
 
     def test_q_leaves_the_alternate_screen(self):
         rx = self.start()
