@@ -3,17 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
-#include <cerrno>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "mpu_uart/mpu_uart.h"
-#include "platform/mpu401/mpu401.h"
 #include "platform/pc/screen.h"
-#include "platform/pc/text_console.h"
 #include "platform/program_exit.h"
 #include "support/bank_rig.h"
 #include "support/fakes.h"
@@ -23,76 +18,14 @@ namespace rx11 {
 namespace {
 
 using testing::DescribedBanks;
-using testing::FakeClock;
 using testing::FakeWaiter;
 using testing::FaultyFileSystem;
 using testing::Half;
 using testing::Hex;
 using testing::Row;
 using testing::ScriptedInstrument;
-using testing::ScriptExhausted;
+using testing::ScriptedKeyboard;
 using testing::SetDescription;
-using testing::TempDir;
-
-// A keyboard with two kinds of keys: those typed ahead, which wait in the buffer (and end a
-// dump capture), and answers, which the user types only when the program waits for a key.
-// The screen is noted each time an answer is taken, as the user saw it.
-class PromptedKeyboard final : public Keyboard {
- public:
-  explicit PromptedKeyboard(const Screen& screen) : screen_(screen) {}
-
-  void TypeAhead(std::string_view keys) {
-    for (char c : keys) ahead_.push_back(static_cast<uint8_t>(c));
-  }
-  // Returns the index of the answer's first key, for Seen().
-  size_t Answer(std::string_view keys) {
-    const size_t first = answered_ + answers_.size();
-    for (char c : keys) answers_.push_back(static_cast<int>(static_cast<uint8_t>(c)));
-    return first;
-  }
-  // Ctrl-C pressed when the program next waits for a key.
-  void AnswerBreak() { answers_.push_back(kBreak); }
-  void Break() { break_ = true; }
-
-  // Screen row `row` as it was when answer key `index` was taken.
-  std::string Seen(size_t index, int row) const { return seen_.at(index).at(row - 1); }
-
-  bool KeyWaiting() override { return !ahead_.empty(); }
-  uint8_t NextKey() override {
-    if (!ahead_.empty()) {
-      const uint8_t code = ahead_.front();
-      ahead_.pop_front();
-      return code;
-    }
-    if (answers_.empty()) throw ScriptExhausted("the program waits for a key the script lacks");
-    Note();
-    const int code = answers_.front();
-    answers_.pop_front();
-    ++answered_;
-    if (code == kBreak) {
-      break_ = true;
-      return 0;
-    }
-    return static_cast<uint8_t>(code);
-  }
-  bool TakeBreak() override { return std::exchange(break_, false); }
-  void Flush() override { ahead_.clear(); }
-
- private:
-  static constexpr int kBreak = -1;
-  void Note() {
-    std::array<std::string, Screen::kRows> rows;
-    for (int r = 1; r <= Screen::kRows; ++r) rows[r - 1] = screen_.RowText(r);
-    seen_.push_back(rows);
-  }
-
-  const Screen& screen_;
-  std::deque<uint8_t> ahead_;
-  std::deque<int> answers_;
-  size_t answered_ = 0;
-  bool break_ = false;
-  std::vector<std::array<std::string, Screen::kRows>> seen_;
-};
 
 // A dump as the instrument sends it: F0 43 0n TYPE, data bytes (seven bits, never FE), F7.
 std::vector<uint8_t> Dump(size_t size, uint8_t type, uint8_t seed) {
@@ -133,13 +66,12 @@ std::vector<uint8_t> BreakMessage(uint8_t channel) {
   return {0xF0, 0x43, static_cast<uint8_t>(0x10 + channel), 0x03, 0x7E, 0x00, 0xF7};
 }
 
-// The menu on a PC whose instrument answers dump requests, over RX11.DAT in a temp dir.
-struct DumpRig {
-  explicit DumpRig(const std::vector<uint8_t>& file = DescribedBanks()) {
-    if (!file.empty()) dir.WriteFile("RX11.DAT", file);
+// The menu over RX11.DAT in a temporary directory, on a PC whose instrument answers dump
+// requests while `answer` holds.
+struct DumpRig : testing::BankRig {
+  explicit DumpRig(const std::vector<uint8_t>& file = DescribedBanks()) : BankRig(file) {
     instrument.on_send = [this](uint8_t) { AnswerRequests(); };
   }
-  std::vector<uint8_t> File() const { return dir.ReadFile("RX11.DAT"); }
 
   // What was sent after the break message that entering the menu sends.
   std::vector<uint8_t> SentAfterBreak(uint8_t channel) const {
@@ -166,8 +98,8 @@ struct DumpRig {
   // ended the program with, or -1 when it returned.
   int Run(uint8_t channel = 0) {
     try {
-      MpuReset(pc);
-      DumpMenu(pc, channel);
+      MpuReset(rig.pc);
+      DumpMenu(rig.pc, channel);
       return -1;
     } catch (const ProgramExit& e) {
       message = e.what();
@@ -175,17 +107,10 @@ struct DumpRig {
     }
   }
 
-  TempDir dir;
-  PosixFileSystem real{dir.path()};
-  FaultyFileSystem files{real};
-  Screen screen;
-  PromptedKeyboard keyboard{screen};
-  TextConsole console{screen, keyboard};
-  FakeClock clock;
-  ScriptedInstrument instrument;
-  FakeWaiter waiter{clock};
-  Mpu401 mpu{instrument, clock, waiter};
-  Pc pc{console, mpu, clock, "scripted", files};
+  const Screen& screen = rig.screen;
+  ScriptedKeyboard& keyboard = rig.keyboard;
+  ScriptedInstrument& instrument = rig.instrument;
+  FakeWaiter& waiter = rig.waiter;
   bool answer = true;
   std::string message;
 };
@@ -394,7 +319,7 @@ TEST(DumpMenu, AKeyDuringTheCaptureEndsItWithFfAndChoosesTheBank) {
   bool typed = false;
   d.waiter.on_park = [&] {
     if (!replied || typed || d.instrument.Unread() != 0) return;
-    d.keyboard.TypeAhead("3");
+    d.keyboard.Type("3");
     typed = true;
   };
   d.keyboard.Answer("2");
