@@ -90,7 +90,9 @@ void SendDump(Pc& pc, DumpMenuState& m, const DumpKind& kind) {
   SendBytes(pc, dump);
 }
 
-// A key ends the capture: it stays waiting, for the bank list to read.
+// A key ends the capture: it stays waiting, for the bank list to read. While it waits,
+// MpuReceive gives -1 for every byte still to come and the capture keeps the low eight bits of
+// each result, so the rest of the buffer is FF; it is filled at once rather than by a call a byte.
 void Capture(Pc& pc, std::span<uint8_t> into) {
   for (size_t i = 0; i < into.size(); ++i) {
     const int16_t byte = MpuReceive(pc);
