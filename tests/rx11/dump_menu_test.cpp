@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "mpu_uart/mpu_uart.h"
+#include "platform/pc/port_io.h"
 #include "platform/pc/screen.h"
 #include "platform/program_exit.h"
 #include "support/bank_rig.h"
@@ -66,8 +68,24 @@ std::vector<uint8_t> BreakMessage(uint8_t channel) {
   return {0xF0, 0x43, static_cast<uint8_t>(0x10 + channel), 0x03, 0x7E, 0x00, 0xF7};
 }
 
+// The interface's ports, every write to them noted: "command FF", "data F0".
+class NotedPorts final : public PortIo {
+ public:
+  explicit NotedPorts(PortIo& ports) : ports_(ports) {}
+  uint8_t In(uint16_t port) override { return ports_.In(port); }
+  void Out(uint16_t port, uint8_t value) override {
+    writes.push_back((port == 0x331 ? "command " : "data ") + Hex({value}));
+    ports_.Out(port, value);
+  }
+
+  std::vector<std::string> writes;
+
+ private:
+  PortIo& ports_;
+};
+
 // The menu over RX11.DAT in a temporary directory, on a PC whose instrument answers dump
-// requests while `answer` holds.
+// requests while `answer` holds, its port writes noted.
 struct DumpRig : testing::BankRig {
   explicit DumpRig(const std::vector<uint8_t>& file = DescribedBanks()) : BankRig(file) {
     instrument.on_send = [this](uint8_t) { AnswerRequests(); };
@@ -98,8 +116,9 @@ struct DumpRig : testing::BankRig {
   // ended the program with, or -1 when it returned.
   int Run(uint8_t channel = 0) {
     try {
-      MpuReset(rig.pc);
-      DumpMenu(rig.pc, channel);
+      MpuReset(pc);
+      ports.writes.clear();
+      DumpMenu(pc, channel);
       return -1;
     } catch (const ProgramExit& e) {
       message = e.what();
@@ -107,7 +126,9 @@ struct DumpRig : testing::BankRig {
     }
   }
 
-  const Screen& screen = rig.screen;
+  NotedPorts ports{rig.mpu};
+  Pc pc{rig.console, ports, rig.clock, "scripted", files};
+  Screen& screen = rig.screen;
   ScriptedKeyboard& keyboard = rig.keyboard;
   ScriptedInstrument& instrument = rig.instrument;
   FakeWaiter& waiter = rig.waiter;
@@ -240,21 +261,30 @@ TEST(DumpMenu, SavingIntoAnOccupiedBankAsksBeforeOverwriting) {
   struct Case {
     const SaveCase& save;
     char bank;
+    std::string desc;    // stored in the bank's half
     const char* answer;  // keys at the question
     bool overwrite;
   };
   const Case cases[] = {
-      {kSaves[0], '7', "y", true},
-      {kSaves[0], '7', "qxN", false},
-      {kSaves[1], '2', "Y", true},
-      {kSaves[1], '2', "n", false},
+      {kSaves[0], '7', "Song 7", "y", true},
+      {kSaves[0], '7', "Song 7", "qxN", false},
+      // Q and other keys are not answers: a Q taken as no would leave the Y to the menu.
+      {kSaves[0], '7', "Song 7", "q3Y", true},
+      {kSaves[1], '2', "Kit 2", "Y", true},
+      {kSaves[1], '2', "Kit 2", "n", false},
+      {kSaves[1], '2', "Kit 2", "Q\ry", true},
+      // One character is a description.
+      {kSaves[0], '5', "X", "y", true},
+      {kSaves[1], '8', "K", "N", false},
+      // Bytes from the file are shown, never acted on.
+      {kSaves[0], '4', "a\rb\nc\a\bd", "Y", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.save.item) + " answer " + c.answer);
-    DumpRig d;
+    SCOPED_TRACE(std::string(c.save.item) + " bank " + c.bank + " answer " + c.answer);
     const uint8_t bank = static_cast<uint8_t>(c.bank - '0');
-    const std::string desc =
-        (c.save.half == Half::kPatternSong ? "Song " : "Kit ") + std::to_string(bank);
+    std::vector<uint8_t> file = DescribedBanks();
+    SetDescription(file, bank, c.save.half, c.desc);
+    DumpRig d(file);
     d.keyboard.Answer(c.save.item);
     d.keyboard.Answer(std::string(1, c.bank));
     const size_t question = d.keyboard.Answer(c.answer);
@@ -262,15 +292,16 @@ TEST(DumpMenu, SavingIntoAnOccupiedBankAsksBeforeOverwriting) {
     if (c.overwrite) d.keyboard.Answer("q");
     EXPECT_EQ(d.Run(), -1);
     const std::string asked =
-        "Do You Wish to Overwrite Data Bank #" + std::to_string(bank) + " [" + desc + "] (Y/N) ?";
+        "Do You Wish to Overwrite Data Bank #" + std::to_string(bank) + " [" + c.desc + "] (Y/N) ?";
     EXPECT_EQ(d.keyboard.Seen(question, 11), Row(asked));
+    EXPECT_EQ(d.screen.TakeBells(), 0);
     if (c.overwrite) {
       EXPECT_EQ(d.keyboard.Seen(next, 11), Row(asked));  // the Y is not shown
       EXPECT_EQ(d.keyboard.Seen(next, 13),
                 Row("Enter Data Bank Description (Up to 25 Characters) : "));
-      EXPECT_EQ(d.File(), Stored(DescribedBanks(), bank, c.save.half, *c.save.reply, "New"));
+      EXPECT_EQ(d.File(), Stored(file, bank, c.save.half, *c.save.reply, "New"));
     } else {
-      EXPECT_EQ(d.File(), DescribedBanks());
+      EXPECT_EQ(d.File(), file);
       EXPECT_FALSE(Wrote(d.files));
     }
   }
@@ -285,6 +316,30 @@ TEST(DumpMenu, ADescriptionKeepsItsFirstTwentyFiveCharacters) {
   EXPECT_EQ(d.Run(), -1);
   EXPECT_EQ(d.File(), Stored(DescribedBanks(), 3, Half::kPatternSong, kPatternReply,
                              "abcdefghijklmnopqrstuvwxy"));
+}
+
+// A reset drops whatever still waits at the interface, a reply to an abandoned request say, so
+// that the capture starts with the reply to this one.
+TEST(DumpMenu, ASaveResetsTheInterfaceBeforeItSendsTheRequest) {
+  for (const SaveCase& c : kSaves) {
+    SCOPED_TRACE(c.item);
+    DumpRig d;
+    d.keyboard.Answer(c.item);
+    d.keyboard.Answer("q");
+    d.keyboard.Answer("q");
+    EXPECT_EQ(d.Run(1), -1);
+    std::string writes;
+    for (const std::string& w : d.ports.writes) writes += w + ", ";
+    std::string request;
+    for (uint8_t byte : {0xF0, 0x43, 0x21, int{c.request_type}, 0xF7}) {
+      request += "data " + Hex({static_cast<uint8_t>(byte)}) + ", ";
+    }
+    const std::string brk = "data F0, data 43, data 11, data 03, data 7E, data 00, data F7, ";
+    // A reset written while the interface is still in UART mode may go unacknowledged and be
+    // written again.
+    EXPECT_TRUE(std::regex_match(writes, std::regex(brk + "(command FF, )+command 3F, " + request)))
+        << writes;
+  }
 }
 
 TEST(DumpMenu, AnEmptyDescriptionStoresTheDumpAndLeavesTheHalfEmpty) {
