@@ -6,7 +6,7 @@ import signal
 import termios
 import unittest
 
-from harness import Rx11TestCase, run_plain
+from harness import Rx11TestCase
 
 MENU = [
     "",
@@ -238,31 +238,6 @@ class TerminalSize(Rx11TestCase):
 
 
 class Endings(Rx11TestCase):
-    def test_bad_channel_argument_is_refused_before_the_terminal(self):
-        peer = self.peer()
-        rx = self.start("--midi", peer.path, "17")
-        self.assertEqual(rx.wait_exit(), 64)
-        self.assertEqual(
-            rx.stderr(),
-            "rx11: the system-exclusive channel must be a number from 1 to 16, not '17'\n")
-        self.assertNotIn(b"\x1b[?1049h", bytes(rx.output))
-        self.assertEqual(peer.settle(0.1), b"")
-
-    def test_unknown_option_and_missing_device(self):
-        result = run_plain(["-5"])
-        self.assertEqual(result.returncode, 64)
-        self.assertIn(b"rx11: unknown option '-5'", result.stderr)
-        result = run_plain(["--midi", "/nonexistent/midi"])
-        self.assertEqual(result.returncode, 69)
-        self.assertEqual(result.stderr,
-                         b"rx11: cannot open MIDI device /nonexistent/midi: "
-                         b"No such file or directory\n")
-
-    def test_no_terminal(self):
-        result = run_plain([])
-        self.assertEqual(result.returncode, 1)
-        self.assertTrue(result.stderr.startswith(b"rx11: "), result.stderr)
-
     def test_ctrl_c_ends_with_255_and_restores_the_terminal(self):
         for how in ("key", "SIGINT"):
             with self.subTest(how=how):

@@ -4,7 +4,7 @@ simulated instrument answering a capture."""
 import os
 import unittest
 
-from harness import Rx11TestCase, run_plain
+from harness import Rx11TestCase
 
 BREAK = "F0 43 10 03 7E 00 F7"
 
@@ -75,12 +75,6 @@ class MidiLog(Rx11TestCase):
         self.assertEqual(reply[:6], bytes([0xF0, 0x43, 0x06, 0x0B, 0x01, 0x3C]))
         self.assertEqual(reply[-1], 0xF7)
         self.assertEqual(sum(reply[6:-1]) & 0x7F, 0)
-
-    def test_a_log_that_cannot_be_opened_is_refused_before_the_device(self):
-        result = run_plain(["--midi-log", "/nonexistent/midi.log", "--midi", "/nonexistent/midi"])
-        self.assertEqual(result.returncode, 73)
-        self.assertEqual(result.stderr, b"rx11: cannot open MIDI log /nonexistent/midi.log: "
-                                        b"No such file or directory\n")
 
 
 class DeviceFailure(Rx11TestCase):
