@@ -59,6 +59,29 @@ def environment(changes=None):
     return env
 
 
+class Screen(pyte.Screen):
+    """pyte's screen with REP (CSI n b: the last character drawn, n times more), which ncurses
+    sends for a run of one character where the terminal description offers it, as xterm's
+    does; pyte leaves it out."""
+
+    def __init__(self, columns, rows):
+        super().__init__(columns, rows)
+        self.last_drawn = None
+
+    def draw(self, data):
+        super().draw(data)
+        if data:
+            self.last_drawn = data[-1]
+
+    def repeat_last_drawn(self, count=1, *rest, **kwargs):
+        if self.last_drawn is not None:
+            self.draw(self.last_drawn * max(count, 1))
+
+
+class ByteStream(pyte.ByteStream):
+    csi = dict(pyte.ByteStream.csi, b="repeat_last_drawn")
+
+
 class MidiPeer:
     """The instrument side of a pseudo-terminal MIDI device: the program opens `path`, the
     peer reads and writes `master`."""
@@ -134,8 +157,8 @@ class Program:
             (os.POSIX_SPAWN_OPEN, 2, self.stderr_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC,
              0o644),
         ]
-        self.screen = pyte.Screen(columns, rows)
-        self.stream = pyte.ByteStream(self.screen)
+        self.screen = Screen(columns, rows)
+        self.stream = ByteStream(self.screen)
         self.output = bytearray()
         self.status = None
         self.read_at = None  # when the latest read from the terminal returned
