@@ -212,18 +212,6 @@ TEST(DumpMenu, SendingABankReaddressesTheDumpToTheChannelAndLeavesTheFileAlone) 
   }
 }
 
-TEST(DumpMenu, QAtTheBankListSendsNothing) {
-  for (const char* item : {"1", "3"}) {
-    SCOPED_TRACE(item);
-    DumpRig d;
-    d.keyboard.Answer(item);
-    d.keyboard.Answer("q");
-    d.keyboard.Answer("q");
-    EXPECT_EQ(d.Run(), -1);
-    EXPECT_EQ(d.SentAfterBreak(0), std::vector<uint8_t>{});
-  }
-}
-
 struct SaveCase {
   const char* item;
   Half half;
@@ -386,14 +374,20 @@ TEST(DumpMenu, AKeyDuringTheCaptureEndsItWithFfAndChoosesTheBank) {
   EXPECT_EQ(d.File(), Stored(DescribedBanks(), 3, Half::kPatternSong, captured, "Part"));
 }
 
-TEST(DumpMenu, QAtTheBankListAfterACaptureWritesNothing) {
-  for (const SaveCase& c : kSaves) {
+TEST(DumpMenu, QAtTheBankListEndsTheItemWithNothingMoreSentOrWritten) {
+  struct Case {
+    const char* item;
+    const char* sent;  // after the break
+  };
+  const Case cases[] = {{"1", ""}, {"2", "F0 43 20 7E F7"}, {"3", ""}, {"4", "F0 43 20 0B F7"}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
     DumpRig d;
     d.keyboard.Answer(c.item);
     d.keyboard.Answer("q");
     d.keyboard.Answer("q");
     EXPECT_EQ(d.Run(), -1);
+    EXPECT_EQ(Hex(d.SentAfterBreak(0)), c.sent);
     EXPECT_EQ(d.File(), DescribedBanks());
     EXPECT_FALSE(Wrote(d.files));
   }
