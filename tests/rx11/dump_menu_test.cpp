@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -316,17 +315,21 @@ TEST(DumpMenu, ASaveResetsTheInterfaceBeforeItSendsTheRequest) {
     d.keyboard.Answer("q");
     d.keyboard.Answer("q");
     EXPECT_EQ(d.Run(1), -1);
-    std::string writes;
-    for (const std::string& w : d.ports.writes) writes += w + ", ";
-    std::string request;
-    for (uint8_t byte : {0xF0, 0x43, 0x21, int{c.request_type}, 0xF7}) {
-      request += "data " + Hex({static_cast<uint8_t>(byte)}) + ", ";
-    }
-    const std::string brk = "data F0, data 43, data 11, data 03, data 7E, data 00, data F7, ";
     // A reset written while the interface is still in UART mode may go unacknowledged and be
-    // written again.
-    EXPECT_TRUE(std::regex_match(writes, std::regex(brk + "(command FF, )+command 3F, " + request)))
-        << writes;
+    // written again: a run of resets counts as one.
+    std::vector<std::string> writes;
+    for (const std::string& w : d.ports.writes) {
+      if (w != "command FF" || writes.empty() || writes.back() != w) writes.push_back(w);
+    }
+    std::vector<std::string> expected;
+    for (uint8_t byte : BreakMessage(1)) expected.push_back("data " + Hex({byte}));
+    expected.push_back("command FF");
+    expected.push_back("command 3F");
+    for (uint8_t byte :
+         {uint8_t{0xF0}, uint8_t{0x43}, uint8_t{0x21}, c.request_type, uint8_t{0xF7}}) {
+      expected.push_back("data " + Hex({byte}));
+    }
+    EXPECT_EQ(writes, expected);
   }
 }
 
