@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "mpu_uart/mpu_uart.h"
-#include "platform/mpu401/mpu401.h"
+#include "platform/pc/port_io.h"
 #include "platform/pc/screen.h"
-#include "platform/pc/text_console.h"
 #include "platform/program_exit.h"
 #include "support/bank_rig.h"
 #include "support/fakes.h"
@@ -24,76 +23,14 @@ namespace rx11 {
 namespace {
 
 using testing::DescribedBanks;
-using testing::FakeClock;
 using testing::FakeWaiter;
 using testing::FaultyFileSystem;
 using testing::Half;
 using testing::Hex;
 using testing::Row;
 using testing::ScriptedInstrument;
-using testing::ScriptExhausted;
+using testing::ScriptedKeyboard;
 using testing::SetDescription;
-using testing::TempDir;
-
-// A keyboard with two kinds of keys: those typed ahead, which wait in the buffer (and end a
-// dump capture), and answers, which the user types only when the program waits for a key.
-// The screen is noted each time an answer is taken, as the user saw it.
-class PromptedKeyboard final : public Keyboard {
- public:
-  explicit PromptedKeyboard(const Screen& screen) : screen_(screen) {}
-
-  void TypeAhead(std::string_view keys) {
-    for (char c : keys) ahead_.push_back(static_cast<uint8_t>(c));
-  }
-  // Returns the index of the answer's first key, for Seen().
-  size_t Answer(std::string_view keys) {
-    const size_t first = answered_ + answers_.size();
-    for (char c : keys) answers_.push_back(static_cast<int>(static_cast<uint8_t>(c)));
-    return first;
-  }
-  // Ctrl-C pressed when the program next waits for a key.
-  void AnswerBreak() { answers_.push_back(kBreak); }
-  void Break() { break_ = true; }
-
-  // Screen row `row` as it was when answer key `index` was taken.
-  std::string Seen(size_t index, int row) const { return seen_.at(index).at(row - 1); }
-
-  bool KeyWaiting() override { return !ahead_.empty(); }
-  uint8_t NextKey() override {
-    if (!ahead_.empty()) {
-      const uint8_t code = ahead_.front();
-      ahead_.pop_front();
-      return code;
-    }
-    if (answers_.empty()) throw ScriptExhausted("the program waits for a key the script lacks");
-    Note();
-    const int code = answers_.front();
-    answers_.pop_front();
-    ++answered_;
-    if (code == kBreak) {
-      break_ = true;
-      return 0;
-    }
-    return static_cast<uint8_t>(code);
-  }
-  bool TakeBreak() override { return std::exchange(break_, false); }
-  void Flush() override { ahead_.clear(); }
-
- private:
-  static constexpr int kBreak = -1;
-  void Note() {
-    std::array<std::string, Screen::kRows> rows;
-    for (int r = 1; r <= Screen::kRows; ++r) rows[r - 1] = screen_.RowText(r);
-    seen_.push_back(rows);
-  }
-
-  const Screen& screen_;
-  std::deque<uint8_t> ahead_;
-  std::deque<int> answers_;
-  size_t answered_ = 0;
-  bool break_ = false;
-  std::vector<std::array<std::string, Screen::kRows>> seen_;
-};
 
 // A dump as the instrument sends it: F0 43 0n TYPE, data bytes (seven bits, never FE), F7.
 std::vector<uint8_t> Dump(size_t size, uint8_t type, uint8_t seed) {
@@ -141,13 +78,28 @@ std::vector<uint8_t> BreakMessage(uint8_t channel) {
   return {0xF0, 0x43, static_cast<uint8_t>(0x10 + channel), 0x03, 0x7E, 0x00, 0xF7};
 }
 
-// The menu on a PC whose instrument answers dump requests, over RX11.DAT in a temp dir.
-struct DumpRig {
-  explicit DumpRig(const std::vector<uint8_t>& file = DescribedBanks()) {
-    if (!file.empty()) dir.WriteFile("RX11.DAT", file);
+// The interface's ports, every write to them noted: "command FF", "data F0".
+class NotedPorts final : public PortIo {
+ public:
+  explicit NotedPorts(PortIo& ports) : ports_(ports) {}
+  uint8_t In(uint16_t port) override { return ports_.In(port); }
+  void Out(uint16_t port, uint8_t value) override {
+    writes.push_back((port == 0x331 ? "command " : "data ") + Hex({value}));
+    ports_.Out(port, value);
+  }
+
+  std::vector<std::string> writes;
+
+ private:
+  PortIo& ports_;
+};
+
+// The menu over RX11.DAT in a temporary directory, on a PC whose instrument answers dump
+// requests while `answer` holds, its port writes noted.
+struct DumpRig : testing::BankRig {
+  explicit DumpRig(const std::vector<uint8_t>& file = DescribedBanks()) : BankRig(file) {
     instrument.on_send = [this](uint8_t) { AnswerRequests(); };
   }
-  std::vector<uint8_t> File() const { return dir.ReadFile("RX11.DAT"); }
 
   // What was sent after the break message that entering the menu sends.
   std::vector<uint8_t> SentAfterBreak(uint8_t channel) const {
@@ -175,6 +127,7 @@ struct DumpRig {
   int Run(uint8_t channel = 0) {
     try {
       MpuReset(pc);
+      ports.writes.clear();
       DumpMenu(pc, channel);
       return -1;
     } catch (const ProgramExit& e) {
@@ -183,17 +136,12 @@ struct DumpRig {
     }
   }
 
-  TempDir dir;
-  PosixFileSystem real{dir.path()};
-  FaultyFileSystem files{real};
-  Screen screen;
-  PromptedKeyboard keyboard{screen};
-  TextConsole console{screen, keyboard};
-  FakeClock clock;
-  ScriptedInstrument instrument;
-  FakeWaiter waiter{clock};
-  Mpu401 mpu{instrument, clock, waiter};
-  Pc pc{console, mpu, clock, "scripted", files};
+  NotedPorts ports{rig.mpu};
+  Pc pc{rig.console, ports, rig.clock, "scripted", files};
+  Screen& screen = rig.screen;
+  ScriptedKeyboard& keyboard = rig.keyboard;
+  ScriptedInstrument& instrument = rig.instrument;
+  FakeWaiter& waiter = rig.waiter;
   bool answer = true;
   // What a reply looks like on the cable.
   std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)> on_wire = WithActiveSensing;
@@ -278,18 +226,6 @@ TEST(DumpMenu, SendingABankReaddressesTheDumpToTheChannelAndLeavesTheFileAlone) 
   }
 }
 
-TEST(DumpMenu, QAtTheBankListSendsNothing) {
-  for (const char* item : {"1", "3"}) {
-    SCOPED_TRACE(item);
-    DumpRig d;
-    d.keyboard.Answer(item);
-    d.keyboard.Answer("q");
-    d.keyboard.Answer("q");
-    EXPECT_EQ(d.Run(), -1);
-    EXPECT_EQ(d.SentAfterBreak(0), std::vector<uint8_t>{});
-  }
-}
-
 struct SaveCase {
   const char* item;
   Half half;
@@ -346,21 +282,30 @@ TEST(DumpMenu, SavingIntoAnOccupiedBankAsksBeforeOverwriting) {
   struct Case {
     const SaveCase& save;
     char bank;
+    std::string desc;    // stored in the bank's half
     const char* answer;  // keys at the question
     bool overwrite;
   };
   const Case cases[] = {
-      {kSaves[0], '7', "y", true},
-      {kSaves[0], '7', "qxN", false},
-      {kSaves[1], '2', "Y", true},
-      {kSaves[1], '2', "n", false},
+      {kSaves[0], '7', "Song 7", "y", true},
+      {kSaves[0], '7', "Song 7", "qxN", false},
+      // Q and other keys are not answers: a Q taken as no would leave the Y to the menu.
+      {kSaves[0], '7', "Song 7", "q3Y", true},
+      {kSaves[1], '2', "Kit 2", "Y", true},
+      {kSaves[1], '2', "Kit 2", "n", false},
+      {kSaves[1], '2', "Kit 2", "Q\ry", true},
+      // One character is a description.
+      {kSaves[0], '5', "X", "y", true},
+      {kSaves[1], '8', "K", "N", false},
+      // Bytes from the file are shown, never acted on.
+      {kSaves[0], '4', "a\rb\nc\a\bd", "Y", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.save.item) + " answer " + c.answer);
-    DumpRig d;
+    SCOPED_TRACE(std::string(c.save.item) + " bank " + c.bank + " answer " + c.answer);
     const uint8_t bank = static_cast<uint8_t>(c.bank - '0');
-    const std::string desc =
-        (c.save.half == Half::kPatternSong ? "Song " : "Kit ") + std::to_string(bank);
+    std::vector<uint8_t> file = DescribedBanks();
+    SetDescription(file, bank, c.save.half, c.desc);
+    DumpRig d(file);
     d.keyboard.Answer(c.save.item);
     d.keyboard.Answer(std::string(1, c.bank));
     const size_t question = d.keyboard.Answer(c.answer);
@@ -368,15 +313,16 @@ TEST(DumpMenu, SavingIntoAnOccupiedBankAsksBeforeOverwriting) {
     if (c.overwrite) d.keyboard.Answer("q");
     EXPECT_EQ(d.Run(), -1);
     const std::string asked =
-        "Do You Wish to Overwrite Data Bank #" + std::to_string(bank) + " [" + desc + "] (Y/N) ?";
+        "Do You Wish to Overwrite Data Bank #" + std::to_string(bank) + " [" + c.desc + "] (Y/N) ?";
     EXPECT_EQ(d.keyboard.Seen(question, 11), Row(asked));
+    EXPECT_EQ(d.screen.TakeBells(), 0);
     if (c.overwrite) {
       EXPECT_EQ(d.keyboard.Seen(next, 11), Row(asked));  // the Y is not shown
       EXPECT_EQ(d.keyboard.Seen(next, 13),
                 Row("Enter Data Bank Description (Up to 25 Characters) : "));
-      EXPECT_EQ(d.File(), Stored(DescribedBanks(), bank, c.save.half, *c.save.reply, "New"));
+      EXPECT_EQ(d.File(), Stored(file, bank, c.save.half, *c.save.reply, "New"));
     } else {
-      EXPECT_EQ(d.File(), DescribedBanks());
+      EXPECT_EQ(d.File(), file);
       EXPECT_FALSE(Wrote(d.files));
     }
   }
@@ -391,6 +337,34 @@ TEST(DumpMenu, ADescriptionKeepsItsFirstTwentyFiveCharacters) {
   EXPECT_EQ(d.Run(), -1);
   EXPECT_EQ(d.File(), Stored(DescribedBanks(), 3, Half::kPatternSong, kPatternReply,
                              "abcdefghijklmnopqrstuvwxy"));
+}
+
+// A reset drops whatever still waits at the interface, a reply to an abandoned request say, so
+// that the capture starts with the reply to this one.
+TEST(DumpMenu, ASaveResetsTheInterfaceBeforeItSendsTheRequest) {
+  for (const SaveCase& c : kSaves) {
+    SCOPED_TRACE(c.item);
+    DumpRig d;
+    d.keyboard.Answer(c.item);
+    d.keyboard.Answer("q");
+    d.keyboard.Answer("q");
+    EXPECT_EQ(d.Run(1), -1);
+    // A reset written while the interface is still in UART mode may go unacknowledged and be
+    // written again: a run of resets counts as one.
+    std::vector<std::string> writes;
+    for (const std::string& w : d.ports.writes) {
+      if (w != "command FF" || writes.empty() || writes.back() != w) writes.push_back(w);
+    }
+    std::vector<std::string> expected;
+    for (uint8_t byte : BreakMessage(1)) expected.push_back("data " + Hex({byte}));
+    expected.push_back("command FF");
+    expected.push_back("command 3F");
+    for (uint8_t byte :
+         {uint8_t{0xF0}, uint8_t{0x43}, uint8_t{0x21}, c.request_type, uint8_t{0xF7}}) {
+      expected.push_back("data " + Hex({byte}));
+    }
+    EXPECT_EQ(writes, expected);
+  }
 }
 
 TEST(DumpMenu, AnEmptyDescriptionStoresTheDumpAndLeavesTheHalfEmpty) {
@@ -425,7 +399,7 @@ TEST(DumpMenu, AKeyDuringTheCaptureEndsItWithFfAndChoosesTheBank) {
   bool typed = false;
   d.waiter.on_park = [&] {
     if (!replied || typed || d.instrument.Unread() != 0) return;
-    d.keyboard.TypeAhead("3");
+    d.keyboard.Type("3");
     typed = true;
   };
   d.keyboard.Answer("2");
@@ -437,14 +411,20 @@ TEST(DumpMenu, AKeyDuringTheCaptureEndsItWithFfAndChoosesTheBank) {
   EXPECT_EQ(d.File(), Stored(DescribedBanks(), 3, Half::kPatternSong, captured, "Part"));
 }
 
-TEST(DumpMenu, QAtTheBankListAfterACaptureWritesNothing) {
-  for (const SaveCase& c : kSaves) {
+TEST(DumpMenu, QAtTheBankListEndsTheItemWithNothingMoreSentOrWritten) {
+  struct Case {
+    const char* item;
+    const char* sent;  // after the break
+  };
+  const Case cases[] = {{"1", ""}, {"2", "F0 43 20 7E F7"}, {"3", ""}, {"4", "F0 43 20 0B F7"}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
     DumpRig d;
     d.keyboard.Answer(c.item);
     d.keyboard.Answer("q");
     d.keyboard.Answer("q");
     EXPECT_EQ(d.Run(), -1);
+    EXPECT_EQ(Hex(d.SentAfterBreak(0)), c.sent);
     EXPECT_EQ(d.File(), DescribedBanks());
     EXPECT_FALSE(Wrote(d.files));
   }
