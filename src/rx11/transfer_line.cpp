@@ -29,9 +29,15 @@ void ShowCount(Pc& pc, TransferCount& count, size_t done, bool last) {
   const Time now = pc.clock.Now();
   if (!last && count.shown && now < count.next) return;
   count.shown = true;
+  count.shown_done = done;
   count.next = now + kCountInterval;
   ShowTransferLine(pc.console, std::string(count.verb) + " " + std::to_string(done) + " of " +
                                    std::to_string(count.total) + " bytes");
+}
+
+std::optional<Time> CountDue(const TransferCount& count, size_t done) {
+  if (count.shown && count.shown_done == done) return std::nullopt;
+  return count.next;
 }
 
 }  // namespace rx11

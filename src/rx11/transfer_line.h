@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "platform/clock.h"
@@ -19,12 +20,16 @@ struct TransferCount {
   const char* verb;  // "Received", "Sent"
   size_t total;
   bool shown = false;
-  Time next{};
+  size_t shown_done = 0;  // the count on the screen
+  Time next{};            // the next write may come at this time
 };
 
 void ShowTransferLine(TextConsole& con, std::string_view text);
 void ClearTransferLine(TextConsole& con);
 // `done` bytes have gone; `last` writes the count whatever the time.
 void ShowCount(Pc& pc, TransferCount& count, size_t done, bool last = false);
+// When the count on the screen is behind `done`: the time to write it anyway, so that a
+// transfer that stops or pauses shows where it is.
+std::optional<Time> CountDue(const TransferCount& count, size_t done);
 
 }  // namespace rx11

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <deque>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -473,6 +475,177 @@ TEST(DumpMenu, AShortFileEndsTheProgramAtTheBankListAfterTheWholeCapture) {
   EXPECT_EQ(d.message, "Runtime error 100 at 0003:0009.");
   EXPECT_EQ(d.instrument.Unread(), 0u);
   EXPECT_EQ(d.File(), file);
+}
+
+// What row 12 says during a capture, and what it keeps once the capture is over. The reply
+// comes in timed parts: each is `bytes` of the parameter reply, due `after` the request.
+TEST(DumpMenuTransferLine, TellsOfSilenceAndCountsAsTheReplyComes) {
+  struct Part {
+    std::chrono::milliseconds after;
+    size_t bytes;
+  };
+  struct Case {
+    std::string name;
+    std::vector<Part> parts;
+    // Row 12 when the waiter parks at these times after the request.
+    std::vector<std::pair<std::chrono::milliseconds, std::string>> rows;
+    std::string at_bank_list;
+  };
+  using namespace std::chrono_literals;
+  const Case cases[] = {
+      {"a reply at once", {{0ms, 196}}, {}, ""},
+      {"a reply after 5 s",
+       {{5000ms, 196}},
+       {{2500ms, ""},
+        {3500ms, "No reply yet: check both MIDI cables and the RX11's channel (6). Q gives up."}},
+       ""},
+      {"a reply that pauses and goes on",
+       {{0ms, 100}, {4000ms, 96}},
+       {{500ms, "Received 100 of 196 bytes"},
+        {3500ms, "The reply stopped after 100 of 196 bytes. Q gives up."}},
+       ""},
+      {"a count that comes back with the bytes",
+       {{0ms, 100}, {4000ms, 50}, {9000ms, 46}},
+       {{3500ms, "The reply stopped after 100 of 196 bytes. Q gives up."},
+        {4500ms, "Received 150 of 196 bytes"},
+        {7500ms, "The reply stopped after 150 of 196 bytes. Q gives up."}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DumpRig d;
+    d.answer = false;
+    std::optional<Time> asked;
+    size_t sent = 0;
+    d.instrument.on_send = [&](uint8_t byte) {
+      if (byte == 0xF7 && d.instrument.sent.size() > 7 && !asked) asked = d.rig.clock.Now();
+    };
+    std::map<std::chrono::milliseconds, std::string> seen;
+    auto deliver = [&] {
+      if (!asked) return;
+      const auto since = d.rig.clock.Now() - *asked;
+      size_t due = 0;
+      for (const Part& p : c.parts) {
+        if (since >= p.after) due += p.bytes;
+      }
+      for (; sent < due; ++sent) d.instrument.Reply(kParamReply[sent]);
+      for (const auto& [at, text] : c.rows) {
+        if (since >= at && !seen.contains(at)) seen[at] = d.screen.RowText(12);
+      }
+    };
+    d.waiter.on_park = deliver;
+    d.instrument.on_receive = [&](size_t) { deliver(); };
+    d.keyboard.Answer("4");
+    const size_t bank_answer = d.keyboard.Answer("6");  // its parameter half is empty
+    d.keyboard.Answer("Kit\r");
+    d.keyboard.Answer("q");
+    EXPECT_EQ(d.Run(5), -1);
+    for (const auto& [at, text] : c.rows) {
+      SCOPED_TRACE(at.count());
+      EXPECT_EQ(seen[at], Row(text));
+    }
+    EXPECT_EQ(d.keyboard.Seen(bank_answer, 12), Row(c.at_bank_list));
+  }
+}
+
+TEST(DumpMenuTransferLine, KeepsWhatAStoppedOrDamagedCaptureHoldsInView) {
+  std::vector<uint8_t> damaged = kParamReply;
+  damaged[50] = 0x90;
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> reply;
+    bool stop;  // a key when the reply is in
+    std::string line;
+  };
+  const Case cases[] = {
+      {"stopped", std::vector<uint8_t>(kParamReply.begin(), kParamReply.begin() + 60), true,
+       "Stopped after 60 of 196 bytes: the rest is FF."},
+      {"stopped at once", {}, true, "Stopped after 0 of 196 bytes: the rest is FF."},
+      {"damaged", damaged, false, "Warning: this is not a whole Parameter Data Dump."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DumpRig d;
+    d.answer = false;
+    bool replied = false;
+    d.instrument.on_send = [&](uint8_t byte) {
+      if (byte == 0xF7 && d.instrument.sent.size() > 7 && !replied) {
+        d.instrument.Reply(c.reply);
+        replied = true;
+      }
+    };
+    d.waiter.on_park = [&] {
+      if (replied && c.stop && d.instrument.Unread() == 0 && d.keyboard.Pending() == 0) {
+        d.keyboard.Type("6");  // bank 6: its parameter half is not empty
+      }
+    };
+    d.keyboard.Answer("4");
+    if (!c.stop) d.keyboard.Answer("6");
+    const size_t question = d.keyboard.Answer("y");
+    const size_t description = d.keyboard.Answer("Kit\r");
+    d.keyboard.Answer("q");
+    EXPECT_EQ(d.Run(), -1);
+    EXPECT_EQ(d.keyboard.Seen(question, 12), Row(c.line)) << "at the overwrite question";
+    EXPECT_EQ(d.keyboard.Seen(description, 12), Row(c.line)) << "at the description";
+  }
+}
+
+TEST(DumpMenuTransferLine, AHalfThatIsNotAWholeDumpIsNeverSent) {
+  struct Case {
+    std::string name;
+    const char* item;
+    Half half;
+    std::function<void(std::vector<uint8_t>&, size_t at, size_t size)> make;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"an empty bank", "1", Half::kPatternSong,
+       [](auto& f, size_t at, size_t size) { std::fill_n(f.begin() + at, size, 0x00); },
+       "Bank 4 holds no whole Pattern/Song Data Dump: nothing sent. Press a key."},
+      {"a capture stopped at once", "3", Half::kParameter,
+       [](auto& f, size_t at, size_t size) { std::fill_n(f.begin() + at, size, 0xFF); },
+       "Bank 4 holds no whole Parameter Data Dump: nothing sent. Press a key."},
+      {"a status byte inside", "3", Half::kParameter,
+       [](auto& f, size_t at, size_t) { f[at + 77] = 0xC5; },
+       "Bank 4 holds no whole Parameter Data Dump: nothing sent. Press a key."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> file = DescribedBanks();
+    testing::SetWholeDump(file, 4, c.half, 0x00);
+    c.make(file, 4 * kBankRecordSize + testing::DumpOffset(c.half), testing::DumpSizeOf(c.half));
+    DumpRig d(file);
+    d.keyboard.Answer(c.item);
+    d.keyboard.Answer("4");
+    const size_t key = d.keyboard.Answer("x");
+    const size_t menu = d.keyboard.Answer("q");
+    EXPECT_EQ(d.Run(), -1);
+    EXPECT_EQ(d.keyboard.Seen(key, 11), Row(c.refusal));
+    EXPECT_EQ(d.keyboard.Seen(menu, 9), Row("Select 1-4, Q to Quit : "));
+    EXPECT_EQ(d.SentAfterBreak(0), std::vector<uint8_t>{});
+    EXPECT_EQ(d.File(), file);
+  }
+}
+
+TEST(DumpMenuTransferLine, ASendCountsItsBytesUpToTheLast) {
+  std::vector<uint8_t> file = DescribedBanks();
+  testing::SetWholeDump(file, 2, Half::kParameter, 0x00);
+  DumpRig d(file);
+  std::vector<std::string> rows;
+  d.instrument.on_send = [&](uint8_t) {
+    d.rig.clock.Advance(std::chrono::milliseconds(1));
+    rows.push_back(d.screen.RowText(12));
+  };
+  d.keyboard.Answer("3");
+  d.keyboard.Answer("2");
+  d.keyboard.Answer("q");
+  EXPECT_EQ(d.Run(), -1);
+  ASSERT_EQ(rows.size(), 7u + 196u);
+  EXPECT_EQ(rows[7], Row("")) << "as the first byte goes";
+  EXPECT_EQ(rows[8], Row("Sent 1 of 196 bytes"));
+  EXPECT_EQ(rows[7 + 100], Row("Sent 1 of 196 bytes")) << "a tenth of a second apart";
+  EXPECT_EQ(rows[7 + 101], Row("Sent 101 of 196 bytes"));
+  EXPECT_EQ(d.screen.RowText(12), Row("")) << "the menu drawn again";
 }
 
 }  // namespace
