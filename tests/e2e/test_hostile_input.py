@@ -2,6 +2,7 @@
 a device that stalls, input that nobody reads, input without end, a MIDI log that fails."""
 
 import os
+import time
 import unittest
 
 from harness import PATTERN_SIZE, RECORD, Rx11TestCase
@@ -50,6 +51,50 @@ class RealTimeBytesInADump(Rx11TestCase):
         rx.expect("Select 1-9, Q to Quit : ")
         rx.keys("q")
         self.assertEqual(rx.wait_exit(), 0)
+
+
+class KeyDuringAStalledSend(Rx11TestCase):
+    """A peer that stops reading while the program sends three stored dumps, more than a
+    pseudo terminal holds (about 20 KiB), so that the last send waits for room; a key comes
+    0.5 s into that wait."""
+
+    SENDS = 3
+
+    def start_stalled_send(self):
+        path = self.init_bank_file()
+        self.dump = pattern_dump()
+        with open(path, "r+b") as f:
+            f.write(self.dump)
+        peer = self.peer()
+        rx = self.start("--midi", peer.path)
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("1")
+        rx.expect("Select 1-4, Q to Quit : ")
+        rx.keys("10" * self.SENDS)
+        time.sleep(0.5)
+        rx.keys("x")
+        return peer, rx, time.monotonic()
+
+    def test_the_send_completes_when_the_peer_reads_again_within_the_limit(self):
+        peer, rx, key_at = self.start_stalled_send()
+        time.sleep(max(0.0, key_at + 1.0 - time.monotonic()))
+        expected = self.SENDS * PATTERN_SIZE + 7  # the dumps and the break before them
+        received = peer.wait_for_bytes(expected, timeout=10)
+        self.assertIsNone(rx.process.poll(), rx.stderr())
+        self.assertEqual(len(received), expected)
+        self.assertEqual(received[7:], self.dump * self.SENDS)
+        self.wait_for_dump_menu(rx)
+        rx.keys("q")
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("q")
+        self.assertEqual(rx.wait_exit(), 0, rx.stderr())
+
+    def test_a_peer_that_never_reads_again_is_not_responding_after_the_limit(self):
+        peer, rx, key_at = self.start_stalled_send()
+        self.assertEqual(rx.wait_exit(), 69)
+        self.assertGreater(time.monotonic() - key_at, 1.4)
+        self.assertEqual(rx.stderr(), "rx11: MIDI device %s is not responding\n" % peer.path)
+        self.assertIn(b"\x1b[?1049l", bytes(rx.output))
 
 
 if __name__ == "__main__":

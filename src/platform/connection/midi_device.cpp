@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <optional>
 
@@ -27,6 +28,8 @@ termios RawMode(termios mode) {
   mode.c_cc[VTIME] = 0;
   return mode;
 }
+
+using SteadyTime = std::chrono::steady_clock::time_point;
 
 // A MIDI byte-stream device. Once a write has found it full, CanSend asks the device whether it
 // has room again, so the interface shows MIDI OUT busy (and the program sleeps) while the device
@@ -49,10 +52,10 @@ class MidiDevice final : public MidiConnection {
 
  private:
   // How long a device that said it had room may refuse a byte before it counts as stuck.
-  static constexpr int kStuckMilliseconds = 2000;
+  static constexpr std::chrono::seconds kStuckLimit{2};
 
   bool Write(uint8_t byte);
-  bool HasRoom(int timeout_ms);
+  bool HasRoomBy(SteadyTime deadline);
 
   std::string path_;
   int fd_;
@@ -76,16 +79,17 @@ size_t MidiDevice::Receive(uint8_t* buffer, size_t capacity) {
 }
 
 bool MidiDevice::CanSend() {
-  if (full_ && HasRoom(0)) full_ = false;
+  if (full_ && HasRoomBy(std::chrono::steady_clock::now())) full_ = false;
   return !full_;
 }
 
+// The limit runs from the first write the device refused, whatever wakes the wait meanwhile.
 void MidiDevice::Send(uint8_t byte) {
+  std::optional<SteadyTime> deadline;
   while (!Write(byte)) {
     full_ = true;
-    if (!HasRoom(kStuckMilliseconds)) {
-      MidiNotResponding(path_);
-    }
+    if (!deadline) deadline = std::chrono::steady_clock::now() + kStuckLimit;
+    if (!HasRoomBy(*deadline)) MidiNotResponding(path_);
   }
 }
 
@@ -97,14 +101,25 @@ bool MidiDevice::Write(uint8_t byte) {
   MidiFailed(path_, std::strerror(errno));
 }
 
-bool MidiDevice::HasRoom(int timeout_ms) {
-  pollfd out{fd_, POLLOUT, 0};
-  const int n = poll(&out, 1, timeout_ms);
-  if (n < 0 && errno != EINTR) MidiFailed(path_, std::strerror(errno));
-  if (n > 0 && (out.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-    MidiFailed(path_, "the device hung up");
+// A signal that interrupts the poll (a key's SIGIO, a resize) says nothing about the device: the
+// poll goes on for the time that is left. The timeout is rounded up, so that a poll that times
+// out has reached the deadline.
+bool MidiDevice::HasRoomBy(SteadyTime deadline) {
+  for (;;) {
+    const auto left = deadline - std::chrono::steady_clock::now();
+    const int timeout_ms =
+        left > left.zero()
+            ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count())
+            : 0;
+    pollfd out{fd_, POLLOUT, 0};
+    const int n = poll(&out, 1, timeout_ms);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) MidiFailed(path_, std::strerror(errno));
+    if (n > 0 && (out.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+      MidiFailed(path_, "the device hung up");
+    }
+    return n > 0;
   }
-  return n > 0 && (out.revents & POLLOUT);
 }
 
 // The cause is taken before the descriptor is closed, which may change errno.

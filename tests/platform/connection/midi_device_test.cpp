@@ -3,13 +3,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,14 +186,101 @@ TEST(MidiDevice, EveryByteReachesAFullDeviceBeforeSendReturns) {
   EXPECT_TRUE(got == sent);
 }
 
-TEST(MidiDevice, ADeviceThatStaysFullIsNotResponding) {
+// Interrupts the thread that makes it with a signal every 50 ms while it lives, as keys (SIGIO)
+// and resizes do; the signal's handler does nothing.
+class Interruptions {
+ public:
+  Interruptions() : target_(pthread_self()) {
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, &saved_);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pthread_kill(target_, SIGUSR1);
+        ++sent_;
+      }
+    });
+  }
+  ~Interruptions() {
+    stop_ = true;
+    thread_.join();
+    sigaction(SIGUSR1, &saved_, nullptr);
+  }
+  Interruptions(const Interruptions&) = delete;
+  Interruptions& operator=(const Interruptions&) = delete;
+
+  int sent() const { return sent_; }
+
+ private:
+  pthread_t target_;
+  struct sigaction saved_ {};
+  std::atomic<bool> stop_ = false;
+  std::atomic<int> sent_ = 0;
+  std::thread thread_;
+};
+
+// Fills the device from a descriptor of the test's own, so that the next byte sent waits for
+// room; the bytes written are appended to `sent`.
+void FillUp(const PtyPair& pty, std::vector<uint8_t>& sent) {
+  const int fd = open(pty.path().c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  for (;;) {
+    const uint8_t byte = static_cast<uint8_t>(sent.size() * 5);
+    if (write(fd, &byte, 1) != 1) break;
+    sent.push_back(byte);
+  }
+  close(fd);
+}
+
+// The far side stops reading for 1.5 s, within the 2 s limit, while signals keep coming.
+TEST(MidiDevice, SignalsDuringAWaitForRoomDoNotEndIt) {
   PtyPair pty;
   auto midi = OpenMidiDevice(pty.path());
-  const ProgramExit e = ExitOf([&] {
-    for (size_t i = 0; i < (1u << 22); ++i) midi->Send(0x55);
+  std::vector<uint8_t> sent;
+  FillUp(pty, sent);
+  constexpr size_t kMore = 100;
+  const size_t total = sent.size() + kMore;
+  std::vector<uint8_t> got;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    while (got.size() < total) {
+      const std::vector<uint8_t> chunk = pty.Read(total - got.size());
+      if (chunk.empty()) break;
+      got.insert(got.end(), chunk.begin(), chunk.end());
+    }
   });
-  EXPECT_EQ(e.status(), exit_status::kMidiUnavailable);
-  EXPECT_EQ(std::string(e.what()), "rx11: MIDI device " + pty.path() + " is not responding");
+  {
+    Interruptions interruptions;
+    EXPECT_NO_THROW({
+      for (size_t i = 0; i < kMore; ++i) {
+        sent.push_back(static_cast<uint8_t>(i));
+        midi->Send(sent.back());
+      }
+    });
+    EXPECT_GT(interruptions.sent(), 10);
+  }
+  reader.join();
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent);
+}
+
+TEST(MidiDevice, ADeviceThatStaysFullIsNotRespondingAfterTheLimit) {
+  for (bool interrupted : {false, true}) {
+    SCOPED_TRACE(interrupted ? "signals keep coming" : "no signal");
+    PtyPair pty;
+    auto midi = OpenMidiDevice(pty.path());
+    std::vector<uint8_t> sent;
+    FillUp(pty, sent);
+    std::optional<Interruptions> interruptions;
+    if (interrupted) interruptions.emplace();
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramExit e = ExitOf([&] { midi->Send(0x55); });
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1990));
+    EXPECT_EQ(e.status(), exit_status::kMidiUnavailable);
+    EXPECT_EQ(std::string(e.what()), "rx11: MIDI device " + pty.path() + " is not responding");
+  }
 }
 
 TEST(MidiDevice, OpenFailureNamesTheDeviceAndTheCause) {
