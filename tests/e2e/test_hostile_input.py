@@ -1,11 +1,16 @@
 """What a hostile or broken peer does to the whole program: real-time bytes inside a dump,
 a device that stalls, input that nobody reads, input without end, a MIDI log that fails."""
 
+import fcntl
 import os
 import time
 import unittest
 
+import jack_peer
 from harness import PATTERN_SIZE, RECORD, Rx11TestCase
+
+PARAM_DUMP = 8236
+PARAM_SIZE = 196
 
 DUMP_REQUEST = bytes([0xF0, 0x43, 0x20, 0x7E, 0xF7])
 
@@ -14,6 +19,21 @@ def pattern_dump():
     """A pattern/song dump as an instrument on channel 1 sends it: F0 43 00 7E ... F7."""
     data = bytes((i * 3 + 1) & 0x7F for i in range(PATTERN_SIZE - 5))
     return bytes([0xF0, 0x43, 0x00, 0x7E]) + data + bytes([0xF7])
+
+
+def parameter_dump(fill):
+    data = [fill] * 188
+    checksum = -sum(data) & 0x7F
+    return bytes([0xF0, 0x43, 0x00, 0x0B, 0x01, 0x3C, *data, checksum, 0xF7])
+
+
+def resident_kib(pid):
+    """The process's resident memory, from /proc."""
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise AssertionError("no VmRSS for %d" % pid)
 
 
 def with_clock(message, every):
@@ -95,6 +115,97 @@ class KeyDuringAStalledSend(Rx11TestCase):
         self.assertGreater(time.monotonic() - key_at, 1.4)
         self.assertEqual(rx.stderr(), "rx11: MIDI device %s is not responding\n" % peer.path)
         self.assertIn(b"\x1b[?1049l", bytes(rx.output))
+
+
+# What a sequencer's clock nobody reads may add to the program: far less than what it sends.
+MEMORY_SLACK_KIB = 256
+
+
+class InputNobodyReads(Rx11TestCase):
+    def test_a_flood_at_a_menu_leaves_memory_flat_and_the_next_capture_whole(self):
+        path = self.init_bank_file()
+        peer = self.peer()
+        rx = self.start("--midi", peer.path)
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.settle()
+        before = resident_kib(rx.process.pid)
+        flags = fcntl.fcntl(peer.master, fcntl.F_GETFL)
+        fcntl.fcntl(peer.master, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+        offered = 0
+        deadline = time.monotonic() + 1.0
+        while time.monotonic() < deadline or offered < 256 * 1024:
+            try:
+                os.write(peer.master, b"\xf8" * 4096)
+            except BlockingIOError:
+                time.sleep(0.01)
+            offered += 4096
+        fcntl.fcntl(peer.master, fcntl.F_SETFL, flags)
+        self.assertLess(resident_kib(rx.process.pid) - before, MEMORY_SLACK_KIB)
+
+        rx.keys("1")
+        rx.expect("Select 1-4, Q to Quit : ")
+        rx.keys("4")
+        self.assertTrue(peer.wait_for([0xF0, 0x43, 0x20, 0x0B, 0xF7]), peer.received.hex())
+        dump = parameter_dump(0x21)
+        peer.send(with_clock(dump, 50))
+        rx.expect("Select a Paramater Bank Number (0-9, Q to Quit) : ")
+        rx.keys("5")
+        rx.expect("Enter Data Bank Description (Up to 25 Characters) : ")
+        rx.keys("flooded\r")
+        self.wait_for_dump_menu(rx)
+        with open(path, "rb") as f:
+            stored = f.read()[5 * RECORD + PARAM_DUMP:5 * RECORD + PARAM_DUMP + PARAM_SIZE]
+        self.assertEqual(stored, dump)
+        rx.keys("q")
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("q")
+        self.assertEqual(rx.wait_exit(), 0, rx.stderr())
+
+
+WHY_NO_JACK = jack_peer.unavailable()
+
+
+@unittest.skipIf(WHY_NO_JACK, WHY_NO_JACK)
+class JackInputNobodyReads(Rx11TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = jack_peer.JackServer("hostile")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+
+    def test_a_clock_flood_at_a_menu_leaves_memory_flat_and_the_next_capture_whole(self):
+        path = self.init_bank_file()
+        dump = pattern_dump()
+        peer = jack_peer.JackPeer("flood peer", self.server.env, dump)
+        self.addCleanup(peer.close)
+        rx = self.start("--midi", "jack:flood", env=self.server.env)
+        rx.expect("Select 1-9, Q to Quit : ")
+        # 400 clocks a cycle of 256 frames at 48 kHz: 75,000 bytes a second, the 64 KiB that
+        # the program holds for what nobody reads in under a second.
+        peer.clock(400)
+        time.sleep(1.0)
+        before = resident_kib(rx.process.pid)
+        time.sleep(2.0)
+        self.assertLess(resident_kib(rx.process.pid) - before, MEMORY_SLACK_KIB)
+
+        rx.keys("1")
+        rx.expect("Select 1-4, Q to Quit : ")
+        rx.keys("2")
+        rx.expect("Select a Pattern/Song Bank Number (0-9, Q to Quit) : ", timeout=10)
+        rx.keys("6")
+        rx.expect("Enter Data Bank Description (Up to 25 Characters) : ")
+        rx.keys("clock flood\r")
+        self.wait_for_dump_menu(rx)
+        peer.clock(0)
+        with open(path, "rb") as f:
+            record = f.read()[6 * RECORD:7 * RECORD]
+        self.assertEqual(record[:PATTERN_SIZE].hex(), dump.hex())
+        rx.keys("q")
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("q")
+        self.assertEqual(rx.wait_exit(), 0, rx.stderr())
 
 
 if __name__ == "__main__":

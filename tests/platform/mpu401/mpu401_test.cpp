@@ -298,6 +298,23 @@ TEST(Mpu401, APollerDuringAResetWakesWhenTheBusyTimeEnds) {
   EXPECT_EQ(board.clock.Now() - reset_at, Duration(milliseconds(1)));
 }
 
+// At a menu nobody reads MIDI IN, and a poller that only sends reads the data port only as
+// often as it reads the status: bytes that wait stay where the connection bounds them (a
+// device's kernel buffer, a stack's inbox), however many come.
+TEST(Mpu401, TakesFromMidiInOnlyAsMuchAsItsDataPortHandsOn) {
+  constexpr size_t kArrived = 1 << 20;
+  Board board;
+  board.EnterUart();
+  board.instrument.Reply(std::vector<uint8_t>(kArrived, 0xF8));
+  for (int i = 0; i < 10000; ++i) board.Status();
+  EXPECT_GE(board.instrument.Unread(), kArrived - 64 * 1024);
+  for (int i = 0; i < 1000; ++i) {
+    board.Status();
+    board.Data();
+  }
+  EXPECT_GE(board.instrument.Unread(), kArrived - 64 * 1024 - 1000);
+}
+
 TEST(Mpu401, SendingAndReceivingWithoutPauseNeverParks) {
   Board board;
   board.EnterUart();
