@@ -91,6 +91,12 @@ int RunOnTerminal(MidiConnection& midi, const Clock& clock, uint8_t channel) {
   Mpu401 mpu(midi, clock, waiter);
   PosixFileSystem files;
   Pc pc{console, mpu, clock, midi.Name(), files};
+  // A device's own wait for room ends at Ctrl-C, as every wait of the interface does.
+  midi.WhileSendWaits([&console] { console.CheckBreak(); });
+  const struct Unhook {
+    MidiConnection& midi;
+    ~Unhook() { midi.WhileSendWaits(nullptr); }
+  } unhook{midi};
   try {
     const int status = RunRx11(pc, channel);
     terminal.Restore();
@@ -123,7 +129,7 @@ int Run(const CommandLine& cl) {
   // that every signal reaches the main thread.
   InstallSignalHandlers();
   std::unique_ptr<MidiConnection> midi = OpenConnection(MidiDeviceName(cl), clock);
-  AcceptInputSignal();
+  AcceptSignals();
   if (log) midi = std::make_unique<LoggedConnection>(std::move(midi), std::move(*log));
   return RunOnTerminal(*midi, clock, channel);
 }

@@ -3,6 +3,9 @@ a device that stalls, input that nobody reads, input without end, a MIDI log tha
 
 import fcntl
 import os
+import pty
+import signal
+import termios
 import time
 import unittest
 
@@ -34,6 +37,25 @@ def resident_kib(pid):
             if line.startswith("VmRSS:"):
                 return int(line.split()[1])
     raise AssertionError("no VmRSS for %d" % pid)
+
+
+def fresh_terminal_modes():
+    """The modes of a new pseudo terminal: what the program's terminal had before it ran."""
+    master, slave = pty.openpty()
+    try:
+        return termios.tcgetattr(slave)
+    finally:
+        os.close(master)
+        os.close(slave)
+
+
+# Ways to end the program from outside while it waits, and the status each gives.
+INTERRUPTIONS = [
+    ("SIGTERM", lambda rx: rx.process.send_signal(signal.SIGTERM), 128 + signal.SIGTERM),
+    ("SIGHUP", lambda rx: rx.process.send_signal(signal.SIGHUP), 128 + signal.SIGHUP),
+    ("SIGINT", lambda rx: rx.process.send_signal(signal.SIGINT), 255),
+    ("Ctrl-C", lambda rx: rx.keys("\x03"), 255),
+]
 
 
 def with_clock(message, every):
@@ -81,7 +103,10 @@ class KeyDuringAStalledSend(Rx11TestCase):
     SENDS = 3
 
     def start_stalled_send(self):
-        path = self.init_bank_file()
+        path = os.path.join(self.dir, "RX11.DAT")
+        if os.path.exists(path):
+            os.remove(path)
+        self.init_bank_file()
         self.dump = pattern_dump()
         with open(path, "r+b") as f:
             f.write(self.dump)
@@ -115,6 +140,48 @@ class KeyDuringAStalledSend(Rx11TestCase):
         self.assertGreater(time.monotonic() - key_at, 1.4)
         self.assertEqual(rx.stderr(), "rx11: MIDI device %s is not responding\n" % peer.path)
         self.assertIn(b"\x1b[?1049l", bytes(rx.output))
+
+    def test_signals_and_ctrl_c_end_the_wait_for_room_at_once(self):
+        for name, interrupt, status in INTERRUPTIONS:
+            with self.subTest(name):
+                peer, rx, key_at = self.start_stalled_send()
+                interrupt(rx)
+                self.assertEqual(rx.wait_exit(), status, rx.stderr())
+                self.assertLess(time.monotonic() - key_at, 1.4, "the limit ran out first")
+                self.assertEqual(rx.stderr(), "^C\n" if status == 255 else "")
+                self.assertEqual(rx.modes(), fresh_terminal_modes())
+
+
+class InputWithoutEnd(Rx11TestCase):
+    """/dev/zero as the MIDI device: every read gives bytes, so draining what arrived before
+    the reset at start-up never finds the end."""
+
+    def start_on_dev_zero(self):
+        rx = self.start("--midi", "/dev/zero")
+        deadline = time.monotonic() + 5
+        while b"\x1b[?1049h" not in rx.output and time.monotonic() < deadline:
+            rx.pump(0.05)
+        self.assertIn(b"\x1b[?1049h", bytes(rx.output), "the terminal is not taken")
+        return rx
+
+    def test_the_device_is_not_responding_within_the_limit(self):
+        rx = self.start_on_dev_zero()
+        self.assertEqual(rx.wait_exit(timeout=5), 69)
+        self.assertEqual(rx.stderr(), "rx11: MIDI device /dev/zero is not responding\n")
+        self.assertEqual(rx.modes(), fresh_terminal_modes())
+
+    def test_signals_and_ctrl_c_end_it_with_the_terminal_restored(self):
+        for name, interrupt, status in INTERRUPTIONS:
+            with self.subTest(name):
+                rx = self.start_on_dev_zero()
+                time.sleep(0.3)
+                started = time.monotonic()
+                interrupt(rx)
+                self.assertEqual(rx.wait_exit(timeout=5), status, rx.stderr())
+                self.assertLess(time.monotonic() - started, 1.5, "the limit ran out first")
+                self.assertEqual(rx.stderr(), "^C\n" if status == 255 else "")
+                self.assertIn(b"\x1b[?1049l", bytes(rx.output))
+                self.assertEqual(rx.modes(), fresh_terminal_modes())
 
 
 # What a sequencer's clock nobody reads may add to the program: far less than what it sends.

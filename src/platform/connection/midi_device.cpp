@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <optional>
 
+#include "platform/host/signals.h"
 #include "platform/program_exit.h"
 
 namespace rx11 {
@@ -31,6 +33,13 @@ termios RawMode(termios mode) {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 
+// Rounded up, so that a poll that times out has reached the deadline.
+int MillisecondsUntil(SteadyTime deadline) {
+  const auto left = deadline - std::chrono::steady_clock::now();
+  if (left <= left.zero()) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
 // A MIDI byte-stream device. Once a write has found it full, CanSend asks the device whether it
 // has room again, so the interface shows MIDI OUT busy (and the program sleeps) while the device
 // drains; until then it costs no system call. Send hands every byte to the device before it
@@ -49,18 +58,22 @@ class MidiDevice final : public MidiConnection {
   bool CanSend() override;
   void Send(uint8_t byte) override;
   int PollFd() const override { return fd_; }
+  void WhileSendWaits(std::function<void()> look) override { look_ = std::move(look); }
 
  private:
   // How long a device that said it had room may refuse a byte before it counts as stuck.
   static constexpr std::chrono::seconds kStuckLimit{2};
 
   bool Write(uint8_t byte);
-  bool HasRoomBy(SteadyTime deadline);
+  bool HasRoomNow();
+  bool WaitForRoom(SteadyTime deadline);
+  void CheckHangUp(const pollfd& out);
 
   std::string path_;
   int fd_;
   std::optional<termios> saved_;  // the terminal's modes before it was made raw
   bool full_ = false;             // the last write found the device full
+  std::function<void()> look_;    // called while Send waits
 };
 
 MidiDevice::~MidiDevice() {
@@ -79,7 +92,7 @@ size_t MidiDevice::Receive(uint8_t* buffer, size_t capacity) {
 }
 
 bool MidiDevice::CanSend() {
-  if (full_ && HasRoomBy(std::chrono::steady_clock::now())) full_ = false;
+  if (full_ && HasRoomNow()) full_ = false;
   return !full_;
 }
 
@@ -89,7 +102,7 @@ void MidiDevice::Send(uint8_t byte) {
   while (!Write(byte)) {
     full_ = true;
     if (!deadline) deadline = std::chrono::steady_clock::now() + kStuckLimit;
-    if (!HasRoomBy(*deadline)) MidiNotResponding(path_);
+    if (!WaitForRoom(*deadline)) MidiNotResponding(path_);
   }
 }
 
@@ -101,25 +114,37 @@ bool MidiDevice::Write(uint8_t byte) {
   MidiFailed(path_, std::strerror(errno));
 }
 
-// A signal that interrupts the poll (a key's SIGIO, a resize) says nothing about the device: the
-// poll goes on for the time that is left. The timeout is rounded up, so that a poll that times
-// out has reached the deadline.
-bool MidiDevice::HasRoomBy(SteadyTime deadline) {
+// A signal that interrupts the poll says nothing about the device.
+bool MidiDevice::HasRoomNow() {
+  pollfd out{fd_, POLLOUT, 0};
+  int n;
+  while ((n = poll(&out, 1, 0)) < 0 && errno == EINTR) {
+  }
+  if (n < 0) MidiFailed(path_, std::strerror(errno));
+  CheckHangUp(out);
+  return n > 0;
+}
+
+// A signal (a key's SIGIO, a resize) wakes the wait without ending it: it goes on for the time
+// that is left, after a look at what the signal may mean. The signals' wake-up descriptor ends a
+// sleep that began just after one came.
+bool MidiDevice::WaitForRoom(SteadyTime deadline) {
   for (;;) {
-    const auto left = deadline - std::chrono::steady_clock::now();
-    const int timeout_ms =
-        left > left.zero()
-            ? static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count())
-            : 0;
-    pollfd out{fd_, POLLOUT, 0};
-    const int n = poll(&out, 1, timeout_ms);
+    EndIfTerminated();
+    if (look_) look_();
+    pollfd fds[2] = {{fd_, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
+    const int n = poll(fds, 2, MillisecondsUntil(deadline));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) MidiFailed(path_, std::strerror(errno));
-    if (n > 0 && (out.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-      MidiFailed(path_, "the device hung up");
-    }
-    return n > 0;
+    CheckHangUp(fds[0]);
+    if (fds[0].revents & POLLOUT) return true;
+    if (n == 0) return false;
+    ClearSignalWake();
   }
+}
+
+void MidiDevice::CheckHangUp(const pollfd& out) {
+  if (out.revents & (POLLERR | POLLHUP | POLLNVAL)) MidiFailed(path_, "the device hung up");
 }
 
 // The cause is taken before the descriptor is closed, which may change errno.

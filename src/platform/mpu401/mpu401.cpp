@@ -78,10 +78,14 @@ void Mpu401::WriteData(uint8_t byte) {
   midi_.Send(byte);
 }
 
+// What has arrived at MIDI IN before the reset is dropped while the interface is busy: a chunk
+// at each poll (Draining), so that a connection that delivers without end keeps it busy, and
+// the poller's own limit, not a loop in here, decides when that is too long.
 void Mpu401::Reset() {
   bool ack = state_.mode == Mode::kIntelligent || variant_.ack_reset_in_uart;
   state_.mode = Mode::kIntelligent;
-  DropInput();
+  state_.input.clear();
+  state_.draining = true;
   if (ack) state_.input.push_back(kAck);
   state_.resetting = true;
   state_.busy_until = clock_.Now() + kResetBusy;
@@ -97,11 +101,11 @@ void Mpu401::PullInput() {
 }
 
 // A short chunk means the connection had nothing more waiting.
-void Mpu401::DropInput() {
-  state_.input.clear();
+bool Mpu401::Draining() {
+  if (!state_.draining) return false;
   std::array<uint8_t, kPullChunk> chunk;
-  while (midi_.Receive(chunk.data(), chunk.size()) == chunk.size()) {
-  }
+  state_.draining = midi_.Receive(chunk.data(), chunk.size()) == chunk.size();
+  return state_.draining;
 }
 
 bool Mpu401::Resetting() {
@@ -122,7 +126,7 @@ void Mpu401::FoundNothing() {
     what.midi_out = !midi_.CanSend();
     what.until = now + (what.midi_out ? kLongestPark : kLongestInputPark);
   }
-  what.midi_in = state_.mode == Mode::kUart && state_.input.empty();
+  what.midi_in = state_.draining || (state_.mode == Mode::kUart && state_.input.empty());
   waiter_.Park(what);
 }
 

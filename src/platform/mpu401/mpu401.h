@@ -54,6 +54,7 @@ class Mpu401 final : public PortIo {
     std::deque<uint8_t> input;  // bytes waiting at the data port
     uint8_t last_read = 0;      // what an empty data read returns
     bool resetting = false;     // within a reset's busy time
+    bool draining = false;      // dropping what arrived before the last reset
     Time busy_until{};          // end of a reset's busy time
     unsigned idle_polls = 0;    // consecutive polls that found nothing to do
   };
@@ -64,9 +65,9 @@ class Mpu401 final : public PortIo {
   void WriteData(uint8_t byte);
   void Reset();
   void PullInput();
-  void DropInput();
+  bool Draining();
   bool Resetting();
-  bool Busy() { return Resetting() || !midi_.CanSend(); }
+  bool Busy() { return Draining() || Resetting() || !midi_.CanSend(); }
   void FoundNothing();
   void FoundSomething() { state_.idle_polls = 0; }
 

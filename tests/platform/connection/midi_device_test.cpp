@@ -13,12 +13,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/host/signals.h"
 #include "platform/program_exit.h"
 #include "support/exit_of.h"
 #include "support/fake_file_system.h"
@@ -281,6 +283,50 @@ TEST(MidiDevice, ADeviceThatStaysFullIsNotRespondingAfterTheLimit) {
     EXPECT_EQ(e.status(), exit_status::kMidiUnavailable);
     EXPECT_EQ(std::string(e.what()), "rx11: MIDI device " + pty.path() + " is not responding");
   }
+}
+
+// What the program looks at while Send waits (the keyboard, for Ctrl-C) is looked at before
+// the wait sleeps and each time a signal wakes it, and may end the wait.
+TEST(MidiDevice, ALookWhileSendWaitsRunsAtEachWakeAndMayEndTheWait) {
+  PtyPair pty;
+  auto midi = OpenMidiDevice(pty.path());
+  std::vector<uint8_t> sent;
+  FillUp(pty, sent);
+  int looks = 0;
+  midi->WhileSendWaits([&looks] {
+    if (++looks == 4) Fail(exit_status::kBreak, "^C");
+  });
+  Interruptions interruptions;
+  const ProgramExit e = ExitOf([&] { midi->Send(0x55); });
+  EXPECT_EQ(e.status(), exit_status::kBreak);
+  EXPECT_EQ(looks, 4);
+}
+
+// In a child process of its own, which the signal marks as ending for good.
+TEST(MidiDevice, ATerminationSignalEndsAWaitForRoom) {
+  EXPECT_EXIT(
+      {
+        InstallSignalHandlers();
+        AcceptSignals();
+        PtyPair pty;
+        auto midi = OpenMidiDevice(pty.path());
+        std::vector<uint8_t> sent;
+        FillUp(pty, sent);
+        const pthread_t self = pthread_self();
+        std::thread terminator([self] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          pthread_kill(self, SIGTERM);
+        });
+        int status = 0;
+        try {
+          midi->Send(0x55);
+        } catch (const ProgramExit& e) {
+          status = e.status();
+        }
+        terminator.join();
+        std::exit(status == 128 + SIGTERM ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(MidiDevice, OpenFailureNamesTheDeviceAndTheCause) {
