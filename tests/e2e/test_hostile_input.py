@@ -184,6 +184,54 @@ class InputWithoutEnd(Rx11TestCase):
                 self.assertEqual(rx.modes(), fresh_terminal_modes())
 
 
+class MidiLogOnAFifo(Rx11TestCase):
+    """--midi-log on a FIFO whose reader the test holds, with a pipe of one page."""
+
+    def start_logging(self):
+        path = os.path.join(self.dir, "midi.fifo")
+        os.mkfifo(path)
+        self.reader = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(self.close_reader)
+        fcntl.fcntl(self.reader, fcntl.F_SETPIPE_SZ, 4096)
+        rx = self.start("--midi-log", "midi.fifo")
+        rx.expect("Select 1-9, Q to Quit : ")
+        return rx
+
+    def close_reader(self):
+        if self.reader is not None:
+            os.close(self.reader)
+        self.reader = None
+
+    def assert_ended_with(self, rx, reason):
+        self.assertEqual(rx.wait_exit(timeout=10), 74, rx.stderr())
+        self.assertEqual(rx.stderr(), "rx11: cannot write the MIDI log midi.fifo: %s\n" % reason)
+        self.assertIn(b"\x1b[?1049l", bytes(rx.output))
+        self.assertEqual(rx.modes(), fresh_terminal_modes())
+
+    def test_a_reader_that_exits_ends_the_program_at_the_next_line(self):
+        rx = self.start_logging()
+        rx.keys("5")
+        deadline = time.monotonic() + 5
+        line = b""
+        while not line.endswith(b"\n") and time.monotonic() < deadline:
+            try:
+                line += os.read(self.reader, 100)
+            except BlockingIOError:
+                time.sleep(0.02)
+        self.assertEqual(line, b"> FA\n")
+        self.close_reader()
+        rx.keys("6")
+        self.assert_ended_with(rx, "Broken pipe")
+
+    def test_a_reader_that_stops_reading_ends_the_program_instead_of_holding_it(self):
+        self.init_bank_file()
+        rx = self.start_logging()
+        rx.keys("1")
+        rx.expect("Select 1-4, Q to Quit : ")
+        rx.keys("2")  # the simulated RX11's pattern/song dump is a line of 24,630 bytes
+        self.assert_ended_with(rx, "its reader stopped reading")
+
+
 # What a sequencer's clock nobody reads may add to the program: far less than what it sends.
 MEMORY_SLACK_KIB = 256
 

@@ -24,7 +24,8 @@ class MidiLogFile {
   MidiLogFile& operator=(const MidiLogFile&) = delete;
 
   // `prefix` followed by the message in upper-case hex, bytes separated by single blanks, and a
-  // line end. A failed write ends the program with exit_status::kCannotCreate.
+  // line end. A failed write ends the program with exit_status::kMidiFailed; a write never
+  // waits for a reader.
   void WriteMessage(std::string_view prefix, std::span<const uint8_t> message);
   // The same, for use where the program is already ending: a failed write is let go.
   void TryWriteMessage(std::string_view prefix, std::span<const uint8_t> message) noexcept;

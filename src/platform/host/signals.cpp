@@ -72,7 +72,9 @@ sigset_t HandledSet() {
 }  // namespace
 
 // Without the wake-up descriptor a handler has nothing to write to; the program then still
-// sees every flag, only a sleep begun just after a signal lasts until its own end.
+// sees every flag, only a sleep begun just after a signal lasts until its own end. A write to a
+// pipe whose reader is gone (a MIDI log on a FIFO) fails with EPIPE instead of killing the
+// program with its terminal left raw.
 void InstallSignalHandlers() {
   const sigset_t handled = HandledSet();
   pthread_sigmask(SIG_BLOCK, &handled, nullptr);
@@ -82,6 +84,7 @@ void InstallSignalHandlers() {
   Handle(SIGHUP, OnTermination);
   Handle(SIGWINCH, OnResize);
   Handle(SIGIO, OnInput);
+  signal(SIGPIPE, SIG_IGN);
 }
 
 void AcceptSignals() {

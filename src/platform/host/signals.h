@@ -9,7 +9,8 @@ namespace rx11 {
 // one arrived still ends at once. SIGINT, SIGTERM, SIGHUP, SIGWINCH and SIGIO are blocked by
 // InstallSignalHandlers, so that a thread started after it (a MIDI library's, JACK's real-time
 // one among them) takes none of them; AcceptSignals then lets them through on the program's
-// own thread alone, at any moment: a loop that never sleeps still sees the flags.
+// own thread alone, at any moment: a loop that never sleeps still sees the flags. SIGPIPE is
+// ignored.
 void InstallSignalHandlers();
 
 // Lets the five signals through on the calling thread, once the threads that must not take

@@ -99,6 +99,18 @@ TEST(Signals, AThreadStartedWhileTheConnectionOpensTakesNoSignal) {
   EXPECT_EQ(in_thread.size(), 5u);
 }
 
+// A write to a pipe whose reader is gone fails with EPIPE instead of killing the program.
+TEST(Signals, BrokenPipesAreIgnored) {
+  EXPECT_EXIT(
+      {
+        InstallSignalHandlers();
+        struct sigaction action {};
+        sigaction(SIGPIPE, nullptr, &action);
+        std::exit(action.sa_handler == SIG_IGN ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 // In a child process of its own: the flag stays set for good.
 TEST(Signals, TerminationIsKeptForEveryLaterLookAndEndsTheProgram) {
   for (int signal : {SIGTERM, SIGHUP}) {
