@@ -84,7 +84,7 @@ TEST(Signals, AThreadStartedWhileTheConnectionOpensTakesNoSignal) {
   InstallSignalHandlers();
   std::promise<void> accepted;
   std::map<int, bool> in_thread;
-  std::thread library([&accepted, &in_thread, ready = accepted.get_future()] {
+  std::thread library([&in_thread, ready = accepted.get_future()] {
     ready.wait();
     for (int signal : kHandled) in_thread[signal] = Blocked(signal);
   });
