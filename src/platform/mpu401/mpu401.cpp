@@ -100,7 +100,8 @@ void Mpu401::PullInput() {
   }
 }
 
-// A short chunk means the connection had nothing more waiting.
+// Drops one chunk of what arrived before the last reset; true while more may wait (a short
+// chunk means the connection had nothing more).
 bool Mpu401::Draining() {
   if (!state_.draining) return false;
   std::array<uint8_t, kPullChunk> chunk;

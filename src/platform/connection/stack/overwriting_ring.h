@@ -13,8 +13,8 @@ namespace rx11 {
 // reader overwrites the oldest bytes, and the reader skips what was overwritten. Neither side
 // takes a lock, allocates or makes a system call; a full ring is never a failure.
 //
-// Positions count bytes from the start and never wrap (2^64 bytes at 3,125 a second outlast
-// the machine); byte p lives in slot p % kCapacity. The writer publishes two positions:
+// Positions count bytes from the start and never wrap (2^64 bytes take centuries even at a
+// gigabyte a second); byte p lives in slot p % kCapacity. The writer publishes two positions:
 // `claimed_`, the end of the bytes it is about to write, before it writes any of them, and
 // `committed_`, the same end once all of them are written. The reader copies bytes below
 // `committed_`, then looks at `claimed_` again: a slot the writer has claimed once more since
