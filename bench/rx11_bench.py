@@ -422,6 +422,45 @@ def bench_send(binary, runs, results):
         results.setdefault("peak_rss_transfers_mib", []).append(peak_rss_mib(program.pid))
 
 
+# 7. Save to disk -----------------------------------------------------------------------------
+
+DESCRIPTION_PROMPT = "Enter Data Bank Description (Up to 25 Characters) : "
+
+
+def timed_save(program, bank, occupied):
+    """Dump menu item 2 into `bank` from the simulated RX11 answering at once; returns the ms
+    from the Enter after the description to the read that had the dump menu on the screen."""
+    program.keys("2")
+    at_pattern_bank_list(program)
+    program.keys(str(bank))
+    if occupied:
+        program.wait_text("(Y/N) ?")
+        program.keys("y")
+    program.wait_text(DESCRIPTION_PROMPT.rstrip())
+    program.settle(0.05)
+    program.keys("bench\r")
+    entered = time.perf_counter()
+    return (at_dump_menu(program) - entered) * 1000
+
+
+def bench_save(binary, runs, results):
+    """A bank written: the whole RX11.DAT anew, flushed, renamed into place, the folder flushed;
+    the first save of a run also makes RX11.DAT.bak."""
+    first, later = [], []
+    for _ in range(runs):
+        with Scratch(binary) as s:
+            write_bank_file(s.dir)
+            program = s.start(env={"RX11_SIM_FAST": "1"})
+            at_main_menu(program)
+            program.keys("1")
+            at_dump_menu(program)
+            first.append(timed_save(program, 0, False))
+            later.append(timed_save(program, 1, False))
+            later.append(timed_save(program, 0, True))
+    results["save_first_ms"] = first
+    results["save_ms"] = later
+
+
 # 4. Waiting ----------------------------------------------------------------------------------
 
 def cpu_share(program, seconds):
@@ -544,6 +583,10 @@ ROWS_OF_TABLE = [
     ("unchanged_redraw_bytes", "6a terminal bytes, unchanged redraw", "%d",
      "< 64", lambda v: v < 64, None),
     ("first_draw_bytes", "6b terminal bytes, first full draw", "%d", "", None, None),
+    ("save_ms", "7a save: Enter to the menu drawn again, ms", "%.1f",
+     "< 50", lambda v: v < 50, None),
+    ("save_first_ms", "7b first save of a run (with RX11.DAT.bak), ms", "%.1f",
+     "< 50", lambda v: v < 50, None),
 ]
 
 
@@ -599,7 +642,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--json", help="also write the raw figures here")
     parser.add_argument("--markdown", action="store_true", help="print a Markdown table")
-    parser.add_argument("--only", help="comma-separated: inprocess,start,menu,capture,send")
+    parser.add_argument("--only", help="comma-separated: inprocess,start,menu,capture,send,save")
     args = parser.parse_args()
     chosen = set(args.only.split(",")) if args.only else None
     args.rx11, args.mpu_bench = os.path.abspath(args.rx11), os.path.abspath(args.mpu_bench)
@@ -617,6 +660,7 @@ def main():
                      "reply_wait_cpu_share"],
          lambda: bench_capture(args.rx11, args.runs, results)),
         ("send", ["send_wire_ratio", "send_handover_ms", "send_cpu_share"], lambda: bench_send(args.rx11, args.runs, results)),
+        ("save", ["save_ms", "save_first_ms"], lambda: bench_save(args.rx11, args.runs, results)),
     ]
     for name, keys, step in steps:
         if chosen and name not in chosen:

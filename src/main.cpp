@@ -1,111 +1,61 @@
 // rx11: control a Yamaha RX11 drum machine over MIDI from a terminal.
 
-#include <cstdlib>
 #include <iostream>
-#include <memory>
-#include <optional>
 #include <string>
 
-#include "console/number.h"
-#include "platform/clock.h"
-#include "platform/connection/midi_device.h"
-#include "platform/connection/midi_log.h"
+#include "commands/invocation.h"
 #include "platform/connection/stack/rtmidi_connection.h"
 #include "platform/host/command_line.h"
 #include "platform/host/file_system.h"
-#include "platform/host/signals.h"
-#include "platform/mpu401/mpu401.h"
 #include "platform/pc/pc.h"
-#include "platform/pc/screen.h"
-#include "platform/pc/text_console.h"
 #include "platform/program_exit.h"
-#include "platform/terminal/poll_waiter.h"
-#include "platform/terminal/terminal.h"
 #include "platform/text/printable.h"
 #include "rx11/init_file.h"
-#include "rx11/program.h"
-#include "sim/simulated_rx11.h"
+#include "wiring.h"
 
 namespace {
 
 using namespace rx11;
 
-// A fault of the program's own (sysexits' EX_SOFTWARE); the terminal is restored all the same.
-constexpr int kInternalError = 70;
-
 constexpr const char* kUsage =
-    "usage: rx11 [--midi DEVICE] [--midi-log FILE] [CHANNEL]\n"
+    "usage: rx11 [OPTIONS] [CHANNEL]              the menus\n"
+    "       rx11 [OPTIONS] list                   the ten banks of the bank file\n"
+    "       rx11 [OPTIONS] export KIND BANK FILE  a stored dump into a .syx file\n"
+    "       rx11 [OPTIONS] import KIND BANK FILE  a .syx file into a bank\n"
+    "       rx11 [OPTIONS] backup KIND BANK       the RX11's dump into a bank\n"
+    "       rx11 [OPTIONS] restore KIND BANK      a stored dump to the RX11\n"
+    "       rx11 [OPTIONS] receive KIND FILE      the RX11's dump into a .syx file\n"
+    "       rx11 [OPTIONS] send FILE              a .syx file's messages to the RX11\n"
     "       rx11 --init | --list-midi | --help | --version\n"
     "\n"
-    "  CHANNEL          the system-exclusive channel of the RX11, 1-16 (default 1)\n"
-    "  --midi DEVICE    the MIDI connection: sim (the built-in simulated RX11), the path of a\n"
-    "                   MIDI device such as /dev/snd/midiC1D0, or alsa:TEXT or jack:TEXT for the\n"
-    "                   ports whose names contain TEXT (see --list-midi) (default: $RX11_MIDI,\n"
-    "                   else sim)\n"
-    "  --midi-log FILE  append every MIDI message sent and received to FILE\n"
-    "  --init           create RX11.DAT with ten empty banks in the current directory\n"
-    "  --list-midi      list the MIDI ports rx11 can use\n"
-    "  --help           show this help\n"
-    "  --version        show the version\n";
-
-// The 0-based system-exclusive channel from the argument 1-16 (absent: channel 1).
-uint8_t SysExChannelArgument(const std::optional<std::string>& argument) {
-  if (!argument) return 0;
-  int32_t value = 0;
-  if (ParseNumber(*argument, value) != 0 || value < 1 || value > 16) {
-    Fail(exit_status::kUsage,
-         "rx11: the system-exclusive channel must be a number from 1 to 16, not '" +
-             Printable(*argument) + "'");
-  }
-  return static_cast<uint8_t>(value - 1);
-}
+    "  CHANNEL             the RX11's system-exclusive channel, 1-16 (default 1)\n"
+    "  KIND                pattern (the pattern/song dump) or param (the parameters)\n"
+    "  BANK                a bank of the bank file, 0-9\n"
+    "  --midi DEVICE       the MIDI connection: sim (the built-in simulated RX11),\n"
+    "                      the path of a MIDI device such as /dev/snd/midiC1D0, or\n"
+    "                      alsa:TEXT or jack:TEXT for the ports whose names contain\n"
+    "                      TEXT (see --list-midi) (default: $RX11_MIDI, else sim)\n"
+    "  --midi-log FILE     append every MIDI message sent and received to FILE\n"
+    "  --channel N         the system-exclusive channel, as CHANNEL\n"
+    "  --file PATH         the bank file (default: RX11.DAT in the current\n"
+    "                      directory)\n"
+    "  --description TEXT  the bank's description (import: the file's name, backup:\n"
+    "                      the date and time)\n"
+    "  --force             import and backup over a half that is not empty, export\n"
+    "                      and receive over an existing file\n"
+    "  --timeout SECONDS   how long the reply may take to begin, or pause (default 5)\n"
+    "  --verify            restore: then ask the RX11 for the dump and compare\n"
+    "  --pause MS          send: the pause between messages (default 100)\n"
+    "  -q, --quiet         no success or progress line on standard error\n"
+    "  --init              create the bank file with ten empty banks\n"
+    "  --list-midi         list the MIDI ports rx11 can use\n"
+    "  -h, --help          show this help\n"
+    "  --version           show the version\n";
 
 int Report(const ProgramExit& e) {
   if (*e.what()) std::cerr << Printable(e.what()) << std::endl;
+  if (!e.hint().empty()) std::cerr << Printable(e.hint()) << std::endl;
   return e.status();
-}
-
-std::string MidiDeviceName(const CommandLine& cl) {
-  if (cl.midi) return *cl.midi;
-  const char* from_env = std::getenv("RX11_MIDI");
-  if (from_env && *from_env) return from_env;
-  return "sim";
-}
-
-std::unique_ptr<MidiConnection> OpenConnection(const std::string& device, const Clock& clock) {
-  if (device == "sim") {
-    const char* fast = std::getenv("RX11_SIM_FAST");
-    return MakeSimulatedRx11(clock, fast && std::string(fast) == "1");
-  }
-  if (auto stack = ParseStackDevice(device)) return OpenStackConnection(device, *stack);
-  return OpenMidiDevice(device);
-}
-
-// Takes the terminal and runs the program on it; the terminal is restored before this
-// returns or throws.
-int RunOnTerminal(MidiConnection& midi, const Clock& clock, uint8_t channel) {
-  Screen screen;
-  Terminal terminal(screen, clock);
-  TextConsole console(screen, terminal);
-  PollWaiter waiter(terminal, midi, console);
-  Mpu401 mpu(midi, clock, waiter);
-  PosixFileSystem files;
-  Pc pc{console, mpu, clock, midi.Name(), files};
-  // A device's own wait for room ends at Ctrl-C, as every wait of the interface does.
-  midi.WhileSendWaits([&console] { console.CheckBreak(); });
-  const struct Unhook {
-    MidiConnection& midi;
-    ~Unhook() { midi.WhileSendWaits(nullptr); }
-  } unhook{midi};
-  try {
-    const int status = RunRx11(pc, channel);
-    terminal.Restore();
-    return status;
-  } catch (...) {
-    terminal.Present(screen);
-    terminal.Restore();
-    throw;
-  }
 }
 
 // The MIDI ports the program can use, one a line, as --midi takes them. Needs no terminal and
@@ -118,20 +68,12 @@ int ListMidi() {
 int Run(const CommandLine& cl) {
   if (cl.init) {
     PosixFileSystem files;
-    return InitBankFile(files, std::cout, std::cerr);
+    return InitBankFile(files, cl.file.value_or(std::string(kBankFileName)), std::cout, std::cerr);
   }
   if (cl.list_midi) return ListMidi();
-  const uint8_t channel = SysExChannelArgument(cl.channel);
-  std::optional<MidiLogFile> log;
-  if (cl.midi_log) log.emplace(OpenMidiLog(*cl.midi_log));
-  SteadyClock clock;
-  // Before the connection starts a MIDI library's threads: they inherit the blocked signals, so
-  // that every signal reaches the main thread.
-  InstallSignalHandlers();
-  std::unique_ptr<MidiConnection> midi = OpenConnection(MidiDeviceName(cl), clock);
-  AcceptSignals();
-  if (log) midi = std::make_unique<LoggedConnection>(std::move(midi), std::move(*log));
-  return RunOnTerminal(*midi, clock, channel);
+  const Invocation inv = ResolveInvocation(cl);
+  if (inv.command == Command::kMenus) return RunMenus(cl, inv);
+  return RunCommandLine(cl, inv);
 }
 
 }  // namespace
@@ -156,6 +98,6 @@ int main(int argc, char** argv) {
     return Report(e);
   } catch (const std::exception& e) {
     std::cerr << "rx11: internal error: " << Printable(e.what()) << "\n";
-    return kInternalError;
+    return exit_status::kSoftware;
   }
 }

@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (`deps.sh build`) or testing (`deps.sh test`)
-# rx11 needs and the machine lacks. Needs root or sudo only when something is missing.
+# Installs the Debian packages that building (`deps.sh build`), packaging (`deps.sh package`)
+# or testing (`deps.sh test`) rx11 needs and the machine lacks. Needs root or sudo only when
+# something is missing.
 set -euo pipefail
 
 build_packages=(g++ cmake make pkg-config libncurses-dev librtmidi-dev)
+# dpkg-dev (dpkg-shlibdeps) and file: CPack's Debian package with the dependencies of the
+# shared libraries the program links.
+package_packages=(dpkg-dev file)
 # jackd2, python3-jack-client, python3-rtmidi: the JACK server and the peers of the end-to-end
-# tests of the MIDI stacks.
-test_packages=(libgtest-dev python3 python3-pyte jackd2 python3-jack-client python3-rtmidi)
+# tests of the MIDI stacks; groff-base: the check of the manual page; the package test builds
+# the package.
+test_packages=(libgtest-dev python3 python3-pyte jackd2 python3-jack-client python3-rtmidi
+  groff-base "${package_packages[@]}")
 
 packages=("${build_packages[@]}")
-if [ "${1:-build}" = test ]; then packages+=("${test_packages[@]}"); fi
+case "${1:-build}" in
+  package) packages+=("${package_packages[@]}") ;;
+  test) packages+=("${test_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -79,14 +79,22 @@ void MpuSend(Pc& pc, uint8_t byte) {
 // would stall the rest of a capture that the key has ended. MIDI lets real-time bytes (clock F8,
 // start FA, active sensing FE, reset FF) stand anywhere, inside a system-exclusive message too;
 // kept, one would shift the rest of a dump and push out its F7. The acknowledge is FE as well.
-int16_t MpuReceive(Pc& pc) {
+// The clock is read only while the interface has nothing, and not at all without `until`.
+int16_t MpuReceiveBy(Pc& pc, std::optional<Time> until) {
   for (;;) {
     bool key = pc.console.KeyPressed();
-    if (key) return -1;
-    if (pc.ports.In(kStatusPort) & kStatusInputEmpty) continue;
+    if (key) return kMpuKeyWaiting;
+    if (pc.ports.In(kStatusPort) & kStatusInputEmpty) {
+      if (until && pc.clock.Now() >= *until) return kMpuNothingYet;
+      continue;
+    }
     uint8_t byte = pc.ports.In(kDataPort);
     if (byte < kFirstRealTime) return byte;
   }
+}
+
+int16_t MpuReceive(Pc& pc) {
+  return MpuReceiveBy(pc, std::nullopt);
 }
 
 }  // namespace rx11

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/clock.h"
 #include "platform/pc/pc.h"
@@ -19,8 +20,15 @@ void MpuReset(Pc& pc);
 void MpuCommand(Pc& pc, uint8_t command);
 // Sends one MIDI byte; a byte waiting at the data port is read and dropped first.
 void MpuSend(Pc& pc, uint8_t byte);
-// The next received byte (0-F7), never a MIDI real-time byte F8-FF (the acknowledge FE among
-// them), or -1 while a key waits at the keyboard (the key is not taken). Waits without limit.
+// What MpuReceive and MpuReceiveBy return instead of a byte.
+inline constexpr int16_t kMpuKeyWaiting = -1;
+inline constexpr int16_t kMpuNothingYet = -2;
+
+// The next received byte (0-255), never a real-time byte (F8-FF, which the acknowledge FE is
+// among), or -1 while a key waits at the keyboard (the key is not taken). Waits without limit.
 int16_t MpuReceive(Pc& pc);
+// As MpuReceive, but returns kMpuNothingYet once `until` has passed with no byte: for a caller
+// that tells the user the instrument is silent, or gives up on it.
+int16_t MpuReceiveBy(Pc& pc, std::optional<Time> until);
 
 }  // namespace rx11

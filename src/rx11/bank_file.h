@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -66,13 +67,12 @@ static_assert(offsetof(BankRecord, ParamDump) == 8236);
 static_assert(offsetof(BankRecord, ParamDesc) == 8432);
 static_assert(std::is_trivially_copyable_v<BankRecord>);
 
-// RX11.DAT in the current directory: records of kBankRecordSize bytes, bank k at
-// k * kBankRecordSize, at least kBankCount of them; no header. Records beyond the tenth are
-// never touched.
-inline constexpr std::string_view kBankFileName = "RX11.DAT";
-
+// The bank file (RX11.DAT in the current directory unless the run names another, see
+// BankFileRun): records of kBankRecordSize bytes, bank k at k * kBankRecordSize, at least
+// kBankCount of them; no header. Records beyond the tenth are kept as they are.
 struct BankFile {
-  int handle = -1;
+  int handle = -1;  // the bank file, for reading and writing
+  int lock = -1;    // NAME.lock, held locked while the file is open
   bool open = false;
 };
 
@@ -81,18 +81,26 @@ struct BankFile {
 // DOS error number); OOOO is the operation (FileOp), BBBB the bank number in hex (0000 where
 // there is none).
 
-// Opens the existing RX11.DAT of pc.files for reading and writing and locks it against every
-// other instance.
+// Opens the run's existing bank file for reading and writing and takes the lock on NAME.lock
+// (created when missing, never written), so that no other instance can open it until
+// CloseBankFile. A missing bank file adds a hint of `rx11 --init` to the error.
 void OpenBankFile(Pc& pc, BankFile& file);
 // Reads the whole record of `bank` into `rec`.
 void ReadBank(Pc& pc, BankFile& file, uint8_t bank, BankRecord& rec);
-// Writes `rec` as bank `bank` in one write and flushes it to the disk. A write that stops
-// part-way puts back the bytes the record held before, so a bank is never left half written.
+// Writes `rec` as bank `bank`: the whole file anew, beside it, flushed, then in its place in
+// one step (a Replacement), so that the file holds either its old banks or the new ones
+// whatever happens. Before the run's first write NAME.bak becomes the file as it stands
+// (KeepBackup); a failure of either leaves the file as it was.
 void WriteBank(Pc& pc, BankFile& file, uint8_t bank, const BankRecord& rec);
 // Closes the file, releasing the lock.
 void CloseBankFile(Pc& pc, BankFile& file);
 
-// Ends the program with run-time error `number` at `op` (bank `bank`).
-[[noreturn]] void RuntimeError(Pc& pc, int number, FileOp op, uint16_t bank);
+// How to make the missing bank file `name`: "rx11 --init creates one".
+std::string InitHint(const std::string& name);
+
+// Ends the program with run-time error `number` at `op` (bank `bank`); `hint`, when given, is
+// a line that standard error shows after it.
+[[noreturn]] void RuntimeError(Pc& pc, int number, FileOp op, uint16_t bank,
+                               std::string_view hint = {});
 
 }  // namespace rx11

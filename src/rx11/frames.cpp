@@ -1,5 +1,7 @@
 #include "rx11/frames.h"
 
+#include <algorithm>
+
 namespace rx11 {
 namespace message {
 
@@ -13,10 +15,24 @@ ParameterChangeFrame ParameterChange(uint8_t channel, uint8_t parameter, uint8_t
           kSysExEnd};
 }
 
+uint8_t FormatByte(Dump kind) {
+  return kind == Dump::kPatternSong ? 0x7E : 0x0B;
+}
+
+bool IsWholeDump(std::span<const uint8_t> bytes, Dump kind) {
+  constexpr uint8_t kHighestDevice = 0x0F;
+  constexpr uint8_t kHighestData = 0x7F;
+  if (bytes.size() != DumpSize(kind)) return false;
+  if (bytes[0] != kSysExStart || bytes[1] != kYamaha) return false;
+  if (bytes[kDeviceByte] > kHighestDevice || bytes[kFormatByte] != FormatByte(kind)) return false;
+  if (bytes.back() != kSysExEnd) return false;
+  return std::all_of(bytes.begin() + kFormatByte + 1, bytes.end() - 1,
+                     [](uint8_t b) { return b <= kHighestData; });
+}
+
 DumpRequestFrame DumpRequest(uint8_t channel, Dump kind) {
-  // The dump's type byte: 7E asks for the pattern/song memory, 0B for the parameters.
-  const uint8_t type = kind == Dump::kPatternSong ? 0x7E : 0x0B;
-  return {kSysExStart, kYamaha, static_cast<uint8_t>(kDumpRequestBase + channel), type, kSysExEnd};
+  return {kSysExStart, kYamaha, static_cast<uint8_t>(kDumpRequestBase + channel), FormatByte(kind),
+          kSysExEnd};
 }
 
 uint8_t ReaddressedDeviceByte(uint8_t stored, uint8_t channel) {

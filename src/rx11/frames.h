@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace rx11 {
 
@@ -43,6 +44,15 @@ enum class Dump { kPatternSong, kParameter };
 inline constexpr size_t kPatternSongDumpSize = 8210;
 inline constexpr size_t kParameterDumpSize = 196;
 size_t DumpSize(Dump kind);
+// Where a dump and its request carry the kind's format byte: 7E pattern/song, 0B parameters.
+inline constexpr size_t kFormatByte = 3;
+uint8_t FormatByte(Dump kind);
+
+// Whether `bytes` is a whole dump of `kind`: the kind's size, F0 43, a device byte 00-0F, the
+// kind's format byte, F7 last, and every byte between below 80h. Nothing that fails this is
+// ever sent to the instrument: stray status bytes would be played as notes, and a capture cut
+// short holds FF (System Reset) bytes.
+bool IsWholeDump(std::span<const uint8_t> bytes, Dump kind);
 
 using ParameterChangeFrame = std::array<uint8_t, 7>;
 using DumpRequestFrame = std::array<uint8_t, 5>;

@@ -25,26 +25,26 @@ int WriteEmptyBanks(FileSystem& files, int handle) {
   return files.Sync(handle);
 }
 
-int Refuse(std::ostream& err, const char* what, int os_error) {
-  err << "rx11: cannot " << what << " " << kBankFileName << ": " << OsErrorText(os_error) << "\n";
+int Refuse(std::ostream& err, const char* what, const std::string& name, int os_error) {
+  err << "rx11: cannot " << what << " " << name << ": " << OsErrorText(os_error) << "\n";
   return exit_status::kCannotCreate;
 }
 
 }  // namespace
 
-int InitBankFile(FileSystem& files, std::ostream& out, std::ostream& err) {
+int InitBankFile(FileSystem& files, const std::string& name, std::ostream& out, std::ostream& err) {
   int handle = -1;
-  const int create_error = files.CreateNew(kBankFileName, handle);
-  if (create_error != 0) return Refuse(err, "create", create_error);
+  const int create_error = files.CreateNew(name, handle);
+  if (create_error != 0) return Refuse(err, "create", name, create_error);
   int error = WriteEmptyBanks(files, handle);
   const int close_error = files.Close(handle);
   if (error == 0) error = close_error;
   if (error != 0) {
     // A file with fewer than ten banks would only fail later, in the dump menu.
-    files.Remove(kBankFileName);
-    return Refuse(err, "write", error);
+    files.Remove(name);
+    return Refuse(err, "write", name, error);
   }
-  out << "rx11: created " << kBankFileName << " with ten empty banks\n";
+  out << "rx11: created " << name << " with ten empty banks\n";
   return exit_status::kOk;
 }
 

@@ -6,17 +6,11 @@
 namespace rx11::sim {
 namespace {
 
-constexpr size_t kTypeByte = 3;
 constexpr size_t kCountHigh = 4;
 constexpr size_t kCountLow = 5;
 constexpr size_t kDataStart = 6;
 constexpr uint8_t kDeviceMask = 0x0F;
 constexpr uint8_t kSevenBits = 0x7F;
-
-// A dump carries the type byte that its request names.
-uint8_t DumpType(message::Dump kind) {
-  return message::DumpRequest(0, kind)[kTypeByte];
-}
 
 }  // namespace
 
@@ -35,7 +29,7 @@ std::vector<uint8_t> MakeDump(message::Dump kind, uint8_t channel, std::span<con
   const std::array<uint8_t, kDataStart> header = {message::kSysExStart,
                                                   message::kYamaha,
                                                   static_cast<uint8_t>(channel & kDeviceMask),
-                                                  DumpType(kind),
+                                                  message::FormatByte(kind),
                                                   static_cast<uint8_t>(count >> 7),
                                                   static_cast<uint8_t>(count & kSevenBits)};
   std::vector<uint8_t> dump(header.size() + data.size() + 2);
@@ -47,14 +41,9 @@ std::vector<uint8_t> MakeDump(message::Dump kind, uint8_t channel, std::span<con
 }
 
 bool IsDump(std::span<const uint8_t> bytes, message::Dump kind) {
-  if (bytes.size() != message::DumpSize(kind)) return false;
   const size_t count = DumpDataSize(kind);
-  return bytes[0] == message::kSysExStart && bytes[1] == message::kYamaha &&
-         (bytes[message::kDeviceByte] & ~kDeviceMask) == 0 && bytes[kTypeByte] == DumpType(kind) &&
-         bytes[kCountHigh] == (count >> 7) && bytes[kCountLow] == (count & kSevenBits) &&
-         bytes.back() == message::kSysExEnd &&
-         std::all_of(bytes.begin() + kDataStart, bytes.end() - 1,
-                     [](uint8_t b) { return b <= kSevenBits; });
+  return message::IsWholeDump(bytes, kind) && bytes[kCountHigh] == (count >> 7) &&
+         bytes[kCountLow] == (count & kSevenBits);
 }
 
 bool IsDumpRequest(std::span<const uint8_t> bytes, message::Dump kind, uint8_t& channel) {

@@ -20,7 +20,7 @@ uint8_t DumpChecksum(std::span<const uint8_t> data);
 // The dump of `kind` on `channel` carrying `data` (DumpDataSize(kind) bytes, each below 80h).
 std::vector<uint8_t> MakeDump(message::Dump kind, uint8_t channel, std::span<const uint8_t> data);
 
-// Whether `bytes` has the length and the frame of a dump of `kind`, on any channel; the
+// Whether `bytes` is a whole dump of `kind` with the kind's data count, on any channel; the
 // checksum is not looked at.
 bool IsDump(std::span<const uint8_t> bytes, message::Dump kind);
 

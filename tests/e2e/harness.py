@@ -119,7 +119,12 @@ class Rx11:
                             "RX11_SIM_FAST": "1"})
         environment.pop("RX11_MIDI", None)
         environment.setdefault("LSAN_OPTIONS", LSAN_OPTIONS)
-        environment.update(env or {})
+        # A value of None leaves the variable unset.
+        for name, value in (env or {}).items():
+            if value is None:
+                environment.pop(name, None)
+            else:
+                environment[name] = value
         self.stderr_path = os.path.join(self.cwd, ".stderr")
         with open(self.stderr_path, "wb") as err:
             self.process = subprocess.Popen(

@@ -41,7 +41,9 @@ class DumpMenuFile(Rx11TestCase):
         rx.keys("1")
         self.assertEqual(rx.wait_exit(), 2)
         self.assertIn("Runtime error 002 at 0001:0000.", rx.text())
-        self.assertEqual(rx.stderr(), "Runtime error 002 at 0001:0000.\n")
+        self.assertEqual(rx.stderr(), "Runtime error 002 at 0001:0000.\n"
+                         "rx11: there is no RX11.DAT in this directory; rx11 --init creates one\n")
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "RX11.DAT.lock")))
         self.assertTrue(peer.wait_for([0xF0, 0x43, 0x10, 0x03, 0x7E, 0x00, 0xF7]))
 
     def test_a_second_instance_cannot_open_the_file_the_first_holds(self):

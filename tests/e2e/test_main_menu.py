@@ -205,11 +205,34 @@ class TerminalTypes(Rx11TestCase):
                 self.assertIn(present, bytes(rx.output))
                 self.assertNotIn(absent, bytes(rx.output))
 
-    def test_an_unknown_terminal_type_is_refused(self):
-        rx = self.start(env={"TERM": "no-such-terminal"})
-        self.assertEqual(rx.wait_exit(), 1)
-        self.assertEqual(rx.stderr(),
-                         "rx11: the terminal type 'no-such-terminal' (TERM) is not known here\n")
+    # (TERM, None for unset; how the message names it)
+    UNUSABLE = [
+        ("dumb", "dumb"),
+        ("no-such-terminal", "no-such-terminal"),
+        ("no-such\x1b[2J", "no-such?[2J"),
+        ("", ""),
+        (None, ""),
+    ]
+
+    def test_a_terminal_that_cannot_place_the_cursor_is_refused_before_it_is_taken(self):
+        for term, shown in self.UNUSABLE:
+            with self.subTest(term=term):
+                rx = self.start(env={"TERM": term})
+                self.assertEqual(rx.wait_exit(), 1)
+                self.assertEqual(
+                    rx.stderr(),
+                    "rx11: the terminal (TERM=%s) cannot show the menus; "
+                    "use a terminal such as xterm\n" % shown)
+                self.assertEqual(bytes(rx.output), b"")
+                self.assertEqual(rx.modes(), fresh_terminal_modes())
+
+    def test_the_command_line_and_the_midi_device_are_checked_before_the_terminal(self):
+        rx = self.start("17", env={"TERM": "dumb"})
+        self.assertEqual(rx.wait_exit(), 64)
+        self.assertIn("system-exclusive channel", rx.stderr())
+        rx = self.start("--midi", "/nonexistent/midi", env={"TERM": "dumb"})
+        self.assertEqual(rx.wait_exit(), 69)
+        self.assertIn("/nonexistent/midi", rx.stderr())
 
 
 class TerminalSize(Rx11TestCase):

@@ -289,6 +289,30 @@ TEST(MpuReceive, WaitsWithoutLimit) {
   EXPECT_EQ(MpuReceive(rig.pc), 0x44);
 }
 
+// The interface parks a silent receive for a quarter of a second at most, so the time given
+// is kept to within that.
+TEST(MpuReceiveBy, GivesUpOnceTheTimeHasPassedWithNoByte) {
+  Rig rig;
+  MpuReset(rig.pc);
+  const Time until = rig.clock.Now() + std::chrono::seconds(3);
+  EXPECT_EQ(MpuReceiveBy(rig.pc, until), kMpuNothingYet);
+  EXPECT_GE(rig.clock.Now(), until);
+  EXPECT_LE(rig.clock.Now(), until + std::chrono::milliseconds(250));
+}
+
+TEST(MpuReceiveBy, DeliversWhatComesBeforeTheTimeAndGivesWayToAKey) {
+  Rig rig;
+  MpuReset(rig.pc);
+  const Time start = rig.clock.Now();
+  rig.waiter.on_park = [&] {
+    if (rig.clock.Now() - start > std::chrono::seconds(2)) rig.instrument.Reply({0xF8, 0x45});
+  };
+  EXPECT_EQ(MpuReceiveBy(rig.pc, start + std::chrono::seconds(3)), 0x45);
+  rig.keyboard.Type("q");
+  EXPECT_EQ(MpuReceiveBy(rig.pc, start + std::chrono::seconds(3)), kMpuKeyWaiting);
+  EXPECT_EQ(MpuReceiveBy(rig.pc, start), kMpuKeyWaiting) << "a key comes first, even late";
+}
+
 TEST(MpuRoutines, GiveUpAfterTheResponseLimitWithExitStatus69) {
   struct Case {
     const char* what;

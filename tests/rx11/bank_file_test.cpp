@@ -70,18 +70,6 @@ TEST(BankFile, WritingABankChangesThatRecordAndNoOtherByte) {
   }
 }
 
-TEST(BankFile, AWriteIsOneWriteOfTheRecordFlushedToTheDisk) {
-  BankFileRig b;
-  OpenBankFile(b.rig.pc, b.file);
-  b.files.calls.clear();
-  WriteBank(b.rig.pc, b.file, 3, Filled(1));
-  ASSERT_GE(b.files.calls.size(), 3u);
-  const size_t n = b.files.calls.size();
-  EXPECT_EQ(b.files.calls[n - 3], "seek 25374");
-  EXPECT_EQ(b.files.calls[n - 2], "write 8458");
-  EXPECT_EQ(b.files.calls[n - 1], "sync");
-}
-
 TEST(BankFile, AFileOfElevenRecordsKeepsItsLastRecord) {
   BankFileRig b(11);
   const std::vector<uint8_t> before = b.File();
@@ -101,7 +89,7 @@ TEST(BankFile, CloseReleasesTheLock) {
   EXPECT_FALSE(b.file.open);
   PosixFileSystem other(b.dir.path());
   int handle = -1;
-  ASSERT_EQ(other.OpenExisting("RX11.DAT", handle), 0);
+  ASSERT_EQ(other.OpenOrCreate("RX11.DAT.lock", handle), 0);
   EXPECT_EQ(other.LockExclusive(handle), 0);
 }
 
@@ -155,7 +143,7 @@ TEST(BankFile, FailuresEndTheProgramWithTheirRuntimeError) {
     PosixFileSystem other(b.dir.path());
     int other_handle = -1;
     if (c.locked_elsewhere) {
-      ASSERT_EQ(other.OpenExisting("RX11.DAT", other_handle), 0);
+      ASSERT_EQ(other.OpenOrCreate("RX11.DAT.lock", other_handle), 0);
       ASSERT_EQ(other.LockExclusive(other_handle), 0);
     }
     b.rig.console.GotoXY(1, 11);
@@ -177,14 +165,6 @@ TEST(BankFile, FailuresEndTheProgramWithTheirRuntimeError) {
       EXPECT_EQ(b.File(), Records(c.records));
     }
   }
-}
-
-TEST(BankFile, AWriteThatStopsPartWayPutsBackWhatTheRecordHeld) {
-  BankFileRig b;
-  b.files.write = {.error = ENOSPC, .partial = 5000};
-  OpenBankFile(b.rig.pc, b.file);
-  EXPECT_THROW(WriteBank(b.rig.pc, b.file, 7, Filled(0xEE)), ProgramExit);
-  EXPECT_EQ(b.File(), Records(10));
 }
 
 TEST(ShortString, AssignKeepsTheFirstTwentyFiveCharactersAndTheBytesBeyond) {

@@ -211,7 +211,9 @@ TEST(DumpMenu, QAtOnceSendsTheBreakOpensAndClosesTheFileAndWritesNothing) {
   const size_t q = d.keyboard.Answer("q");
   EXPECT_EQ(d.Run(4), -1);
   EXPECT_EQ(Hex(d.instrument.sent), Hex(BreakMessage(4)));
-  EXPECT_EQ(d.files.calls, (std::vector<std::string>{"open RX11.DAT", "lock", "close"}));
+  EXPECT_EQ(d.files.calls,
+            (std::vector<std::string>{"open RX11.DAT", "open-or-create RX11.DAT.lock", "lock",
+                                      "close", "open RX11.DAT", "close", "close"}));
   EXPECT_EQ(d.File(), DescribedBanks());
   const char* menu[] = {"",
                         "System Exclusive Data Transfer Menu:",

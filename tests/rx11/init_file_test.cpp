@@ -18,7 +18,7 @@ TEST(InitBankFile, CreatesTenEmptyBanksOfZeroBytes) {
   TempDir dir;
   PosixFileSystem files(dir.path());
   std::ostringstream out, err;
-  EXPECT_EQ(InitBankFile(files, out, err), 0);
+  EXPECT_EQ(InitBankFile(files, "RX11.DAT", out, err), 0);
   EXPECT_EQ(dir.ReadFile("RX11.DAT"), std::vector<uint8_t>(84580, 0));
   EXPECT_EQ(out.str(), "rx11: created RX11.DAT with ten empty banks\n");
   EXPECT_EQ(err.str(), "");
@@ -30,7 +30,7 @@ TEST(InitBankFile, RefusesAnExistingFileAndLeavesItAlone) {
   dir.WriteFile("RX11.DAT", existing);
   PosixFileSystem files(dir.path());
   std::ostringstream out, err;
-  EXPECT_EQ(InitBankFile(files, out, err), 73);
+  EXPECT_EQ(InitBankFile(files, "RX11.DAT", out, err), 73);
   EXPECT_EQ(dir.ReadFile("RX11.DAT"), existing);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str(), "rx11: cannot create RX11.DAT: File exists\n");
@@ -42,7 +42,7 @@ TEST(InitBankFile, RefusesADirectoryThatCannotBeWrittenTo) {
   FaultyFileSystem files(real);
   files.create = {.error = EACCES};
   std::ostringstream out, err;
-  EXPECT_EQ(InitBankFile(files, out, err), 73);
+  EXPECT_EQ(InitBankFile(files, "RX11.DAT", out, err), 73);
   EXPECT_EQ(err.str(), "rx11: cannot create RX11.DAT: Permission denied\n");
   EXPECT_FALSE(dir.Exists("RX11.DAT"));
 }
@@ -69,7 +69,7 @@ TEST(InitBankFile, RemovesAFileItCouldNotFinish) {
     files.write = c.write;
     files.sync = c.sync;
     std::ostringstream out, err;
-    EXPECT_EQ(InitBankFile(files, out, err), 73);
+    EXPECT_EQ(InitBankFile(files, "RX11.DAT", out, err), 73);
     EXPECT_EQ(err.str(), c.message);
     EXPECT_EQ(out.str(), "");
     EXPECT_FALSE(dir.Exists("RX11.DAT"));

@@ -1,5 +1,6 @@
 #include "support/fake_file_system.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,7 +10,7 @@
 namespace rx11::testing {
 
 bool FaultyFileSystem::Fires(Fault& f) {
-  if (f.error == 0) return false;
+  if (f.error == 0 && !f.shortened) return false;
   if (f.after > 0) {
     --f.after;
     return false;
@@ -29,6 +30,24 @@ int FaultyFileSystem::CreateNew(std::string_view name, int& handle) {
   calls.push_back("create " + std::string(name));
   if (Fires(create)) return create.error;
   return real_.CreateNew(name, handle);
+}
+
+int FaultyFileSystem::OpenOrCreate(std::string_view name, int& handle) {
+  calls.push_back("open-or-create " + std::string(name));
+  if (Fires(open_or_create)) return open_or_create.error;
+  return real_.OpenOrCreate(name, handle);
+}
+
+int FaultyFileSystem::OpenForReading(std::string_view name, int& handle) {
+  calls.push_back("open to read " + std::string(name));
+  if (Fires(open)) return open.error;
+  return real_.OpenForReading(name, handle);
+}
+
+int FaultyFileSystem::LockShared(int handle) {
+  calls.push_back("lock shared");
+  if (Fires(lock)) return lock.error;
+  return real_.LockShared(handle);
 }
 
 int FaultyFileSystem::LockExclusive(int handle) {
@@ -67,6 +86,20 @@ int FaultyFileSystem::Sync(int handle) {
   return real_.Sync(handle);
 }
 
+int FaultyFileSystem::Permissions(int handle, uint32_t& bits) {
+  calls.push_back("permissions");
+  if (Fires(permissions)) return permissions.error;
+  return real_.Permissions(handle, bits);
+}
+
+int FaultyFileSystem::SetPermissions(int handle, uint32_t bits) {
+  char octal[16];
+  std::snprintf(octal, sizeof octal, "%o", static_cast<unsigned>(bits));
+  calls.push_back(std::string("set-permissions ") + octal);
+  if (Fires(set_permissions)) return set_permissions.error;
+  return real_.SetPermissions(handle, bits);
+}
+
 int FaultyFileSystem::Close(int handle) {
   calls.push_back("close");
   const int result = real_.Close(handle);
@@ -78,6 +111,36 @@ int FaultyFileSystem::Remove(std::string_view name) {
   calls.push_back("remove " + std::string(name));
   if (Fires(remove)) return remove.error;
   return real_.Remove(name);
+}
+
+int FaultyFileSystem::Link(std::string_view existing, std::string_view name) {
+  calls.push_back("link " + std::string(existing) + " " + std::string(name));
+  if (Fires(link)) return link.error;
+  return real_.Link(existing, name);
+}
+
+int FaultyFileSystem::Rename(std::string_view from, std::string_view to) {
+  calls.push_back("rename " + std::string(from) + " " + std::string(to));
+  if (Fires(rename)) return rename.error;
+  return real_.Rename(from, to);
+}
+
+int FaultyFileSystem::Exchange(std::string_view a, std::string_view b) {
+  calls.push_back("exchange " + std::string(a) + " " + std::string(b));
+  if (Fires(exchange)) return exchange.error;
+  return real_.Exchange(a, b);
+}
+
+int FaultyFileSystem::SyncDirectory(std::string_view name) {
+  calls.push_back("sync-dir " + std::string(name));
+  if (Fires(sync_dir)) return sync_dir.error;
+  return real_.SyncDirectory(name);
+}
+
+int FaultyFileSystem::Resolve(std::string_view name, std::string& file) {
+  calls.push_back("resolve " + std::string(name));
+  if (Fires(resolve)) return resolve.error;
+  return real_.Resolve(name, file);
 }
 
 TempDir::TempDir() {

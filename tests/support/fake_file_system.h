@@ -12,34 +12,49 @@ namespace rx11::testing {
 
 // One failure to inject into a file operation: after `after` calls that go through, the next
 // `times` calls (every later one when negative) fail with `error`. For a read or a write,
-// `partial` bytes still reach the real file before the failure (a write that stops part way).
+// `partial` bytes still reach the real file before the failure (a write that stops part way);
+// `shortened` makes it a read or write that stops there with no error at all.
 struct Fault {
   int error = 0;
   int after = 0;
   int times = 1;
   size_t partial = 0;
+  bool shortened = false;
 };
 
 // A file system in front of a real one that fails the operations a test chooses, for the
 // errors a test cannot cause for real (a read-only file, a full disk, an I/O error, a
 // read-only file system). It keeps a log of the calls that reach it: "open RX11.DAT",
-// "lock", "seek 8458", "read 8458", "write 8458", "sync", "close", "create RX11.DAT",
-// "remove RX11.DAT".
+// "create RX11.DAT", "open-or-create RX11.DAT.lock", "lock", "seek 8458", "read 8458",
+// "write 8458", "sync", "permissions", "set-permissions 644" (octal), "close",
+// "remove RX11.DAT", "link A B", "rename A B", "exchange A B", "sync-dir .",
+// "resolve RX11.DAT".
 class FaultyFileSystem final : public FileSystem {
  public:
   explicit FaultyFileSystem(FileSystem& real) : real_(real) {}
 
   int OpenExisting(std::string_view name, int& handle) override;
+  int OpenForReading(std::string_view name, int& handle) override;
   int CreateNew(std::string_view name, int& handle) override;
+  int OpenOrCreate(std::string_view name, int& handle) override;
   int LockExclusive(int handle) override;
+  int LockShared(int handle) override;
   int Seek(int handle, uint64_t offset) override;
   int Read(int handle, uint8_t* buffer, size_t size, size_t& got) override;
   int Write(int handle, const uint8_t* data, size_t size, size_t& written) override;
   int Sync(int handle) override;
+  int Permissions(int handle, uint32_t& bits) override;
+  int SetPermissions(int handle, uint32_t bits) override;
   int Close(int handle) override;
   int Remove(std::string_view name) override;
+  int Link(std::string_view existing, std::string_view name) override;
+  int Rename(std::string_view from, std::string_view to) override;
+  int Exchange(std::string_view a, std::string_view b) override;
+  int SyncDirectory(std::string_view name) override;
+  int Resolve(std::string_view name, std::string& file) override;
 
-  Fault open, create, lock, seek, read, write, sync, close, remove;
+  Fault open, create, open_or_create, lock, seek, read, write, sync, permissions, set_permissions,
+      close, remove, link, rename, exchange, sync_dir, resolve;
   std::vector<std::string> calls;
 
  private:

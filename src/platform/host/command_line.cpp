@@ -5,11 +5,37 @@
 namespace rx11 {
 namespace {
 
-enum OptionId { kMidi = 0x100, kMidiLog, kInit, kListMidi, kHelp, kVersion };
+enum OptionId {
+  kMidi = 0x100,
+  kMidiLog,
+  kChannel,
+  kFile,
+  kDescription,
+  kForce,
+  kTimeout,
+  kVerify,
+  kPause,
+  kQuiet,
+  kInit,
+  kListMidi,
+  kHelp,
+  kVersion
+};
+
+// A leading ':' reports a missing value as ':'; '-' hands back non-options in place (as 1).
+constexpr const char* kShortOptions = "-:hq";
 
 const option kOptions[] = {
     {"midi", required_argument, nullptr, kMidi},
     {"midi-log", required_argument, nullptr, kMidiLog},
+    {"channel", required_argument, nullptr, kChannel},
+    {"file", required_argument, nullptr, kFile},
+    {"description", required_argument, nullptr, kDescription},
+    {"force", no_argument, nullptr, kForce},
+    {"timeout", required_argument, nullptr, kTimeout},
+    {"verify", no_argument, nullptr, kVerify},
+    {"pause", required_argument, nullptr, kPause},
+    {"quiet", no_argument, nullptr, kQuiet},
     {"init", no_argument, nullptr, kInit},
     {"list-midi", no_argument, nullptr, kListMidi},
     {"help", no_argument, nullptr, kHelp},
@@ -17,12 +43,15 @@ const option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// Short options have no ids of their own: getopt reports a bad one by its character.
+// Short options have no ids of their own: getopt reports a bad one by its character, which
+// glibc hands over as a signed char (a byte from 80 up is negative); 0 stands for a long option
+// it does not know.
 bool IsShortOption(int id) {
-  return id > 0 && id < kMidi;
+  return id != 0 && id < kMidi;
 }
 
-// The option as the user wrote it: `-x` for a short one, `--name` for a long one.
+// The option as the user wrote it: `-x` for a short one, `--name` for a long one (getopt has
+// moved on past a long option's argument; inside a cluster of short ones it has not).
 std::string Offending(const char* argument) {
   if (IsShortOption(optopt)) return std::string("-") + static_cast<char>(optopt);
   std::string text = argument;
@@ -42,12 +71,37 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   CommandLine cl;
   opterr = 0;
   optind = 0;  // 0 makes glibc start afresh, so the parser can run more than once
-  // A leading ':' reports a missing value as ':'; '-' hands back non-options in place (as 1).
   int code;
-  while ((code = getopt_long(argc, argv, "-:", kOptions, nullptr)) != -1) {
+  while ((code = getopt_long(argc, argv, kShortOptions, kOptions, nullptr)) != -1) {
     switch (code) {
       case 1:
         if (!cl.channel) cl.channel = optarg;
+        cl.operands.emplace_back(optarg);
+        break;
+      case kChannel:
+        cl.channel_option = optarg;
+        break;
+      case kFile:
+        cl.file = optarg;
+        break;
+      case kDescription:
+        cl.description = optarg;
+        break;
+      case kForce:
+        cl.force = true;
+        break;
+      case kTimeout:
+        cl.timeout = optarg;
+        break;
+      case kVerify:
+        cl.verify = true;
+        break;
+      case kPause:
+        cl.pause = optarg;
+        break;
+      case 'q':
+      case kQuiet:
+        cl.quiet = true;
         break;
       case kMidi:
         cl.midi = optarg;
@@ -61,6 +115,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case kListMidi:
         cl.list_midi = true;
         break;
+      case 'h':
       case kHelp:
         cl.help = true;
         break;
@@ -72,6 +127,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
     }
   }
+  // getopt stops at `--` and leaves what follows it, which is never an option, unread.
+  for (int i = optind; i < argc; ++i) cl.operands.emplace_back(argv[i]);
+  if (!cl.channel && !cl.operands.empty()) cl.channel = cl.operands.front();
   return cl;
 }
 

@@ -2,14 +2,24 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace rx11 {
 
 // The command line as given, before its values are checked.
 struct CommandLine {
-  std::optional<std::string> midi;      // --midi DEVICE
-  std::optional<std::string> midi_log;  // --midi-log FILE
-  std::optional<std::string> channel;   // the first argument that is not an option
+  std::optional<std::string> midi;            // --midi DEVICE
+  std::optional<std::string> midi_log;        // --midi-log FILE
+  std::optional<std::string> channel;         // the first argument that is not an option
+  std::vector<std::string> operands;          // every argument that is not an option, in order
+  std::optional<std::string> channel_option;  // --channel N
+  std::optional<std::string> file;            // --file PATH
+  std::optional<std::string> description;     // --description TEXT
+  std::optional<std::string> timeout;         // --timeout SECONDS
+  std::optional<std::string> pause;           // --pause MS
+  bool force = false;
+  bool verify = false;
+  bool quiet = false;  // -q, --quiet
   bool init = false;
   bool list_midi = false;
   bool help = false;
@@ -17,8 +27,8 @@ struct CommandLine {
   std::string error;  // a message when the command line is malformed; empty otherwise
 };
 
-// Options may stand anywhere among the arguments; `--opt=value` works; later non-option
-// arguments are ignored.
+// Options may stand anywhere among the arguments; `--opt=value` works; every argument after
+// `--` is a non-option. `-h` is --help, `-q` --quiet.
 CommandLine ParseCommandLine(int argc, char** argv);
 
 }  // namespace rx11

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -16,6 +18,15 @@ namespace {
 
 bool IsDeviceNotReady(int e) {
   return e == ENXIO || e == ENODEV || e == ENOMEDIUM || e == ENOTCONN || e == ESTALE;
+}
+
+// Linux's own limit on the symbolic links one path may pass through.
+constexpr int kMaxLinks = 40;
+
+// The folder part of `path` with its closing '/', empty when it has none.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 int IoErrorNumber(FileOp op) {
@@ -57,7 +68,7 @@ PosixFileSystem::~PosixFileSystem() {
 }
 
 std::string PosixFileSystem::PathOf(std::string_view name) const {
-  if (directory_ == "." || directory_.empty()) return std::string(name);
+  if (directory_ == "." || directory_.empty() || name.starts_with('/')) return std::string(name);
   return directory_ + "/" + std::string(name);
 }
 
@@ -72,8 +83,16 @@ int PosixFileSystem::Adopt(int fd, int& handle) {
 }
 
 int PosixFileSystem::OpenExisting(std::string_view name, int& handle) {
+  return OpenRegular(name, O_RDWR, handle);
+}
+
+int PosixFileSystem::OpenForReading(std::string_view name, int& handle) {
+  return OpenRegular(name, O_RDONLY, handle);
+}
+
+int PosixFileSystem::OpenRegular(std::string_view name, int flags, int& handle) {
   // Without O_NONBLOCK a FIFO of that name would keep open() waiting for a writer.
-  const int fd = ::open(PathOf(name).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(PathOf(name).c_str(), flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat st {};
   int error = 0;
@@ -100,9 +119,23 @@ int PosixFileSystem::CreateNew(std::string_view name, int& handle) {
   return Adopt(fd, handle);
 }
 
+int PosixFileSystem::OpenOrCreate(std::string_view name, int& handle) {
+  // Reading is all a lock needs, so a lock file that another user created stays usable; without
+  // O_NONBLOCK a FIFO of that name would keep open() waiting for a writer.
+  const int fd =
+      ::open(PathOf(name).c_str(), O_RDONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  return Adopt(fd, handle);
+}
+
 int PosixFileSystem::LockExclusive(int handle) {
   if (!Owns(handle)) return EBADF;
   return ::flock(handle, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::LockShared(int handle) {
+  if (!Owns(handle)) return EBADF;
+  return ::flock(handle, LOCK_SH | LOCK_NB) == 0 ? 0 : errno;
 }
 
 int PosixFileSystem::Seek(int handle, uint64_t offset) {
@@ -139,7 +172,23 @@ int PosixFileSystem::Write(int handle, const uint8_t* data, size_t size, size_t&
 
 int PosixFileSystem::Sync(int handle) {
   if (!Owns(handle)) return EBADF;
-  return ::fdatasync(handle) == 0 ? 0 : errno;
+  while (::fdatasync(handle) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+int PosixFileSystem::Permissions(int handle, uint32_t& bits) {
+  if (!Owns(handle)) return EBADF;
+  struct stat st {};
+  if (::fstat(handle, &st) != 0) return errno;
+  bits = st.st_mode & 07777;
+  return 0;
+}
+
+int PosixFileSystem::SetPermissions(int handle, uint32_t bits) {
+  if (!Owns(handle)) return EBADF;
+  return ::fchmod(handle, static_cast<mode_t>(bits & 07777)) == 0 ? 0 : errno;
 }
 
 int PosixFileSystem::Close(int handle) {
@@ -152,6 +201,53 @@ int PosixFileSystem::Close(int handle) {
 
 int PosixFileSystem::Remove(std::string_view name) {
   return ::unlink(PathOf(name).c_str()) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::Link(std::string_view existing, std::string_view name) {
+  return ::linkat(AT_FDCWD, PathOf(existing).c_str(), AT_FDCWD, PathOf(name).c_str(), 0) == 0
+             ? 0
+             : errno;
+}
+
+int PosixFileSystem::Rename(std::string_view from, std::string_view to) {
+  return ::rename(PathOf(from).c_str(), PathOf(to).c_str()) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::Exchange(std::string_view a, std::string_view b) {
+  return ::renameat2(AT_FDCWD, PathOf(a).c_str(), AT_FDCWD, PathOf(b).c_str(), RENAME_EXCHANGE) == 0
+             ? 0
+             : errno;
+}
+
+int PosixFileSystem::SyncDirectory(std::string_view name) {
+  const int fd = ::open(PathOf(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    error = errno;
+    break;
+  }
+  ::close(fd);
+  // Where directories cannot be flushed (EINVAL) their changes are written at once.
+  return error == EINVAL ? 0 : error;
+}
+
+int PosixFileSystem::Resolve(std::string_view name, std::string& file) {
+  std::string path(name);
+  std::string link(PATH_MAX, '\0');
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    const ssize_t n = ::readlink(PathOf(path).c_str(), link.data(), link.size());
+    if (n < 0 && (errno == EINVAL || errno == ENOENT)) {
+      file = path;
+      return 0;
+    }
+    if (n < 0) return errno;
+    if (static_cast<size_t>(n) == link.size()) return ENAMETOOLONG;
+    const std::string target = link.substr(0, static_cast<size_t>(n));
+    path = target.starts_with('/') ? target : FolderOf(path) + target;
+  }
+  return ELOOP;
 }
 
 }  // namespace rx11

@@ -41,8 +41,9 @@ std::string OsErrorText(int os_error);
 
 // The system calls the bank file needs, as a seam: every method returns 0 on success or the
 // operating system's error number, and hands its other results back through references.
-// Names are relative to the file system's directory. A handle is a small number that the
-// file system gave out and that only it interprets.
+// Names are relative to the file system's directory (one that begins with '/' is taken as it
+// is) and may hold folders. A handle is a small number that the file system gave out and that
+// only it interprets.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -50,11 +51,19 @@ class FileSystem {
   // Opens an existing regular file for reading and writing, never creating or truncating it.
   // Something that is not a regular file is refused with EACCES (EISDIR for a directory).
   virtual int OpenExisting(std::string_view name, int& handle) = 0;
+  // Opens an existing regular file for reading only, refusing what OpenExisting refuses.
+  virtual int OpenForReading(std::string_view name, int& handle) = 0;
   // Creates a new file for reading and writing; EEXIST when the name is taken.
   virtual int CreateNew(std::string_view name, int& handle) = 0;
+  // Opens the file of that name to hold a lock on it, creating an empty one when it is
+  // missing; never truncates it.
+  virtual int OpenOrCreate(std::string_view name, int& handle) = 0;
   // Takes an exclusive lock on the whole file without waiting; EWOULDBLOCK when another open
   // of the file holds one.
   virtual int LockExclusive(int handle) = 0;
+  // Takes a shared lock, which any number of opens may hold at once but none beside an
+  // exclusive one, without waiting; EWOULDBLOCK when another open holds an exclusive one.
+  virtual int LockShared(int handle) = 0;
   // Moves the file position to `offset` bytes from the start.
   virtual int Seek(int handle, uint64_t offset) = 0;
   // Reads `size` bytes at the file position; `got` is less only at the end of the file.
@@ -64,10 +73,29 @@ class FileSystem {
   virtual int Write(int handle, const uint8_t* data, size_t size, size_t& written) = 0;
   // Flushes the file's data to the disk.
   virtual int Sync(int handle) = 0;
+  // The permission bits of the open file (07777 of its mode).
+  virtual int Permissions(int handle, uint32_t& bits) = 0;
+  virtual int SetPermissions(int handle, uint32_t bits) = 0;
   // Releases the handle and any lock taken through it, whatever the result.
   virtual int Close(int handle) = 0;
   // Removes the file of that name.
   virtual int Remove(std::string_view name) = 0;
+  // Gives the file that `existing` names the name `name` too (a hard link; a symbolic link
+  // `existing` is linked itself); EEXIST when the name is taken, EXDEV across file systems,
+  // EPERM where the file system has no links.
+  virtual int Link(std::string_view existing, std::string_view name) = 0;
+  // Moves the file `from` names to `to` in one step, replacing what `to` named.
+  virtual int Rename(std::string_view from, std::string_view to) = 0;
+  // Swaps the files that `a` and `b` name in one step; ENOENT when either names nothing,
+  // EINVAL or ENOSYS where the file system or the kernel cannot.
+  virtual int Exchange(std::string_view a, std::string_view b) = 0;
+  // Flushes the directory of that name (the names made, moved and removed in it) to the disk.
+  // A file system that has no such flush counts as flushed.
+  virtual int SyncDirectory(std::string_view name) = 0;
+  // `file`: the name of the file that `name` gives once symbolic links are followed, a
+  // relative link taken from the link's folder; `name` itself when it is no link or names
+  // nothing.
+  virtual int Resolve(std::string_view name, std::string& file) = 0;
 };
 
 // The file system of the operating system, rooted at `directory` (the current directory by
@@ -80,17 +108,28 @@ class PosixFileSystem final : public FileSystem {
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
   int OpenExisting(std::string_view name, int& handle) override;
+  int OpenForReading(std::string_view name, int& handle) override;
   int CreateNew(std::string_view name, int& handle) override;
+  int OpenOrCreate(std::string_view name, int& handle) override;
   int LockExclusive(int handle) override;
+  int LockShared(int handle) override;
   int Seek(int handle, uint64_t offset) override;
   int Read(int handle, uint8_t* buffer, size_t size, size_t& got) override;
   int Write(int handle, const uint8_t* data, size_t size, size_t& written) override;
   int Sync(int handle) override;
+  int Permissions(int handle, uint32_t& bits) override;
+  int SetPermissions(int handle, uint32_t bits) override;
   int Close(int handle) override;
   int Remove(std::string_view name) override;
+  int Link(std::string_view existing, std::string_view name) override;
+  int Rename(std::string_view from, std::string_view to) override;
+  int Exchange(std::string_view a, std::string_view b) override;
+  int SyncDirectory(std::string_view name) override;
+  int Resolve(std::string_view name, std::string& file) override;
 
  private:
   std::string PathOf(std::string_view name) const;
+  int OpenRegular(std::string_view name, int flags, int& handle);
   int Adopt(int fd, int& handle);
   bool Owns(int handle) const;
 

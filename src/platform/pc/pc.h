@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 #include "platform/pc/port_io.h"
@@ -10,13 +11,24 @@ namespace rx11 {
 
 class FileSystem;
 
+// The DOS program's bank file, in the current directory.
+inline constexpr std::string_view kBankFileName = "RX11.DAT";
+
+// The bank file of a run: its name in the PC's files (NAME.lock and NAME.bak lie beside it),
+// and whether the run has made NAME.bak yet, which it does once, before its first write.
+struct BankFileRun {
+  std::string name{kBankFileName};
+  bool backed_up = false;
+};
+
 // What the program's logic sees of the PC it runs on.
 struct Pc {
   TextConsole& console;
   PortIo& ports;
   const Clock& clock;
   std::string midi_device;  // the MIDI connection as named, for messages about it
-  FileSystem& files;        // the DOS-style files (RX11.DAT in the current directory)
+  FileSystem& files;        // the DOS-style files, the bank file among them
+  BankFileRun bank_file{};
 };
 
 }  // namespace rx11

@@ -18,7 +18,9 @@
 
 #include "platform/host/signals.h"
 #include "platform/program_exit.h"
+#include "platform/terminal/terminal_type.h"
 #include "platform/text/cp437.h"
+#include "platform/text/printable.h"
 
 namespace rx11 {
 
@@ -82,6 +84,16 @@ FILE* OpenStream(int fd, const char* mode) {
   return stream;
 }
 
+// TERM as the user set it, for messages; unset reads as empty.
+std::string TerminalType() {
+  const char* type = std::getenv("TERM");
+  return type ? type : "";
+}
+
+[[noreturn]] void RefuseTerminal(const std::string& type, const std::string& cause) {
+  Fail(exit_status::kNoTerminal, "rx11: the terminal (TERM=" + Printable(type) + ") " + cause);
+}
+
 timespec ToTimespec(Duration d) {
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
   return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
@@ -115,6 +127,9 @@ Terminal::Terminal(Screen& screen, const Clock& clock) : screen_(screen), clock_
   if (!isatty(kInputFd) || !isatty(kOutputFd)) {
     Fail(exit_status::kNoTerminal, "rx11: standard input and output must be a terminal");
   }
+  if (!CanPlaceCursor(TerminalType(), kOutputFd)) {
+    RefuseTerminal(TerminalType(), "cannot show the menus; use a terminal such as xterm");
+  }
   std::setlocale(LC_ALL, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   decoder_ = KeyDecoder(utf8_);
@@ -126,12 +141,11 @@ Terminal::~Terminal() {
 }
 
 void Terminal::Take() {
-  const char* type = std::getenv("TERM");
-  if (!type || !*type) Fail(exit_status::kNoTerminal, "rx11: TERM is not set");
+  const std::string type = TerminalType();
   tcgetattr(kInputFd, &saved_modes_);
   saved_flags_ = fcntl(kInputFd, F_GETFL);
   saved_owner_ = fcntl(kInputFd, F_GETOWN);
-  OpenCurses(type);
+  OpenCurses(type.c_str());
   taken_ = true;
   raw();
   noecho();
@@ -168,8 +182,7 @@ void Terminal::OpenCurses(const char* type) {
   }
   if (out_) fclose(out_);
   if (in_) fclose(in_);
-  Fail(exit_status::kNoTerminal,
-       std::string("rx11: the terminal type '") + type + "' (TERM) is not known here");
+  RefuseTerminal(type, "cannot be opened");
 }
 
 // SIGIO tells the program that keys may be waiting, so that asking costs no system call.

@@ -41,4 +41,24 @@ size_t DecodeUtf8(std::string_view text, size_t i, char32_t& code_point) {
   return length;
 }
 
+void AppendUtf8(char32_t code_point, std::string& text) {
+  const auto byte = [&text](uint32_t b) { text += static_cast<char>(b); };
+  const uint32_t c = code_point;
+  if (c < 0x80) {
+    byte(c);
+  } else if (c < 0x800) {
+    byte(0xC0 | (c >> 6));
+    byte(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    byte(0xE0 | (c >> 12));
+    byte(0x80 | ((c >> 6) & 0x3F));
+    byte(0x80 | (c & 0x3F));
+  } else {
+    byte(0xF0 | (c >> 18));
+    byte(0x80 | ((c >> 12) & 0x3F));
+    byte(0x80 | ((c >> 6) & 0x3F));
+    byte(0x80 | (c & 0x3F));
+  }
+}
+
 }  // namespace rx11

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,31 @@ TEST(CommandLine, OptionsStandAnywhereAndTheFirstOtherArgumentIsTheChannel) {
   EXPECT_EQ(cl.channel, "5");
   EXPECT_EQ(cl.midi, "/dev/x");
   EXPECT_EQ(cl.midi_log, "log.txt");
+}
+
+TEST(CommandLine, ArgumentsAfterADoubleDashAreNeverOptions) {
+  struct Case {
+    std::initializer_list<const char*> args;
+    std::optional<std::string> channel;
+    std::optional<std::string> midi;
+  };
+  const Case cases[] = {
+      {{"--", "5"}, "5", std::nullopt},
+      {{"--", "-5"}, "-5", std::nullopt},
+      {{"--", "--midi", "x"}, "--midi", std::nullopt},
+      {{"--midi", "x", "--", "7", "8"}, "7", "x"},
+      {{"3", "--", "7"}, "3", std::nullopt},
+      {{"--", "--", "5"}, "--", std::nullopt},
+      {{"--"}, std::nullopt, std::nullopt},
+      {{"--midi", "--", "5"}, "5", "--"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.args.begin(), c.args.end())));
+    const CommandLine cl = Parse(c.args);
+    EXPECT_EQ(cl.error, "");
+    EXPECT_EQ(cl.channel, c.channel);
+    EXPECT_EQ(cl.midi, c.midi);
+  }
 }
 
 TEST(CommandLine, FlagsAreSeen) {
@@ -48,6 +74,9 @@ TEST(CommandLine, MalformedOptionsAreNamedAsTheUserWroteThem) {
   };
   const Case cases[] = {
       {{"-5"}, "unknown option '-5'"},
+      {{"-ab"}, "unknown option '-a'"},
+      {{"--midi", "x", "-\xc3\xa9"}, "unknown option '-\xc3'"},
+      {{"--mi=x"}, "unknown option '--mi'"},
       {{"--bogus=1"}, "unknown option '--bogus'"},
       {{"--midi"}, "option '--midi' needs a value"},
       {{"1", "--midi-log"}, "option '--midi-log' needs a value"},

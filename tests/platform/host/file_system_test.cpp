@@ -117,5 +117,94 @@ TEST(PosixFileSystem, RefusesHandlesItDidNotGiveOut) {
   EXPECT_EQ(files.LockExclusive(0), EBADF);  // standard input is not the file system's
 }
 
+TEST(PosixFileSystem, OpenOrCreateMakesAnEmptyFileAndKeepsAnExistingOne) {
+  TempDir dir;
+  dir.WriteFile("KEPT", {1, 2, 3});
+  PosixFileSystem files(dir.path());
+  int made = -1, kept = -1;
+  ASSERT_EQ(files.OpenOrCreate("MADE", made), 0);
+  ASSERT_EQ(files.OpenOrCreate("KEPT", kept), 0);
+  EXPECT_EQ(files.LockExclusive(made), 0);
+  EXPECT_EQ(files.LockExclusive(kept), 0);
+  EXPECT_TRUE(dir.ReadFile("MADE").empty());
+  EXPECT_EQ(dir.ReadFile("KEPT"), (std::vector<uint8_t>{1, 2, 3}));
+}
+
+TEST(PosixFileSystem, ExchangeSwapsTwoFilesAndNeedsBoth) {
+  TempDir dir;
+  dir.WriteFile("A", {1});
+  dir.WriteFile("B", {2, 2});
+  PosixFileSystem files(dir.path());
+  ASSERT_EQ(files.Exchange("A", "B"), 0);
+  EXPECT_EQ(dir.ReadFile("A"), (std::vector<uint8_t>{2, 2}));
+  EXPECT_EQ(dir.ReadFile("B"), (std::vector<uint8_t>{1}));
+  EXPECT_EQ(files.Exchange("A", "C"), ENOENT);
+  EXPECT_EQ(dir.ReadFile("A"), (std::vector<uint8_t>{2, 2}));
+}
+
+TEST(PosixFileSystem, RenameReplacesAndLinkRefusesATakenName) {
+  TempDir dir;
+  dir.WriteFile("NEW", {9});
+  dir.WriteFile("OLD", {1});
+  PosixFileSystem files(dir.path());
+  EXPECT_EQ(files.Link("NEW", "OLD"), EEXIST);
+  ASSERT_EQ(files.Link("NEW", "SECOND"), 0);
+  ASSERT_EQ(files.Rename("NEW", "OLD"), 0);
+  EXPECT_FALSE(dir.Exists("NEW"));
+  EXPECT_EQ(dir.ReadFile("OLD"), std::vector<uint8_t>{9});
+  EXPECT_EQ(dir.ReadFile("SECOND"), std::vector<uint8_t>{9});
+}
+
+TEST(PosixFileSystem, ResolveFollowsSymbolicLinksToTheFileTheyName) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.PathOf("a/b"));
+  dir.WriteFile("a/b/file", {1});
+  std::filesystem::create_symlink("b/file", dir.PathOf("a/rel"));
+  std::filesystem::create_symlink("a/rel", dir.PathOf("chain"));
+  std::filesystem::create_symlink(dir.PathOf("a/b/file"), dir.PathOf("abs"));
+  std::filesystem::create_symlink("loop", dir.PathOf("loop"));
+  PosixFileSystem files(dir.path());
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"a/b/file", "a/b/file"}, {"missing", "missing"},          {"a/rel", "a/b/file"},
+      {"chain", "a/b/file"},    {"abs", dir.PathOf("a/b/file")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string file;
+    ASSERT_EQ(files.Resolve(c.name, file), 0);
+    EXPECT_EQ(file, c.file);
+  }
+  std::string file;
+  EXPECT_EQ(files.Resolve("loop", file), ELOOP);
+}
+
+TEST(PosixFileSystem, PermissionsAreTheModesLowBits) {
+  TempDir dir;
+  dir.WriteFile("F", {0});
+  PosixFileSystem files(dir.path());
+  int handle = -1;
+  ASSERT_EQ(files.OpenExisting("F", handle), 0);
+  ASSERT_EQ(files.SetPermissions(handle, 0751), 0);
+  uint32_t bits = 0;
+  ASSERT_EQ(files.Permissions(handle, bits), 0);
+  EXPECT_EQ(bits, 0751u);
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.PathOf("F").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0751u);
+}
+
+TEST(PosixFileSystem, SyncDirectoryFlushesAFolderThatExists) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.PathOf("sub"));
+  PosixFileSystem files(dir.path());
+  EXPECT_EQ(files.SyncDirectory("."), 0);
+  EXPECT_EQ(files.SyncDirectory("sub"), 0);
+  EXPECT_EQ(files.SyncDirectory("none"), ENOENT);
+}
+
 }  // namespace
 }  // namespace rx11

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host/file_system.h"
+#include "rx11/bank_file.h"
+
+namespace rx11 {
+
+// The bank file as the commands use it: locked for the whole command (shared to read,
+// exclusive to write), its ten banks read at once, a bank written as the menus write one (the
+// whole file anew and flushed, NAME.bak first). Every failure ends the program with a message
+// naming the file and the cause, and a status a script can tell apart: 66 a missing or
+// unreadable file, 65 one too short to hold ten banks, 73 one that may not be written, 74 a
+// read or write error, 75 one that another rx11 holds.
+class BankStore {
+ public:
+  enum class Access { kRead, kWrite };
+
+  BankStore(FileSystem& files, std::string name, Access access);
+  ~BankStore();
+  BankStore(const BankStore&) = delete;
+  BankStore& operator=(const BankStore&) = delete;
+
+  const std::string& name() const { return name_; }
+  const BankRecord& Bank(uint8_t bank) const { return banks_[bank]; }
+  // Replaces bank `bank` by `rec` in the file.
+  void Write(uint8_t bank, const BankRecord& rec);
+
+ private:
+  void Lock(Access access);
+  void Open(Access access);
+  void ReadBanks();
+  [[noreturn]] void WriteFailed(int dos_number, const std::string& what);
+
+  FileSystem& files_;
+  std::string name_;
+  int lock_ = -1;
+  int handle_ = -1;
+  bool backed_up_ = false;
+  std::vector<BankRecord> banks_;
+};
+
+}  // namespace rx11

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "commands/invocation.h"
+#include "commands/progress.h"
+#include "platform/host/file_system.h"
+#include "platform/mpu401/waiter.h"
+#include "platform/pc/pc.h"
+
+namespace rx11 {
+
+// What a command runs on. The MIDI side is opened only by a command that needs it, after its
+// files have been checked, so that a file that is in use or missing ends it before any device
+// is touched.
+struct CommandPlace {
+  FileSystem& files;
+  std::ostream& out;                 // list's table
+  std::ostream& err;                 // the line that says what was done
+  Progress& progress;                // how far a transfer has got
+  std::function<Pc&()> midi;         // the PC with the interface in front of the connection
+  std::function<Waiter&()> waiter;   // what sleeps for send's pause
+  std::function<std::string()> now;  // the local date and time, "YYYY-MM-DD HH:MM"
+};
+
+// Runs the command `inv` names and returns the exit status (0); every failure ends the program
+// with a message and the status of its kind.
+int RunCommand(const Invocation& inv, CommandPlace& place);
+
+}  // namespace rx11

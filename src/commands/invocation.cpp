@@ -1,0 +1,193 @@
+#include "commands/invocation.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <initializer_list>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+#include "console/number.h"
+#include "platform/program_exit.h"
+#include "platform/text/cp437.h"
+#include "platform/text/printable.h"
+#include "rx11/bank_file.h"
+#include "rx11/channel_argument.h"
+
+namespace rx11 {
+namespace {
+
+enum class Operand { kKind, kBank, kFile };
+
+const char* NameOf(Operand operand) {
+  switch (operand) {
+    case Operand::kKind:
+      return "KIND";
+    case Operand::kBank:
+      return "BANK";
+    case Operand::kFile:
+      break;
+  }
+  return "FILE";
+}
+
+// What each command takes after its word, and which of the options that belong to some
+// commands only it accepts.
+struct CommandForm {
+  Command command;
+  const char* word;
+  std::initializer_list<Operand> operands;
+  bool description, force, timeout, verify, pause;
+};
+
+using enum Operand;
+const CommandForm kForms[] = {
+    {Command::kList, "list", {}, false, false, false, false, false},
+    {Command::kExport, "export", {kKind, kBank, kFile}, false, true, false, false, false},
+    {Command::kImport, "import", {kKind, kBank, kFile}, true, true, false, false, false},
+    {Command::kBackup, "backup", {kKind, kBank}, true, true, true, false, false},
+    {Command::kRestore, "restore", {kKind, kBank}, false, false, true, true, false},
+    {Command::kReceive, "receive", {kKind, kFile}, false, true, true, false, false},
+    {Command::kSend, "send", {kFile}, false, false, false, false, true},
+};
+
+// The most a --timeout may be: a day; a reply that takes longer will not come.
+constexpr double kLongestTimeout = 24 * 60 * 60;
+constexpr int32_t kLongestPauseMs = 60 * 1000;
+
+[[noreturn]] void Refuse(const std::string& message) {
+  Fail(exit_status::kUsage, "rx11: " + message);
+}
+
+std::string Quoted(const std::string& text) {
+  std::string quoted(1, '\'');
+  quoted += Printable(text);
+  quoted += '\'';
+  return quoted;
+}
+
+const CommandForm* FormOf(const std::string& word) {
+  auto form = std::find_if(std::begin(kForms), std::end(kForms),
+                           [&word](const CommandForm& f) { return word == f.word; });
+  return form == std::end(kForms) ? nullptr : form;
+}
+
+// "export KIND BANK FILE"
+std::string Usage(const CommandForm& form) {
+  std::string usage = form.word;
+  for (Operand operand : form.operands) usage += std::string(" ") + NameOf(operand);
+  return usage;
+}
+
+message::Dump KindOf(const std::string& text) {
+  if (text == "pattern") return message::Dump::kPatternSong;
+  if (text == "param") return message::Dump::kParameter;
+  Refuse("KIND must be pattern or param, not " + Quoted(text));
+}
+
+uint8_t BankOf(const std::string& text) {
+  int32_t value = 0;
+  if (ParseNumber(text, value) != 0 || value < 0 || value > 9) {
+    Refuse("BANK must be a number from 0 to 9, not " + Quoted(text));
+  }
+  return static_cast<uint8_t>(value);
+}
+
+Duration TimeoutOf(const std::string& text) {
+  double seconds = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, seconds);
+  if (text.empty() || error != std::errc() || stop != end || !std::isfinite(seconds) ||
+      seconds <= 0 || seconds > kLongestTimeout) {
+    Refuse("--timeout must be a positive number of seconds, not " + Quoted(text));
+  }
+  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
+}
+
+Duration PauseOf(const std::string& text) {
+  int32_t value = 0;
+  if (ParseNumber(text, value) != 0 || value < 0 || value > kLongestPauseMs) {
+    Refuse("--pause must be a number of milliseconds from 0 to 60000, not " + Quoted(text));
+  }
+  return std::chrono::milliseconds(value);
+}
+
+// Descriptions are stored in code page 437, as typed at the menus.
+std::string DescriptionOf(const std::string& text) {
+  std::string cp437 = Cp437FromUtf8(text);
+  if (cp437.size() > kDescriptionLength) cp437.resize(kDescriptionLength);
+  return cp437;
+}
+
+// Options that only some commands take are refused elsewhere rather than ignored, so that a
+// mistyped command line never does something other than what it says.
+void CheckOptions(const CommandLine& cl, const CommandForm* form, const std::string& who) {
+  const struct {
+    bool given;
+    bool taken;
+    const char* name;
+  } options[] = {
+      {cl.description.has_value(), form && form->description, "--description"},
+      {cl.force, form && form->force, "--force"},
+      {cl.timeout.has_value(), form && form->timeout, "--timeout"},
+      {cl.verify, form && form->verify, "--verify"},
+      {cl.pause.has_value(), form && form->pause, "--pause"},
+  };
+  for (const auto& o : options) {
+    if (o.given && !o.taken) Refuse(std::string(o.name) + " does not go with " + who);
+  }
+}
+
+void TakeOperands(const CommandForm& form, const std::vector<std::string>& given, Invocation& inv) {
+  const std::vector<Operand> wanted(form.operands);
+  if (given.size() < wanted.size()) {
+    Refuse(Usage(form) + ": " + NameOf(wanted[given.size()]) + " is missing");
+  }
+  if (given.size() > wanted.size()) {
+    Refuse(Usage(form) + ": " + Quoted(given[wanted.size()]) +
+           " is one argument too many (the channel is given with --channel)");
+  }
+  for (size_t i = 0; i < wanted.size(); ++i) {
+    if (wanted[i] == kKind) inv.kind = KindOf(given[i]);
+    if (wanted[i] == kBank) inv.bank = BankOf(given[i]);
+    if (wanted[i] == kFile) inv.syx_file = given[i];
+  }
+}
+
+}  // namespace
+
+Invocation ResolveInvocation(const CommandLine& cl) {
+  Invocation inv;
+  const CommandForm* form = cl.operands.empty() ? nullptr : FormOf(cl.operands.front());
+  CheckOptions(cl, form, form ? form->word : "the menus");
+  std::optional<std::string> channel = cl.channel_option;
+  if (form) {
+    inv.command = form->command;
+    TakeOperands(*form, std::vector<std::string>(cl.operands.begin() + 1, cl.operands.end()), inv);
+  } else if (!cl.operands.empty()) {
+    if (channel) Refuse("the channel is given twice: as CHANNEL and with --channel");
+    channel = cl.operands.front();
+  }
+  inv.channel = SysExChannelArgument(channel);
+  if (cl.file) inv.bank_file = *cl.file;
+  if (cl.description) {
+    inv.has_description = true;
+    inv.description = DescriptionOf(*cl.description);
+  }
+  if (cl.timeout) inv.timeout = TimeoutOf(*cl.timeout);
+  if (cl.pause) inv.pause = PauseOf(*cl.pause);
+  inv.force = cl.force;
+  inv.verify = cl.verify;
+  inv.quiet = cl.quiet;
+  return inv;
+}
+
+const char* CommandWord(Command command) {
+  for (const CommandForm& form : kForms) {
+    if (form.command == command) return form.word;
+  }
+  return "the menus";
+}
+
+}  // namespace rx11

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/host/command_line.h"
+#include "rx11/frames.h"
+
+namespace rx11 {
+
+// What the program is asked to do: the menus, or one of the commands for scripts and .syx
+// files, with every argument checked.
+enum class Command { kMenus, kList, kExport, kImport, kBackup, kRestore, kReceive, kSend };
+
+struct Invocation {
+  Command command = Command::kMenus;
+  uint8_t channel = 0;  // 0-based system-exclusive channel
+  std::string bank_file = "RX11.DAT";
+  message::Dump kind = message::Dump::kPatternSong;
+  uint8_t bank = 0;
+  std::string syx_file;
+  bool has_description = false;
+  std::string description;  // code page 437, at most 25 characters
+  bool force = false;
+  bool verify = false;
+  bool quiet = false;
+  Duration timeout = std::chrono::seconds(5);
+  Duration pause = std::chrono::milliseconds(100);
+};
+
+// The invocation `cl` asks for. A command word, KIND, BANK, a number or an option that does not
+// fit ends the program with exit_status::kUsage and one line that names what is wrong, before
+// any file or device is touched.
+Invocation ResolveInvocation(const CommandLine& cl);
+
+// The command's word as typed ("backup"), for messages.
+const char* CommandWord(Command command);
+
+}  // namespace rx11

@@ -1,0 +1,88 @@
+#include "commands/syx_file.h"
+
+#include <cerrno>
+
+#include "platform/program_exit.h"
+#include "rx11/file_replacement.h"
+
+namespace rx11 {
+namespace {
+
+// Far more than the largest file of whole RX11 dumps anyone keeps; a larger one is something
+// else.
+constexpr size_t kLargestSyxFile = 16 * 1024 * 1024;
+constexpr size_t kChunk = 64 * 1024;
+// rw-r--r--, as a new file of the user's usually is.
+constexpr uint32_t kNewFileBits = 0644;
+
+[[noreturn]] void Refuse(int status, const std::string& message) {
+  Fail(status, "rx11: " + message);
+}
+
+bool Exists(FileSystem& files, const std::string& name) {
+  int handle = -1;
+  const int error = files.OpenForReading(name, handle);
+  if (error == 0) files.Close(handle);
+  return error != ENOENT && error != ENOTDIR;
+}
+
+int ReadAll(FileSystem& files, int handle, std::vector<uint8_t>& bytes) {
+  for (;;) {
+    const size_t start = bytes.size();
+    bytes.resize(start + kChunk);
+    size_t got = 0;
+    const int error = files.Read(handle, bytes.data() + start, kChunk, got);
+    bytes.resize(start + got);
+    if (error != 0 || got == 0 || bytes.size() > kLargestSyxFile) return error;
+  }
+}
+
+int WriteAll(FileSystem& files, int handle, std::span<const uint8_t> bytes) {
+  size_t written = 0;
+  const int error = files.Write(handle, bytes.data(), bytes.size(), written);
+  if (error != 0) return error;
+  return written < bytes.size() ? ENOSPC : 0;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ReadSyxFile(FileSystem& files, const std::string& name) {
+  int handle = -1;
+  int error = files.OpenForReading(name, handle);
+  if (error == ENOENT) Refuse(exit_status::kNoInput, "there is no " + name);
+  if (error != 0) Refuse(exit_status::kNoInput, "cannot read " + name + ": " + OsErrorText(error));
+  std::vector<uint8_t> bytes;
+  error = ReadAll(files, handle, bytes);
+  files.Close(handle);
+  if (error != 0) Refuse(exit_status::kIoError, "cannot read " + name + ": " + OsErrorText(error));
+  if (bytes.size() > kLargestSyxFile) {
+    Refuse(exit_status::kDataError, name + " is larger than any sysex file of an RX11");
+  }
+  return bytes;
+}
+
+void CheckSyxFileFree(FileSystem& files, const std::string& name, bool replace) {
+  if (!replace && Exists(files, name)) {
+    Refuse(exit_status::kCannotCreate, name + " exists; --force replaces it");
+  }
+}
+
+void WriteSyxFile(FileSystem& files, const std::string& name, std::span<const uint8_t> bytes,
+                  bool replace) {
+  CheckSyxFileFree(files, name, replace);
+  Replacement r;
+  int error = BeginReplacement(files, name, kNewFileBits, r);
+  if (error != 0) {
+    Refuse(error == ENOSPC || error == EIO ? exit_status::kIoError : exit_status::kCannotCreate,
+           "cannot create " + name + ": " + OsErrorText(error));
+  }
+  error = WriteAll(files, r.handle, bytes);
+  if (error == 0) error = CommitReplacement(files, r);
+  if (error != 0) {
+    AbandonReplacement(files, r);
+    Refuse(exit_status::kIoError, "cannot write " + name + ": " + OsErrorText(error));
+  }
+  files.Close(r.handle);
+}
+
+}  // namespace rx11

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/host/file_system.h"
+
+namespace rx11 {
+
+// A .syx file whole. A missing or unreadable file ends the program with exit_status::kNoInput,
+// one larger than any sysex file the program deals in with exit_status::kDataError.
+std::vector<uint8_t> ReadSyxFile(FileSystem& files, const std::string& name);
+
+// Ends the program with exit_status::kCannotCreate when `name` exists and `replace` is not
+// given; for a command to call before it does its work.
+void CheckSyxFileFree(FileSystem& files, const std::string& name, bool replace);
+
+// Writes `bytes` as the file `name`: to a file beside it, flushed, then renamed into place, so
+// that `name` is never half written. A failure ends the program (73 a file that may not be
+// created, 74 a write error) with `name` as it was.
+void WriteSyxFile(FileSystem& files, const std::string& name, std::span<const uint8_t> bytes,
+                  bool replace);
+
+}  // namespace rx11

@@ -1,0 +1,175 @@
+#include "wiring.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "commands/commands.h"
+#include "commands/progress.h"
+#include "platform/clock.h"
+#include "platform/connection/midi_device.h"
+#include "platform/connection/midi_log.h"
+#include "platform/connection/stack/rtmidi_connection.h"
+#include "platform/host/file_system.h"
+#include "platform/host/signals.h"
+#include "platform/mpu401/mpu401.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/screen.h"
+#include "platform/pc/text_console.h"
+#include "platform/terminal/no_terminal.h"
+#include "platform/terminal/poll_waiter.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminal_type.h"
+#include "rx11/program.h"
+#include "sim/simulated_rx11.h"
+
+namespace rx11 {
+namespace {
+
+std::string MidiDeviceName(const CommandLine& cl) {
+  if (cl.midi) return *cl.midi;
+  const char* from_env = std::getenv("RX11_MIDI");
+  if (from_env && *from_env) return from_env;
+  return "sim";
+}
+
+std::unique_ptr<MidiConnection> OpenConnection(const std::string& device, const Clock& clock) {
+  if (device == "sim") {
+    const char* fast = std::getenv("RX11_SIM_FAST");
+    return MakeSimulatedRx11(clock, fast && std::string(fast) == "1");
+  }
+  if (auto stack = ParseStackDevice(device)) return OpenStackConnection(device, *stack);
+  return OpenMidiDevice(device);
+}
+
+// The MIDI side of a run: the log is opened before the device, so that a log that cannot be
+// written is refused before any device is touched.
+class MidiSide {
+ public:
+  MidiSide(const CommandLine& cl, const Clock& clock) : cl_(cl), clock_(clock) {
+    if (cl.midi_log) log_.emplace(OpenMidiLog(*cl.midi_log));
+    // Before a connection starts a MIDI library's threads: they inherit the blocked signals,
+    // so that every signal reaches the main thread.
+    InstallSignalHandlers();
+  }
+
+  MidiConnection& Open() {
+    std::unique_ptr<MidiConnection> midi = OpenConnection(MidiDeviceName(cl_), clock_);
+    AcceptSignals();
+    if (log_) midi = std::make_unique<LoggedConnection>(std::move(midi), std::move(*log_));
+    midi_ = std::move(midi);
+    return *midi_;
+  }
+
+ private:
+  const CommandLine& cl_;
+  const Clock& clock_;
+  std::optional<MidiLogFile> log_;
+  std::unique_ptr<MidiConnection> midi_;
+};
+
+// While it lives, a device's own wait for room looks at the console's keyboard, so that Ctrl-C
+// ends it as it ends every wait of the interface.
+class SendWaitsLookAt {
+ public:
+  SendWaitsLookAt(MidiConnection& midi, TextConsole& console) : midi_(midi) {
+    midi_.WhileSendWaits([&console] { console.CheckBreak(); });
+  }
+  ~SendWaitsLookAt() { midi_.WhileSendWaits(nullptr); }
+  SendWaitsLookAt(const SendWaitsLookAt&) = delete;
+  SendWaitsLookAt& operator=(const SendWaitsLookAt&) = delete;
+
+ private:
+  MidiConnection& midi_;
+};
+
+// Takes the terminal and runs the menus on it; the terminal is restored before this returns
+// or throws.
+int RunOnTerminal(MidiConnection& midi, const Clock& clock, const Invocation& inv) {
+  Screen screen;
+  Terminal terminal(screen, clock);
+  TextConsole console(screen, terminal);
+  PollWaiter waiter(terminal, midi, console);
+  Mpu401 mpu(midi, clock, waiter);
+  PosixFileSystem files;
+  Pc pc{console, mpu, clock, midi.Name(), files};
+  pc.bank_file.name = inv.bank_file;
+  const SendWaitsLookAt look(midi, console);
+  try {
+    const int status = RunRx11(pc, inv.channel);
+    terminal.Restore();
+    return status;
+  } catch (...) {
+    terminal.Present(screen);
+    terminal.Restore();
+    throw;
+  }
+}
+
+// The PC of a command: the interface model in front of the connection, a console that nobody
+// sees and no keyboard, and waits that only signals and MIDI end.
+struct CommandPc {
+  CommandPc(MidiConnection& midi, const Clock& clock, FileSystem& files)
+      : keys(clock),
+        console(screen, keys),
+        waiter(keys, midi, console),
+        mpu(midi, clock, waiter),
+        pc{console, mpu, clock, midi.Name(), files},
+        look(midi, console) {}
+
+  Screen screen;
+  NoTerminal keys;
+  TextConsole console;
+  PollWaiter waiter;
+  Mpu401 mpu;
+  Pc pc;
+  SendWaitsLookAt look;
+};
+
+// "2026-12-31 09:45", the default description of a backup.
+std::string LocalDateAndTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+std::unique_ptr<Progress> ProgressFor(const Invocation& inv, const Clock& clock) {
+  if (inv.quiet || !IsTerminal(2)) return std::make_unique<NoProgress>();
+  return std::make_unique<ProgressLine>(std::cerr, clock);
+}
+
+}  // namespace
+
+int RunMenus(const CommandLine& cl, const Invocation& inv) {
+  SteadyClock clock;
+  MidiSide side(cl, clock);
+  return RunOnTerminal(side.Open(), clock, inv);
+}
+
+int RunCommandLine(const CommandLine& cl, const Invocation& inv) {
+  SteadyClock clock;
+  MidiSide side(cl, clock);
+  PosixFileSystem files;
+  std::unique_ptr<Progress> progress = ProgressFor(inv, clock);
+  std::unique_ptr<CommandPc> machine;
+  const auto midi = [&]() -> CommandPc& {
+    if (!machine) machine = std::make_unique<CommandPc>(side.Open(), clock, files);
+    return *machine;
+  };
+  CommandPlace place{files,
+                     std::cout,
+                     std::cerr,
+                     *progress,
+                     [&]() -> Pc& { return midi().pc; },
+                     [&]() -> Waiter& { return midi().waiter; },
+                     LocalDateAndTime};
+  return RunCommand(inv, place);
+}
+
+}  // namespace rx11

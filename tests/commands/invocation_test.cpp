@@ -1,0 +1,132 @@
+#include "commands/invocation.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "support/exit_of.h"
+
+namespace rx11 {
+namespace {
+
+using message::Dump;
+using testing::ExitOf;
+
+Invocation Resolve(std::initializer_list<const char*> args) {
+  std::vector<std::string> storage = {"rx11"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const CommandLine cl = ParseCommandLine(static_cast<int>(storage.size()), argv.data());
+  EXPECT_EQ(cl.error, "");
+  return ResolveInvocation(cl);
+}
+
+TEST(Invocation, EachCommandTakesItsArguments) {
+  struct Case {
+    std::initializer_list<const char*> args;
+    Command command;
+    Dump kind;
+    int bank;
+    std::string file;
+  };
+  const Case cases[] = {
+      {{"list"}, Command::kList, Dump::kPatternSong, 0, ""},
+      {{"export", "pattern", "3", "a.syx"}, Command::kExport, Dump::kPatternSong, 3, "a.syx"},
+      {{"import", "param", "9", "b.syx"}, Command::kImport, Dump::kParameter, 9, "b.syx"},
+      {{"backup", "param", "0"}, Command::kBackup, Dump::kParameter, 0, ""},
+      {{"restore", "pattern", "$7"}, Command::kRestore, Dump::kPatternSong, 7, ""},
+      {{"receive", "param", "c.syx"}, Command::kReceive, Dump::kParameter, 0, "c.syx"},
+      {{"send", "d.syx"}, Command::kSend, Dump::kPatternSong, 0, "d.syx"},
+      {{"--", "send", "-e.syx"}, Command::kSend, Dump::kPatternSong, 0, "-e.syx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.args.begin());
+    const Invocation inv = Resolve(c.args);
+    EXPECT_EQ(inv.command, c.command);
+    EXPECT_EQ(inv.kind, c.kind);
+    EXPECT_EQ(inv.bank, c.bank);
+    EXPECT_EQ(inv.syx_file, c.file);
+  }
+}
+
+TEST(Invocation, OptionsAndTheirDefaults) {
+  const Invocation plain = Resolve({"backup", "pattern", "1"});
+  EXPECT_EQ(plain.channel, 0);
+  EXPECT_EQ(plain.bank_file, "RX11.DAT");
+  EXPECT_FALSE(plain.has_description);
+  EXPECT_EQ(plain.timeout, std::chrono::seconds(5));
+  EXPECT_FALSE(plain.force || plain.quiet);
+
+  const Invocation inv = Resolve({"backup", "-q", "pattern", "--channel", "$10", "1", "--force",
+                                  "--file=x/B.DAT", "--timeout", "0.5", "--description",
+                                  "Caf\xC3\xA9 \xE2\x99\xAA with a name far too long"});
+  EXPECT_EQ(inv.channel, 15);
+  EXPECT_EQ(inv.bank_file, "x/B.DAT");
+  EXPECT_TRUE(inv.force && inv.quiet && inv.has_description);
+  EXPECT_EQ(inv.timeout, std::chrono::milliseconds(500));
+  // Code page 437, 25 characters; a character with no printable form there is '?'.
+  EXPECT_EQ(inv.description, "Caf\x82 ? with a name far to");
+
+  EXPECT_EQ(Resolve({"send", "--pause", "0", "f.syx"}).pause, std::chrono::milliseconds(0));
+  EXPECT_EQ(Resolve({"send", "f.syx"}).pause, std::chrono::milliseconds(100));
+  EXPECT_TRUE(Resolve({"restore", "--verify", "param", "2"}).verify);
+}
+
+TEST(Invocation, TheMenusTakeTheChannelEitherWay) {
+  EXPECT_EQ(Resolve({}).command, Command::kMenus);
+  EXPECT_EQ(Resolve({"5"}).channel, 4);
+  EXPECT_EQ(Resolve({"--channel", "12"}).channel, 11);
+  EXPECT_EQ(Resolve({"--file", "B.DAT", "3"}).bank_file, "B.DAT");
+}
+
+TEST(Invocation, RefusesWhatDoesNotFitWithOneLine) {
+  struct Case {
+    std::initializer_list<const char*> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"lst"}, "rx11: the system-exclusive channel must be a number from 1 to 16, not 'lst'"},
+      {{"backup", "song", "1"}, "rx11: KIND must be pattern or param, not 'song'"},
+      {{"backup", "pattern", "10"}, "rx11: BANK must be a number from 0 to 9, not '10'"},
+      {{"export", "pattern", "x\x1b", "a"}, "rx11: BANK must be a number from 0 to 9, not 'x?'"},
+      {{"export", "pattern", "1"}, "rx11: export KIND BANK FILE: FILE is missing"},
+      {{"send"}, "rx11: send FILE: FILE is missing"},
+      {{"backup", "pattern", "1", "5"},
+       "rx11: backup KIND BANK: '5' is one argument too many (the channel is given with "
+       "--channel)"},
+      {{"list", "5"},
+       "rx11: list: '5' is one argument too many (the channel is given with --channel)"},
+      {{"backup", "param", "1", "--timeout", "0"},
+       "rx11: --timeout must be a positive number of seconds, not '0'"},
+      {{"backup", "param", "1", "--timeout", "-2"},
+       "rx11: --timeout must be a positive number of seconds, not '-2'"},
+      {{"backup", "param", "1", "--timeout", "2s"},
+       "rx11: --timeout must be a positive number of seconds, not '2s'"},
+      {{"backup", "param", "1", "--timeout", "nan"},
+       "rx11: --timeout must be a positive number of seconds, not 'nan'"},
+      {{"send", "--pause", "-1", "f"},
+       "rx11: --pause must be a number of milliseconds from 0 to 60000, not '-1'"},
+      {{"backup", "param", "1", "--channel", "17"},
+       "rx11: the system-exclusive channel must be a number from 1 to 16, not '17'"},
+      {{"5", "--channel", "5"}, "rx11: the channel is given twice: as CHANNEL and with --channel"},
+      {{"--verify", "backup", "param", "1"}, "rx11: --verify does not go with backup"},
+      {{"--pause", "5"}, "rx11: --pause does not go with the menus"},
+      {{"list", "--force"}, "rx11: --force does not go with list"},
+      {{"restore", "param", "1", "--description", "x"},
+       "rx11: --description does not go with restore"},
+      {{"send", "--timeout", "1", "f"}, "rx11: --timeout does not go with send"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ProgramExit e = ExitOf([&] { (void)Resolve(c.args); });
+    EXPECT_EQ(e.status(), 64);
+    EXPECT_EQ(std::string(e.what()), c.message);
+  }
+}
+
+}  // namespace
+}  // namespace rx11

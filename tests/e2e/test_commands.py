@@ -1,0 +1,227 @@
+"""The commands for scripts and .syx files, run as a script runs them: no terminal."""
+
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+from harness import LSAN_OPTIONS, PATTERN_DESC, PATTERN_SIZE, RECORD, RX11, Rx11TestCase, run_plain
+
+PARAM_DUMP = 8236
+PARAM_SIZE = 196
+
+
+def dump(kind, channel, salt=0):
+    """A whole dump as the instrument sends it, with a valid data count and checksum."""
+    size, form = (PATTERN_SIZE, 0x7E) if kind == "pattern" else (PARAM_SIZE, 0x0B)
+    count = size - 8
+    data = bytes((i * 7 + salt) & 0x7F for i in range(count))
+    checksum = -sum(data) & 0x7F
+    return bytes([0xF0, 0x43, channel, form, count >> 7, count & 0x7F]) + data + bytes(
+        [checksum, 0xF7])
+
+
+def request(kind, channel):
+    return bytes([0xF0, 0x43, 0x20 + channel, 0x7E if kind == "pattern" else 0x0B, 0xF7])
+
+
+class Command:
+    """rx11 running a command in the background, without a terminal."""
+
+    def __init__(self, args, cwd, env=None):
+        environment = dict(os.environ, LSAN_OPTIONS=LSAN_OPTIONS)
+        environment.pop("RX11_MIDI", None)
+        environment.update(env or {})
+        self.process = subprocess.Popen([RX11, *args], cwd=cwd, env=environment,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE)
+
+    def finish(self, timeout=15):
+        out, err = self.process.communicate(timeout=timeout)
+        return self.process.returncode, out.decode(), err.decode()
+
+
+class CommandTestCase(Rx11TestCase):
+    def rx11(self, *args, env=None, timeout=15):
+        result = run_plain(list(args), cwd=self.dir, env=env, timeout=timeout)
+        return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+    def bank_file(self):
+        with open(os.path.join(self.dir, "RX11.DAT"), "rb") as f:
+            return f.read()
+
+    def file(self, name):
+        with open(os.path.join(self.dir, name), "rb") as f:
+            return f.read()
+
+    def answer(self, peer, command, expected_request, reply, timeout=10):
+        """Plays the instrument until the command ends: `reply` to the request."""
+        deadline = time.monotonic() + timeout
+        answered = False
+        while command.process.poll() is None and time.monotonic() < deadline:
+            peer.pump(0.02)
+            if not answered and expected_request in peer.received:
+                peer.send(reply)
+                answered = True
+        return command.finish()
+
+
+class Transfers(CommandTestCase):
+    def test_backup_export_import_and_restore_verify_against_the_simulated_rx11(self):
+        self.init_bank_file()
+        fast = {"RX11_SIM_FAST": "1"}
+        self.assertEqual(self.rx11("backup", "pattern", "3", "--description", "Gig",
+                                   "--midi", "sim", env=fast),
+                         (0, "", "rx11: saved the pattern/song dump (8210 bytes) into bank 3 of "
+                             "RX11.DAT\n"))
+        self.assertEqual(self.rx11("export", "pattern", "3", "set.syx")[0], 0)
+        stored = self.bank_file()[3 * RECORD:3 * RECORD + PATTERN_SIZE]
+        self.assertEqual(self.file("set.syx"), stored)
+        self.assertEqual(stored[:4], bytes([0xF0, 0x43, 0x00, 0x7E]))
+        before = self.bank_file()
+        self.assertEqual(self.rx11("import", "pattern", "7", "set.syx")[0], 0)
+        after = self.bank_file()
+        self.assertEqual(after[7 * RECORD:7 * RECORD + PATTERN_SIZE], stored)
+        self.assertEqual(after[7 * RECORD + PATTERN_DESC:7 * RECORD + PATTERN_DESC + 4], b"\x03set")
+        self.assertEqual(after[:7 * RECORD], before[:7 * RECORD], "the other banks are as they were")
+        self.assertEqual(after[8 * RECORD:], before[8 * RECORD:])
+        self.assertEqual(self.file("RX11.DAT.bak"), before, "the file as it was before the run")
+        status, _, err = self.rx11("restore", "--verify", "pattern", "7", "--channel", "9",
+                                   env=fast)
+        self.assertEqual(status, 0, err)
+        self.assertIn("it returned the same dump", err)
+        status, out, _ = self.rx11("list")
+        self.assertEqual(status, 0)
+        lines = out.splitlines()
+        self.assertEqual(len(lines), 10)
+        self.assertEqual(lines[3].split(), ["3", "Gig", "-"])
+        self.assertEqual(lines[7].split(), ["7", "set", "-"])
+
+    def test_backup_and_restore_through_a_peer_on_the_channel(self):
+        self.init_bank_file()
+        peer = self.peer()
+        reply = dump("param", 4, salt=5)
+        backup = Command(["backup", "param", "2", "--channel", "5", "--midi", peer.path], self.dir)
+        status, _, err = self.answer(peer, backup, request("param", 4), reply)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(self.bank_file()[2 * RECORD + PARAM_DUMP:2 * RECORD + PARAM_DUMP + PARAM_SIZE],
+                         reply)
+        peer.take()
+        restore = Command(["restore", "param", "2", "--channel", "12", "--verify", "--midi",
+                           peer.path], self.dir)
+        readdressed = bytes([0xF0, 0x43, 0x0B]) + reply[3:]
+        status, _, err = self.answer(peer, restore, request("param", 11), readdressed)
+        self.assertEqual(status, 0, err)
+        sent = bytes(peer.received)
+        self.assertIn(readdressed + request("param", 11), sent)
+
+    def test_a_verify_that_gets_another_dump_back_names_the_byte(self):
+        self.init_bank_file()
+        fast = {"RX11_SIM_FAST": "1"}
+        self.assertEqual(self.rx11("backup", "param", "0", "--midi", "sim", env=fast)[0], 0)
+        stored = self.bank_file()[PARAM_DUMP:PARAM_DUMP + PARAM_SIZE]
+        peer = self.peer()
+        changed = bytearray(stored)
+        changed[100] ^= 0x01
+        restore = Command(["restore", "param", "0", "--verify", "--midi", peer.path], self.dir)
+        status, _, err = self.answer(peer, restore, request("param", 0), bytes(changed))
+        self.assertEqual(status, 65)
+        self.assertEqual(err, "rx11: the RX11 returned a different parameter dump: byte 101 of 196 "
+                              "is %02X, not %02X\n" % (changed[100], stored[100]))
+
+    def test_receive_then_send_with_a_pause_between_messages(self):
+        peer = self.peer()
+        reply = dump("pattern", 0, salt=9)
+        receive = Command(["receive", "pattern", "song.syx", "--midi", peer.path], self.dir)
+        status, _, err = self.answer(peer, receive, request("pattern", 0), reply)
+        self.assertEqual((status, err), (0, "rx11: received the pattern/song dump (8210 bytes) "
+                                            "into song.syx\n"))
+        self.assertEqual(self.file("song.syx"), reply)
+        note = bytes([0xF0, 0x43, 0x10, 0x03, 0x7E, 0x00, 0xF7])
+        with open(os.path.join(self.dir, "two.syx"), "wb") as f:
+            f.write(note + reply)
+        peer.take()
+        start = time.monotonic()
+        send = Command(["send", "--pause", "300", "two.syx", "--midi", peer.path], self.dir)
+        status, _, err = send.finish()
+        self.assertGreaterEqual(time.monotonic() - start, 0.3)
+        self.assertEqual((status, err), (0, "rx11: sent 2 messages (8217 bytes) of two.syx to the "
+                                            "RX11\n"))
+        self.assertEqual(peer.settle(), note + reply)
+
+    def test_an_rx11_that_never_answers_ends_in_69_within_the_timeout(self):
+        path = self.init_bank_file()
+        peer = self.peer()
+        start = time.monotonic()
+        backup = Command(["backup", "pattern", "1", "--timeout", "1", "--midi", peer.path], self.dir)
+        status, _, err = self.answer(peer, backup, b"never", b"")
+        self.assertEqual(status, 69)
+        self.assertLess(time.monotonic() - start, 3)
+        self.assertEqual(err, "rx11: no reply to the pattern/song dump request on MIDI device %s "
+                              "within 1 s: check both MIDI cables and the RX11's channel (1)\n"
+                         % peer.path)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), bytes(84580))
+        self.assertFalse(os.path.exists(path + ".bak"))
+
+    def test_sigterm_during_a_backup_leaves_the_bank_file_as_it_was(self):
+        path = self.init_bank_file()
+        backup = Command(["backup", "pattern", "1", "--midi", "sim"], self.dir)
+        time.sleep(0.8)  # inside the 2.6 s the reply takes at the wire rate
+        backup.process.send_signal(signal.SIGTERM)
+        status, _, _ = backup.finish()
+        self.assertEqual(status, 128 + signal.SIGTERM)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), bytes(84580))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["RX11.DAT", "RX11.DAT.lock"])
+
+
+class Refusals(CommandTestCase):
+    def test_a_damaged_syx_file_is_refused_with_what_was_found(self):
+        path = self.init_bank_file()
+        cases = [
+            (b"", "rx11: bad.syx is empty"),
+            (dump("pattern", 0)[:-1], "rx11: bad.syx ends inside a message: no F7 after the F0 at "
+                                      "byte 0"),
+            (dump("param", 0) * 2, "rx11: bad.syx holds 2 messages"),
+            (dump("param", 0), "rx11: bad.syx holds a parameter dump, not a pattern/song dump"),
+            (b"MThd\x00\x00\x00\x06", "rx11: bad.syx is not a system-exclusive file: it begins "
+                                      "4D 54 68 64, not F0"),
+        ]
+        for content, message in cases:
+            with self.subTest(message):
+                with open(os.path.join(self.dir, "bad.syx"), "wb") as f:
+                    f.write(content)
+                self.assertEqual(self.rx11("import", "pattern", "1", "bad.syx"),
+                                 (65, "", message + "\n"))
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), bytes(84580))
+
+    def test_missing_files_existing_outputs_and_bad_arguments(self):
+        self.assertEqual(self.rx11("list"),
+                         (66, "", "rx11: there is no RX11.DAT; rx11 --init creates one\n"))
+        self.init_bank_file()
+        self.assertEqual(self.rx11("send", "none.syx"), (66, "", "rx11: there is no none.syx\n"))
+        with open(os.path.join(self.dir, "taken.syx"), "wb") as f:
+            f.write(b"mine")
+        status, _, err = self.rx11("receive", "param", "taken.syx", "--midi", "/nonexistent")
+        self.assertEqual((status, err), (73, "rx11: taken.syx exists; --force replaces it\n"))
+        self.assertEqual(self.file("taken.syx"), b"mine")
+        self.assertEqual(self.rx11("backup", "pattern", "1", "4")[0], 64)
+        self.assertEqual(self.rx11("export", "drums", "1", "x.syx")[0], 64)
+
+    def test_the_bank_file_held_by_the_menus_is_in_use_at_once(self):
+        self.init_bank_file()
+        menus = self.start()
+        menus.expect("Select 1-9, Q to Quit : ")
+        menus.keys("1")
+        menus.expect("Select 1-4, Q to Quit : ")
+        start = time.monotonic()
+        self.assertEqual(self.rx11("list"), (75, "", "rx11: RX11.DAT is in use by another rx11\n"))
+        self.assertLess(time.monotonic() - start, 1)
+        menus.keys("q")
+
+
+if __name__ == "__main__":
+    unittest.main()

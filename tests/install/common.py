@@ -1,0 +1,27 @@
+"""Where the tests of the installed program find the build, the sources and the program."""
+
+import os
+import subprocess
+
+SOURCE_DIR = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+BUILD_DIR = os.environ.get("RX11_BUILD_DIR") or os.path.join(SOURCE_DIR, "build")
+RX11 = os.environ.get("RX11_BIN") or os.path.join(BUILD_DIR, "rx11")
+
+# For builds with the address sanitizer: what the libraries keep until the process ends.
+LSAN_OPTIONS = "print_suppressions=0:suppressions=" + os.path.join(
+    SOURCE_DIR, "tests", "e2e", "lsan_suppressions.txt")
+
+
+def run(args, **kwargs):
+    """The finished process of `args`, its output as text; a failure raises with its stderr."""
+    env = dict(os.environ, LSAN_OPTIONS=LSAN_OPTIONS)
+    env.update(kwargs.pop("env", {}))
+    result = subprocess.run(args, capture_output=True, text=True, env=env, **kwargs)
+    if result.returncode != 0:
+        raise AssertionError(f"{args} ended with {result.returncode}: {result.stderr}")
+    return result
+
+
+def version():
+    """The version the built program reports, as in `rx11 1.0.0`."""
+    return run([RX11, "--version"]).stdout.split()[1]

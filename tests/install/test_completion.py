@@ -1,0 +1,256 @@
+"""The bash completion: its candidates for command lines, with a fake rx11 on PATH that prints a
+fixed --list-midi and records how it was run, to show that the completion runs it with
+--list-midi alone.
+
+The completion function is called as bash calls it (COMP_LINE, COMP_POINT, COMP_WORDS,
+COMP_CWORD set); a few lines are also typed into an interactive bash in a pseudo terminal,
+where readline's own word splitting (at ':' and '=') and quoting apply, and the completed line
+is run.
+"""
+
+import os
+import pty
+import select
+import subprocess
+import tempfile
+import time
+import unittest
+
+from common import SOURCE_DIR
+
+COMPLETION = os.path.join(SOURCE_DIR, "completion", "rx11.bash")
+
+PORTS = """\
+alsa: not available: there is no ALSA sequencer (/dev/snd/seq: No such file or directory)
+jack:system:midi_capture_1 (in)
+jack:system:midi_playback_1 (out)
+jack:a2j:UM-ONE [20] (capture): UM-ONE MIDI 1 (in)
+/dev/snd/midiC1D0   UM-ONE (card 1, device 0)
+/dev/midi2
+"""
+NO_PORTS = """\
+alsa: not available: there is no ALSA sequencer (/dev/snd/seq: No such file or directory)
+jack: no ports
+no MIDI ports or devices found
+"""
+
+# The fake program: prints the listing for --list-midi, and records every run's arguments as
+# one line, each argument ended by a unit separator.
+FAKE = """\
+#!/bin/bash
+for argument in "$@"; do printf '%s\\037' "$argument"; done >>"$RX11_FAKE_LOG"
+echo >>"$RX11_FAKE_LOG"
+[ "$*" = --list-midi ] && cat "$RX11_FAKE_PORTS"
+exit 0
+"""
+
+COMMANDS = ["list", "export", "import", "backup", "restore", "receive", "send"]
+OPTIONS = ["--midi", "--midi-log", "--channel", "--file", "--description", "--force",
+           "--timeout", "--verify", "--pause", "-q", "--quiet", "--init", "--list-midi", "-h",
+           "--help", "--version"]
+# A name that is also a pattern ('a[1].syx' matches 'a1.syx') must come back as it is.
+FILES = ["one.syx", "two.syx", "a b.syx", "a[1].syx", "a1.syx", "sub"]
+BANKS = [str(b) for b in range(10)]
+MIDI = ["sim", "jack:system:midi_capture_1", "jack:system:midi_playback_1",
+        "jack:a2j:UM-ONE\\ \\[20\\]\\ \\(capture\\):\\ UM-ONE\\ MIDI\\ 1", "/dev/snd/midiC1D0",
+        "/dev/midi2"]
+
+# The line typed up to the cursor, and the candidates the completion offers for it (for a
+# word with ':' in it, the part after the last ':', which is what readline replaces).
+CASES = [
+    ("rx11 ", COMMANDS),
+    ("rx11 re", ["restore", "receive"]),
+    ("rx11 -", OPTIONS),
+    ("rx11 --mi", ["--midi", "--midi-log"]),
+    ("rx11 --ver", ["--verify", "--version"]),
+    ("rx11 backup ", ["pattern", "param"]),
+    ("rx11 --file x.dat restore pa", ["pattern", "param"]),
+    ("rx11 --channel=5 -q import param ", BANKS),
+    ("rx11 export pattern ", BANKS),
+    ("rx11 export pattern 3 ", FILES),
+    ("rx11 import param 0 t", ["two.syx"]),
+    ("rx11 receive pattern ", FILES),
+    ("rx11 send ", FILES),
+    ("rx11 send on", ["one.syx"]),
+    ("rx11 send a", ["a b.syx", "a[1].syx", "a1.syx"]),
+    ("rx11 --midi-log ", FILES),
+    ("rx11 --file=o", ["one.syx"]),
+    ("rx11 list ", []),
+    ("rx11 backup pattern 3 ", []),
+    ("rx11 send one.syx ", []),
+    ("rx11 5 ", []),
+    ("rx11 --channel ", []),
+    ("rx11 --description ", []),
+    ("rx11 --timeout ", []),
+    ("rx11 -- ", COMMANDS),
+    ("rx11 -- --m", []),
+    ("rx11 --midi ", MIDI),
+    ("rx11 --midi /dev/", ["/dev/snd/midiC1D0", "/dev/midi2"]),
+    ("rx11 --midi=s", ["sim"]),
+    ("rx11 --midi jack:system:midi_c", ["midi_capture_1"]),
+    ("rx11 backup --midi jack:a2j:UM", ["UM-ONE\\ \\[20\\]\\ \\(capture\\):\\ UM-ONE\\ MIDI\\ 1"]),
+    ("rx11 --midi \"jack:a2j", ["jack:a2j:UM-ONE [20] (capture): UM-ONE MIDI 1"]),
+]
+
+# A call of the completion function as bash makes it; prints the candidates, each ended by a
+# NUL.
+CALL = """\
+source "$COMPLETION" || exit 1
+cd "$FIXTURE" || exit 1
+COMP_POINT=${#COMP_LINE}
+read -ra COMP_WORDS <<<"$COMP_LINE"
+[[ $COMP_LINE == *' ' ]] && COMP_WORDS+=('')
+COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+_rx11
+((${#COMPREPLY[@]} == 0)) || printf '%s\\0' "${COMPREPLY[@]}"
+"""
+
+
+class Fixture:
+    """A folder with a few files, and a fake rx11 on PATH with its log."""
+
+    def __init__(self, ports=PORTS):
+        self.scratch = tempfile.TemporaryDirectory()
+        root = self.scratch.name
+        self.folder = os.path.join(root, "work")
+        os.makedirs(os.path.join(self.folder, "sub"))
+        for name in FILES[:-1]:
+            open(os.path.join(self.folder, name), "w").close()
+        bin_dir = os.path.join(root, "bin")
+        os.mkdir(bin_dir)
+        fake = os.path.join(bin_dir, "rx11")
+        with open(fake, "w") as f:
+            f.write(FAKE)
+        os.chmod(fake, 0o755)
+        self.ports = os.path.join(root, "ports")
+        with open(self.ports, "w") as f:
+            f.write(ports)
+        self.log = os.path.join(root, "log")
+        open(self.log, "w").close()
+        self.env = dict(os.environ, PATH=bin_dir + ":" + os.environ["PATH"],
+                        RX11_FAKE_LOG=self.log, RX11_FAKE_PORTS=self.ports,
+                        COMPLETION=COMPLETION, FIXTURE=self.folder, HOME=root)
+
+    def runs(self):
+        """The argument lists of every run of the fake, in order."""
+        with open(self.log) as f:
+            return [line.split("\x1f")[:-1] for line in f.read().splitlines()]
+
+    def complete(self, line):
+        result = subprocess.run(["bash", "--norc", "--noprofile", "-c", CALL], text=True,
+                                capture_output=True, env=dict(self.env, COMP_LINE=line))
+        if result.returncode != 0:
+            raise AssertionError(f"{line!r}: {result.stderr}")
+        return result.stdout.split("\0")[:-1]
+
+    def close(self):
+        self.scratch.cleanup()
+
+
+class CandidatesTest(unittest.TestCase):
+    def setUp(self):
+        self.fixture = Fixture()
+
+    def tearDown(self):
+        self.fixture.close()
+
+    def test_candidates_for_each_line(self):
+        for line, expected in CASES:
+            with self.subTest(line=line):
+                self.assertEqual(sorted(self.fixture.complete(line)), sorted(expected))
+
+    def test_runs_the_program_only_with_list_midi_and_only_for_a_midi_value(self):
+        for line, _ in CASES:
+            with self.subTest(line=line):
+                before = len(self.fixture.runs())
+                self.fixture.complete(line)
+                runs = self.fixture.runs()[before:]
+                wants_ports = "--midi " in line or "--midi=" in line
+                self.assertEqual(runs, [["--list-midi"]] if wants_ports else [])
+
+    def test_is_the_completion_of_rx11(self):
+        result = subprocess.run(["bash", "--norc", "--noprofile", "-c",
+                                 'source "$COMPLETION" && complete -p rx11'],
+                                text=True, capture_output=True, env=self.fixture.env)
+        self.assertEqual(result.stdout, "complete -F _rx11 rx11\n")
+
+
+class NoPortsTest(unittest.TestCase):
+    def test_only_sim_when_the_system_has_no_ports(self):
+        fixture = Fixture(NO_PORTS)
+        try:
+            self.assertEqual(fixture.complete("rx11 --midi "), ["sim"])
+        finally:
+            fixture.close()
+
+
+class InteractiveShell:
+    """An interactive bash in a pseudo terminal with the completion loaded."""
+
+    def __init__(self, fixture):
+        self.fixture = fixture
+        env = dict(fixture.env, PS1="$ ", TERM="dumb", INPUTRC="/dev/null")
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            os.chdir(fixture.folder)
+            os.execvpe("bash", ["bash", "--norc", "--noprofile", "-i"], env)
+        self.type('source "$COMPLETION"\n')
+
+    def type(self, text):
+        os.write(self.fd, text.encode())
+
+    def drain(self, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            ready, _, _ = select.select([self.fd], [], [], 0.05)
+            if ready:
+                try:
+                    os.read(self.fd, 65536)
+                except OSError:
+                    return
+
+    def run_completed(self, keys):
+        """Types keys (with tabs) and Enter; the arguments the completed line ran rx11 with."""
+        before = len(self.fixture.runs())
+        self.type(keys + "\n")
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            self.drain(0.05)
+            runs = self.fixture.runs()[before:]
+            if runs and runs[-1] != ["--list-midi"]:
+                return runs
+        raise AssertionError(f"{keys!r}: rx11 did not run; runs: {self.fixture.runs()}")
+
+    def close(self):
+        self.type("\x15exit\n")
+        self.drain(0.2)
+        os.close(self.fd)
+        os.waitpid(self.pid, 0)
+
+
+class ReadlineTest(unittest.TestCase):
+    # Keys typed, and the arguments that the completed line gives the program.
+    CASES = [
+        ("rx11 --midi jack:a2\t", ["--midi", "jack:a2j:UM-ONE [20] (capture): UM-ONE MIDI 1"]),
+        ("rx11 --midi jack:sys\t", ["--midi", "jack:system:midi_"]),
+        ("rx11 --midi=/dev/snd/m\t", ["--midi=/dev/snd/midiC1D0"]),
+        ("rx11 expo\tpatt\t3 o\t", ["export", "pattern", "3", "one.syx"]),
+        ("rx11 send a\\ \t", ["send", "a b.syx"]),
+    ]
+
+    def test_completed_lines(self):
+        fixture = Fixture()
+        shell = InteractiveShell(fixture)
+        try:
+            for keys, arguments in self.CASES:
+                with self.subTest(keys=keys):
+                    runs = shell.run_completed(keys)
+                    self.assertEqual(runs[-1], arguments)
+                    self.assertTrue(all(run == ["--list-midi"] for run in runs[:-1]), runs)
+        finally:
+            shell.close()
+            fixture.close()
+
+
+if __name__ == "__main__":
+    unittest.main()

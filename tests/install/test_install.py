@@ -1,0 +1,75 @@
+"""`cmake --install`: exactly the program, its manual page, its completion and the README."""
+
+import filecmp
+import os
+import subprocess
+import tempfile
+import unittest
+
+from common import BUILD_DIR, SOURCE_DIR, run, version
+
+INSTALLED = {
+    "bin/rx11",
+    "share/man/man1/rx11.1",
+    "share/bash-completion/completions/rx11",
+    "share/doc/rx11/README.md",
+}
+
+
+def files_under(root):
+    return {os.path.relpath(os.path.join(folder, name), root)
+            for folder, _, names in os.walk(root) for name in names}
+
+
+class InstallTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = tempfile.TemporaryDirectory()
+        cls.prefix = os.path.join(cls.scratch.name, "prefix")
+        run(["cmake", "--install", BUILD_DIR, "--prefix", cls.prefix])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
+
+    def installed(self, path):
+        return os.path.join(self.prefix, path)
+
+    def test_puts_exactly_the_listed_files_under_the_prefix(self):
+        self.assertEqual(files_under(self.prefix), INSTALLED)
+
+    def test_the_installed_program_runs(self):
+        program = self.installed("bin/rx11")
+        self.assertTrue(os.access(program, os.X_OK))
+        self.assertEqual(run([program, "--version"]).stdout, f"rx11 {version()}\n")
+
+    def test_the_manual_page_is_the_one_with_the_version(self):
+        with open(self.installed("share/man/man1/rx11.1"), encoding="utf-8") as f:
+            page = f.read()
+        self.assertNotIn("@", page.splitlines()[0])
+        self.assertIn(f"rx11 {version()}", page.splitlines()[0])
+
+    def test_the_completion_and_the_readme_are_the_sources(self):
+        for installed, source in [("share/bash-completion/completions/rx11",
+                                   "completion/rx11.bash"),
+                                  ("share/doc/rx11/README.md", "README.md")]:
+            self.assertTrue(filecmp.cmp(self.installed(installed),
+                                        os.path.join(SOURCE_DIR, source), shallow=False),
+                            installed)
+
+
+class UnusablePrefixTest(unittest.TestCase):
+    def test_a_prefix_under_a_plain_file_fails(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            blocker = os.path.join(scratch, "file")
+            open(blocker, "w").close()
+            result = subprocess.run(
+                ["cmake", "--install", BUILD_DIR, "--prefix", os.path.join(blocker, "prefix")],
+                capture_output=True, text=True)
+            self.assertNotEqual(result.returncode, 0)
+            self.assertIn("CMake Error", result.stderr)
+            self.assertEqual(os.listdir(scratch), ["file"])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,86 @@
+"""tools/package.sh: the Debian package, its contents, its Depends, and the program installed
+from it into a scratch root.
+
+The package is built in a directory of the test build (package-test), kept from run to run: the
+first run builds the program once more (some 15 s), later runs only what changed.
+"""
+
+import os
+import re
+import subprocess
+import tempfile
+import unittest
+
+from common import BUILD_DIR, RX11, SOURCE_DIR, run, version
+
+PACKAGE_BUILD_DIR = os.path.join(BUILD_DIR, "package-test")
+
+CONTENTS = {
+    "./usr/bin/rx11",
+    "./usr/share/man/man1/rx11.1",
+    "./usr/share/bash-completion/completions/rx11",
+    "./usr/share/doc/rx11/README.md",
+}
+
+
+def needed_libraries(program):
+    """The sonames the program links (its dynamic section's NEEDED entries)."""
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]",
+                      run(["readelf", "-d", program]).stdout)
+
+
+def owners(soname):
+    """The installed packages that hold a file named soname."""
+    listing = subprocess.run(["dpkg", "-S", "*/" + soname], capture_output=True, text=True).stdout
+    return {line.split(":")[0] for line in listing.splitlines() if ": " in line}
+
+
+def depended_on(depends):
+    """Every package name in a Depends field, alternatives included."""
+    return {re.sub(r"[\s(:].*", "", alternative.strip())
+            for group in depends.split(",") for alternative in group.split("|")}
+
+
+class PackageTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        made = run(["bash", os.path.join(SOURCE_DIR, "tools", "package.sh")],
+                   env={"RX11_PACKAGE_DIR": PACKAGE_BUILD_DIR})
+        cls.package = made.stdout.strip().splitlines()[-1]
+        cls.root = tempfile.TemporaryDirectory()
+        run(["dpkg", "-x", cls.package, cls.root.name])
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.root.cleanup()
+
+    def field(self, name):
+        return run(["dpkg-deb", "-f", self.package, name]).stdout.strip()
+
+    def test_is_named_after_the_version_and_the_architecture(self):
+        architecture = run(["dpkg", "--print-architecture"]).stdout.strip()
+        self.assertEqual(self.package,
+                         os.path.join(PACKAGE_BUILD_DIR, f"rx11_{version()}_{architecture}.deb"))
+        self.assertEqual((self.field("Package"), self.field("Version")), ("rx11", version()))
+
+    def test_holds_exactly_the_program_its_manual_completion_and_readme(self):
+        listing = run(["dpkg-deb", "-c", self.package]).stdout.splitlines()
+        files = {line.split()[-1] for line in listing if not line.startswith("d")}
+        self.assertEqual(files, CONTENTS)
+
+    def test_depends_on_the_package_of_every_library_the_program_links(self):
+        depends = depended_on(self.field("Depends"))
+        program = os.path.join(self.root.name, "usr/bin/rx11")
+        libraries = needed_libraries(program)
+        self.assertGreater(len(libraries), 0)
+        for soname in libraries:
+            self.assertTrue(owners(soname) & depends, f"{soname}: {owners(soname)} not in {depends}")
+
+    def test_the_installed_program_runs_from_the_scratch_root(self):
+        program = os.path.join(self.root.name, "usr/bin/rx11")
+        self.assertEqual(run([program, "--version"]).stdout, f"rx11 {version()}\n")
+        self.assertEqual(run([program, "--help"]).stdout, run([RX11, "--help"]).stdout)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,32 @@
+#include "platform/terminal/terminal_type.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace rx11 {
+namespace {
+
+TEST(TerminalType, OnlyATerminalThatTerminfoKnowsWithCursorAddressingCanShowTheMenus) {
+  struct Case {
+    std::string type;
+    bool can;
+  };
+  const Case cases[] = {
+      {"xterm", true},
+      {"xterm-256color", true},
+      {"vt100", true},
+      {"linux", true},
+      {"dumb", false},
+      {"", false},
+      {"no-such-terminal", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("TERM=" + c.type);
+    EXPECT_EQ(CanPlaceCursor(c.type, STDERR_FILENO), c.can);
+  }
+}
+
+}  // namespace
+}  // namespace rx11

@@ -1,0 +1,67 @@
+#include "rx11/frames.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace rx11 {
+namespace {
+
+using message::Dump;
+
+// A whole dump of `kind` on channel 3: F0 43 03, the format byte, data bytes 00-7F, F7.
+std::vector<uint8_t> WholeDump(Dump kind) {
+  std::vector<uint8_t> bytes(message::DumpSize(kind));
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i % 0x80);
+  bytes[0] = 0xF0;
+  bytes[1] = 0x43;
+  bytes[2] = 0x03;
+  bytes[3] = kind == Dump::kPatternSong ? 0x7E : 0x0B;
+  bytes.back() = 0xF7;
+  return bytes;
+}
+
+TEST(IsWholeDump, TakesAWholeDumpOfEitherKindOnAnyChannel) {
+  for (Dump kind : {Dump::kPatternSong, Dump::kParameter}) {
+    std::vector<uint8_t> bytes = WholeDump(kind);
+    for (uint8_t device : {0x00, 0x0F}) {
+      bytes[2] = device;
+      EXPECT_TRUE(message::IsWholeDump(bytes, kind)) << int(device);
+    }
+  }
+}
+
+TEST(IsWholeDump, RefusesADumpThatBreaksAnyRule) {
+  struct Case {
+    std::string broken;
+    std::function<void(std::vector<uint8_t>&)> make;
+  };
+  const Case cases[] = {
+      {"not F0 first", [](auto& b) { b[0] = 0xF1; }},
+      {"not Yamaha", [](auto& b) { b[1] = 0x41; }},
+      {"device byte 10", [](auto& b) { b[2] = 0x10; }},
+      {"device byte of a request", [](auto& b) { b[2] = 0x23; }},
+      {"format byte of the other kind", [](auto& b) { b[3] ^= 0x7E ^ 0x0B; }},
+      {"no F7 last", [](auto& b) { b.back() = 0x7F; }},
+      {"a status byte inside", [](auto& b) { b[b.size() / 2] = 0x90; }},
+      {"FF just before the F7", [](auto& b) { b[b.size() - 2] = 0xFF; }},
+      {"80 just after the format byte", [](auto& b) { b[4] = 0x80; }},
+      {"one byte short", [](auto& b) { b.erase(b.end() - 2); }},
+      {"one byte long", [](auto& b) { b.insert(b.end() - 1, 0x00); }},
+      {"all FF (a capture stopped at once)", [](auto& b) { b.assign(b.size(), 0xFF); }},
+      {"all zero (an empty bank)", [](auto& b) { b.assign(b.size(), 0x00); }},
+  };
+  for (Dump kind : {Dump::kPatternSong, Dump::kParameter}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.broken);
+      std::vector<uint8_t> bytes = WholeDump(kind);
+      c.make(bytes);
+      EXPECT_FALSE(message::IsWholeDump(bytes, kind));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rx11
