@@ -123,11 +123,13 @@ void Mpu401::FoundNothing() {
   Time now = clock_.Now();
   if (Resetting()) {
     what.until = std::min(now + kLongestPark, state_.busy_until);
+  } else if (state_.draining) {
+    what.until = now + kDrainPark;
   } else {
     what.midi_out = !midi_.CanSend();
     what.until = now + (what.midi_out ? kLongestPark : kLongestInputPark);
   }
-  what.midi_in = state_.draining || (state_.mode == Mode::kUart && state_.input.empty());
+  what.midi_in = state_.mode == Mode::kUart && state_.input.empty();
   waiter_.Park(what);
 }
 
