@@ -5,12 +5,13 @@ import fcntl
 import os
 import pty
 import signal
+import subprocess
 import termios
 import time
 import unittest
 
 import jack_peer
-from harness import PATTERN_SIZE, RECORD, Rx11TestCase
+from harness import LSAN_OPTIONS, PATTERN_SIZE, RECORD, RX11, Rx11TestCase
 
 PARAM_DUMP = 8236
 PARAM_SIZE = 196
@@ -181,6 +182,30 @@ class InputWithoutEnd(Rx11TestCase):
                 self.assertEqual(rx.stderr(), "^C\n" if status == 255 else "")
                 self.assertIn(b"\x1b[?1049l", bytes(rx.output))
                 self.assertEqual(rx.modes(), fresh_terminal_modes())
+
+    def start_command_on_dev_zero(self):
+        environment = dict(os.environ, LSAN_OPTIONS=LSAN_OPTIONS)
+        environment.pop("RX11_MIDI", None)
+        process = subprocess.Popen(
+            [RX11, "receive", "pattern", "out.syx", "--midi", "/dev/zero"], cwd=self.dir,
+            env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=subprocess.PIPE)
+        self.addCleanup(process.kill)
+        return process
+
+    def test_a_command_ends_the_same_way_without_a_terminal(self):
+        process = self.start_command_on_dev_zero()
+        _, err = process.communicate(timeout=10)
+        self.assertEqual(process.returncode, 69)
+        self.assertEqual(err, b"rx11: MIDI device /dev/zero is not responding\n")
+        for sig in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=sig):
+                process = self.start_command_on_dev_zero()
+                time.sleep(0.3)
+                process.send_signal(sig)
+                _, err = process.communicate(timeout=10)
+                self.assertEqual(process.returncode, 128 + sig, err)
+                self.assertFalse(os.path.exists(os.path.join(self.dir, "out.syx")))
 
 
 class MidiLogOnAFifo(Rx11TestCase):
