@@ -10,23 +10,20 @@ that rate.
 
 import argparse
 import datetime
-import fcntl
 import json
 import os
-import pty
 import select
 import shutil
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 
-import pyte
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+import pty_driver  # noqa: E402  (the end-to-end tests' driver, found through the line above)
+from pty_driver import MidiPeer  # noqa: E402
 
-COLUMNS, ROWS = 80, 25
 WIRE_BYTE_S = 10 / 31250
 PATTERN_SIZE = 8210
 WIRE_TIME_S = PATTERN_SIZE * WIRE_BYTE_S
@@ -85,151 +82,25 @@ def peak_rss_mib(pid):
     raise BenchError("no VmHWM for %d" % pid)
 
 
-def set_raw(fd):
-    attrs = termios.tcgetattr(fd)
-    attrs[0] = attrs[1] = attrs[3] = 0
-    attrs[2] = termios.CS8 | termios.CREAD | termios.CLOCAL
-    termios.tcsetattr(fd, termios.TCSANOW, attrs)
+def wait_until(program, shown, what, limit=HANG_LIMIT_S):
+    """Pumps until shown() holds; returns the time of the read that made it hold."""
+    deadline = time.perf_counter() + limit
+    program.read_at = time.perf_counter()
+    if not program.wait_until(shown, limit):
+        if time.perf_counter() < deadline:
+            raise BenchError("%s: the program ended (%s)" % (what, program.stderr().strip()))
+        raise BenchError("%s: not on the screen after %.0f s:\n%s" % (what, limit, program.text()))
+    return program.read_at
 
 
-class MidiPeer:
-    """The instrument side of a pseudo-terminal MIDI device."""
-
-    def __init__(self):
-        self.master, self.slave = pty.openpty()
-        set_raw(self.slave)
-        self.path = os.ttyname(self.slave)
-        self.received = bytearray()
-
-    def read_available(self):
-        while select.select([self.master], [], [], 0)[0]:
-            data = os.read(self.master, 65536)
-            if not data:
-                break
-            self.received += data
-
-    def clear(self):
-        self.read_available()
-        self.received.clear()
-
-    def close(self):
-        for fd in (self.master, self.slave):
-            try:
-                os.close(fd)
-            except OSError:
-                pass
+def wait_text(program, text, limit=HANG_LIMIT_S):
+    return wait_until(program, lambda: text in program.text(), repr(text), limit)
 
 
-class Program:
-    """rx11 in an 80x25 pseudo terminal, started with posix_spawn so that the time from exec
-    is not hidden behind a fork of this interpreter."""
-
-    def __init__(self, binary, args, cwd, extra_env=None):
-        self.master, slave = pty.openpty()
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
-        slave_path = os.ttyname(slave)
-        env = dict(os.environ)
-        env.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
-        env.pop("RX11_MIDI", None)
-        env.pop("RX11_SIM_FAST", None)
-        env.update(extra_env or {})
-        self.stderr_path = os.path.join(cwd, ".stderr")
-        actions = [
-            (os.POSIX_SPAWN_OPEN, 0, slave_path, os.O_RDWR, 0),  # becomes the controlling tty
-            (os.POSIX_SPAWN_DUP2, 0, 1),
-            (os.POSIX_SPAWN_OPEN, 2, self.stderr_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC,
-             0o644),
-        ]
-        self.screen = pyte.Screen(COLUMNS, ROWS)
-        self.stream = pyte.ByteStream(self.screen)
-        self.output = bytearray()
-        self.status = None
-        self.read_at = None
-        here = os.getcwd()
-        os.chdir(cwd)
-        try:
-            self.started = time.perf_counter()
-            self.pid = os.posix_spawn(binary, [binary, *args], env, file_actions=actions,
-                                      setsid=True)
-        finally:
-            os.chdir(here)
-        os.close(slave)
-
-    # The terminal -----------------------------------------------------------------------
-
-    def pump(self, wait):
-        """Reads what the program wrote within `wait` s; returns the bytes, None at its end."""
-        if not select.select([self.master], [], [], wait)[0]:
-            return b""
-        try:
-            data = os.read(self.master, 65536)
-        except OSError:
-            return None
-        self.read_at = time.perf_counter()  # before the emulator's work on it
-        if data:
-            self.output += data
-            self.stream.feed(data)
-        return data or None
-
-    def row(self, number):
-        return self.screen.display[number - 1].rstrip()
-
-    def text(self):
-        return "\n".join(line.rstrip() for line in self.screen.display)
-
-    def wait_until(self, shown, what, limit=HANG_LIMIT_S):
-        """Pumps until shown() holds; returns the time of the read that made it hold."""
-        deadline = time.perf_counter() + limit
-        self.read_at = time.perf_counter()
-        while not shown():
-            if time.perf_counter() > deadline:
-                raise BenchError("%s: not on the screen after %.0f s:\n%s" %
-                                 (what, limit, self.text()))
-            if self.pump(0.05) is None:
-                raise BenchError("%s: the program ended (%s)" % (what, self.stderr().strip()))
-        return self.read_at
-
-    def wait_text(self, text, limit=HANG_LIMIT_S):
-        return self.wait_until(lambda: text in self.text(), repr(text), limit)
-
-    def settle(self, quiet=0.2):
-        while self.pump(quiet):
-            pass
-
-    def keys(self, text):
-        os.write(self.master, text.encode())
-
-    # The end ----------------------------------------------------------------------------
-
-    def stderr(self):
-        try:
-            with open(self.stderr_path, "rb") as f:
-                return f.read().decode("utf-8", "replace")
-        except OSError:
-            return ""
-
-    def wait_exit(self, limit=HANG_LIMIT_S):
-        deadline = time.perf_counter() + limit
-        while time.perf_counter() < deadline:
-            pid, status = os.waitpid(self.pid, os.WNOHANG)
-            if pid:
-                self.status = os.waitstatus_to_exitcode(status)
-                return self.status
-            self.pump(0.02)
-        raise BenchError("the program did not end:\n" + self.text())
-
-    def close(self):
-        if self.status is None:
-            try:
-                os.kill(self.pid, 9)
-                os.waitpid(self.pid, 0)
-            except OSError:
-                pass
-            self.status = -9
-        try:
-            os.close(self.master)
-        except OSError:
-            pass
+def wait_exit(program, limit=HANG_LIMIT_S):
+    if program.wait_exit(limit) is None:
+        raise BenchError("the program did not end:\n" + program.text())
+    return program.status
 
 
 class Scratch:
@@ -246,7 +117,8 @@ class Scratch:
         return peer
 
     def start(self, *args, env=None):
-        program = Program(self.binary, list(args), self.dir, env)
+        program = pty_driver.Program(self.binary, list(args), self.dir,
+                                     pty_driver.environment(env))
         self.things.append(program)
         return program
 
@@ -260,20 +132,20 @@ class Scratch:
 
 
 def at_main_menu(program):
-    program.wait_until(lambda: program.row(14).startswith(MAIN_PROMPT.rstrip()), "main menu")
+    wait_until(program, lambda: program.line(14).startswith(MAIN_PROMPT.rstrip()), "main menu")
 
 
 def dump_menu_shown(program):
-    return program.row(9).startswith(DUMP_PROMPT.rstrip()) and not program.row(25)
+    return program.line(9).startswith(DUMP_PROMPT.rstrip()) and not program.line(25)
 
 
 def at_dump_menu(program):
-    return program.wait_until(lambda: dump_menu_shown(program), "dump menu")
+    return wait_until(program, lambda: dump_menu_shown(program), "dump menu")
 
 
 def at_pattern_bank_list(program):
-    program.wait_until(lambda: PATTERN_BANK_PROMPT.rstrip() in program.row(25),
-                       "pattern/song bank list")
+    wait_until(program, lambda: PATTERN_BANK_PROMPT.rstrip() in program.line(25),
+               "pattern/song bank list")
 
 
 # 1. Capture at the wire rate -----------------------------------------------------------------
@@ -308,7 +180,7 @@ def paced_reply(program, peer, reply):
                 raise BenchError("capture: the program ended: " + program.stderr())
             drawn = program.read_at
             if (marker in program.output[mark_from:]
-                    or PATTERN_BANK_PROMPT.rstrip() in program.row(25)):
+                    or PATTERN_BANK_PROMPT.rstrip() in program.line(25)):
                 if sent < len(reply):
                     raise BenchError("capture: bank list drawn after %d of %d bytes"
                                      % (sent, len(reply)))
@@ -328,7 +200,7 @@ def bench_capture(binary, runs, results):
         for _ in range(runs):
             peer.clear()
             program.keys("2")
-            program.wait_text(LOADING)
+            wait_text(program, LOADING)
             wait_for_request(program, peer)
             cpu = cpu_seconds(program.pid)
             first, last, drawn = paced_reply(program, peer, reply)
@@ -477,7 +349,7 @@ def waiting_for_reply(program, peer, runs, seconds=2.0):
     for _ in range(runs):
         peer.clear()
         program.keys("2")
-        program.wait_text(LOADING)
+        wait_text(program, LOADING)
         wait_for_request(program, peer)
         shares.append(cpu_share(program, seconds))
         program.keys("q")
@@ -492,15 +364,15 @@ def bench_start(binary, runs, results):
     for _ in range(runs):
         with Scratch(binary) as s:
             program = s.start()
-            drawn = program.wait_until(
-                lambda: MAIN_PROMPT.rstrip().encode() in program.output
-                or program.row(14).startswith(MAIN_PROMPT.rstrip()), "main menu")
+            drawn = wait_until(
+                program, lambda: MAIN_PROMPT.rstrip().encode() in program.output
+                or program.line(14).startswith(MAIN_PROMPT.rstrip()), "main menu")
             times.append((drawn - program.started) * 1000)
             program.settle(0.2)
             first_draw.append(len(program.output))
             peaks.append(peak_rss_mib(program.pid))
             program.keys("q")
-            if program.wait_exit() != 0:
+            if wait_exit(program) != 0:
                 raise BenchError("start-up: exit status %d" % program.status)
     results["startup_ms"] = times
     results["peak_rss_mib"] = peaks
@@ -540,7 +412,7 @@ def bench_in_process(mpu_bench, results):
     with Scratch(mpu_bench) as s:
         figures_path = os.path.join(s.dir, "figures.json")
         program = s.start("--terminal", "--out", figures_path)
-        if program.wait_exit(limit=120) != 0:
+        if wait_exit(program, limit=120) != 0:
             raise BenchError(program.stderr().strip())
         with open(figures_path) as f:
             figures = json.load(f)

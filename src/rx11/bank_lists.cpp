@@ -18,6 +18,7 @@ struct BankList {
 
 constexpr BankList kPatternList = {colour::kCyan, PatternDescOf,
                                    "Select a Pattern/Song Bank Number (0-9, Q to Quit) : "};
+// "Paramater" is the DOS program's own text, kept exactly: its users know the screen so.
 constexpr BankList kParameterList = {colour::kMagenta, ParamDescOf,
                                      "Select a Paramater Bank Number (0-9, Q to Quit) : "};
 
@@ -41,6 +42,8 @@ void SelectBank(Pc& pc, bool& quit, BankFile& file, uint8_t& bank, BankRecord& r
   con.WriteLn();
   con.Write(list.prompt);
   const char key = ReadChoice(con, '0', '9');
+  // Set for Q too, to 33 ('Q' - '0'), as in the DOS program: after Q the caller looks at `quit`
+  // and never at `bank`.
   bank = static_cast<uint8_t>(key - '0');
   if (key == 'Q') quit = true;
   ResetScreen(con);

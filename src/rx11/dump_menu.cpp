@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "rx11/bank_lists.h"
 #include "rx11/menu_screen.h"
 #include "rx11/messages.h"
+#include "rx11/transfer_line.h"
 
 namespace rx11 {
 namespace {
@@ -20,12 +22,17 @@ using message::Dump;
 
 using BankSelector = void (*)(Pc&, bool&, BankFile&, uint8_t&, BankRecord&);
 
+// An instrument that sends nothing for this long gets a hint on the screen: a cable in the
+// wrong socket or the wrong channel looks the same as a reply still to come.
+constexpr Duration kSilenceHint = std::chrono::seconds(3);
+
 // What the menu needs to know of one kind of dump.
 struct DumpKind {
   Dump dump;
   BankSelector select;
   std::string_view sending;
   std::string_view loading;
+  std::string_view name;  // "Pattern/Song Data Dump"
   std::span<uint8_t> (*field)(BankRecord&);
   Description& (*desc)(BankRecord&);
 };
@@ -41,12 +48,14 @@ constexpr DumpKind kPatternSong = {Dump::kPatternSong,
                                    SelectPatternBank,
                                    "Sending Pattern/Song Data Dump to RX11",
                                    "Loading Pattern/Song Data Dump from RX11",
+                                   "Pattern/Song Data Dump",
                                    PatternField,
                                    PatternDescOf};
 constexpr DumpKind kParameter = {Dump::kParameter,
                                  SelectParameterBank,
                                  "Sending Parameter Data Dump to RX11",
                                  "Loading Parameter Data Dump from RX11",
+                                 "Parameter Data Dump",
                                  ParamField,
                                  ParamDescOf};
 
@@ -78,6 +87,19 @@ void DrawMenu(TextConsole& con) {
                  "Select 1-4, Q to Quit : ");
 }
 
+// A half that is not a whole dump (an empty bank, a capture a key cut short, bytes from
+// elsewhere) is never sent: its FF bytes would be System Resets, its stray status bytes notes
+// and program changes.
+void RefuseToSend(TextConsole& con, uint8_t bank, const DumpKind& kind) {
+  con.GotoXY(1, kMessageRow);
+  con.Write("Bank ");
+  con.Write(static_cast<long>(bank));
+  con.Write(" holds no whole ");
+  con.Write(kind.name);
+  con.Write(": nothing sent. Press a key.");
+  con.ReadKey();
+}
+
 // The stored dump goes out readdressed to the menu's channel; the file keeps what it holds.
 void SendDump(Pc& pc, DumpMenuState& m, const DumpKind& kind) {
   kind.select(pc, m.quit, m.file, m.bank, m.rec);
@@ -85,21 +107,79 @@ void SendDump(Pc& pc, DumpMenuState& m, const DumpKind& kind) {
   pc.console.WriteLn(kind.sending);
   ReadBank(pc, m.file, m.bank, m.rec);
   std::span<uint8_t> dump = kind.field(m.rec);
+  if (!message::IsWholeDump(dump, kind.dump)) {
+    RefuseToSend(pc.console, m.bank, kind);
+    return;
+  }
   dump[message::kDeviceByte] =
       message::ReaddressedDeviceByte(dump[message::kDeviceByte], m.channel);
-  SendBytes(pc, dump);
+  TransferCount count{"Sent", dump.size()};
+  for (size_t i = 0; i < dump.size(); ++i) {
+    MpuSend(pc, dump[i]);
+    ShowCount(pc, count, i + 1, i + 1 == dump.size());
+  }
 }
 
-// A key ends the capture: it stays waiting, for the bank list to read.
-void Capture(Pc& pc, std::span<uint8_t> into) {
-  for (size_t i = 0; i < into.size(); ++i) {
-    const int16_t byte = MpuReceive(pc);
-    if (byte < 0) {
-      std::fill(into.begin() + static_cast<std::ptrdiff_t>(i), into.end(), uint8_t{0xFF});
-      return;
-    }
-    into[i] = static_cast<uint8_t>(byte);
+std::optional<Time> Earlier(std::optional<Time> a, std::optional<Time> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
+// Row 12 while no byte comes: before the first byte the instrument may not have heard the
+// request at all.
+void ShowSilence(Pc& pc, size_t got, size_t total, uint8_t channel) {
+  if (got == 0) {
+    ShowTransferLine(pc.console, "No reply yet: check both MIDI cables and the RX11's channel (" +
+                                     std::to_string(channel + 1) + "). Q gives up.");
+    return;
   }
+  ShowTransferLine(pc.console, "The reply stopped after " + std::to_string(got) + " of " +
+                                   std::to_string(total) + " bytes. Q gives up.");
+}
+
+// What row 12 keeps once the capture is over, so that the user picks the bank and answers the
+// overwrite question with it in view: how a key cut it short, or that it is not a whole dump.
+void ShowCaptureEnd(TextConsole& con, std::span<const uint8_t> got, size_t stopped_at,
+                    const DumpKind& kind) {
+  if (stopped_at < got.size()) {
+    ShowTransferLine(con, "Stopped after " + std::to_string(stopped_at) + " of " +
+                              std::to_string(got.size()) + " bytes: the rest is FF.");
+  } else if (!message::IsWholeDump(got, kind.dump)) {
+    ShowTransferLine(con, "Warning: this is not a whole " + std::string(kind.name) + ".");
+  } else {
+    ClearTransferLine(con);
+  }
+}
+
+// A key ends the capture: it stays waiting, for the bank list to read. The rest of the buffer
+// is FF, the byte the receive gives for a key, which no dump holds, so that what is stored
+// shows where the capture stopped.
+void Capture(Pc& pc, std::span<uint8_t> into, const DumpKind& kind, uint8_t channel) {
+  TransferCount count{"Received", into.size()};
+  std::optional<Time> hint_at = pc.clock.Now() + kSilenceHint;
+  size_t i = 0;
+  while (i < into.size()) {
+    const std::optional<Time> count_at = i > 0 ? CountDue(count, i) : std::nullopt;
+    const int16_t byte = MpuReceiveBy(pc, Earlier(hint_at, count_at));
+    if (byte == kMpuNothingYet) {
+      if (hint_at && pc.clock.Now() >= *hint_at) {
+        ShowSilence(pc, i, into.size(), channel);
+        hint_at.reset();
+      } else {
+        ShowCount(pc, count, i, true);
+      }
+      continue;
+    }
+    if (byte == kMpuKeyWaiting) {
+      std::fill(into.begin() + static_cast<std::ptrdiff_t>(i), into.end(), uint8_t{0xFF});
+      break;
+    }
+    into[i++] = static_cast<uint8_t>(byte);
+    ShowCount(pc, count, i);
+    hint_at = pc.clock.Now() + kSilenceHint;
+  }
+  ShowCaptureEnd(pc.console, into, i, kind);
 }
 
 char ReadYesNo(TextConsole& con) {
@@ -131,7 +211,7 @@ void SaveDump(Pc& pc, DumpMenuState& m, const DumpKind& kind) {
   con.WriteLn(kind.loading);
   SendBytes(pc, message::DumpRequest(m.channel, kind.dump));
   std::span<uint8_t> capture = CaptureOf(m, kind);
-  Capture(pc, capture);
+  Capture(pc, capture, kind, m.channel);
   kind.select(pc, m.quit, m.file, m.bank, m.rec);
   if (m.quit) return;
   ReadBank(pc, m.file, m.bank, m.rec);

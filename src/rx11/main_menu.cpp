@@ -53,6 +53,8 @@ void ChangeChannel(Pc& pc, uint8_t& channel) {
   TextConsole& con = pc.console;
   con.GotoXY(1, kPromptRow);
   con.Write("The Current System Exclusive MIDI Channel is ");
+  // A 16-bit sum, as the DOS program computed it, not a message byte wrapping at 256: a channel
+  // byte of 255 shows as 256.
   con.Write(static_cast<long>(static_cast<uint16_t>(channel + 1)));
   con.Write(".");
   con.WriteLn();

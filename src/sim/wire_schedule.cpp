@@ -14,7 +14,7 @@ size_t WireSchedule::TakeDue(uint8_t* buffer, size_t capacity, Time now) {
   while (n < capacity && !queue_.empty() && (fast_ || next_due_ <= now)) {
     buffer[n++] = queue_.front();
     queue_.pop_front();
-    next_due_ += kByteTime;
+    next_due_ += kMidiWireByte;
   }
   return n;
 }

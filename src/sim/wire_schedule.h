@@ -7,16 +7,15 @@
 #include <span>
 
 #include "platform/clock.h"
+#include "platform/connection/midi_wire.h"
 
 namespace rx11::sim {
 
-// Bytes leaving the instrument one after another on the MIDI wire: at 31,250 baud with ten bits
-// a byte, one every 320 us, so a byte queued while others are still going out follows the last
-// of them. `fast` puts every byte on the wire at once.
+// Bytes leaving the instrument one after another on the MIDI wire, one every kMidiWireByte, so a
+// byte queued while others are still going out follows the last of them. `fast` puts every byte
+// on the wire at once.
 class WireSchedule {
  public:
-  static constexpr Duration kByteTime = std::chrono::microseconds(320);
-
   explicit WireSchedule(bool fast) : fast_(fast) {}
 
   // Queues `bytes`; the first leaves at `now` unless the wire is still busy.

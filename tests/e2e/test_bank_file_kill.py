@@ -79,8 +79,8 @@ class KilledSaves(Rx11TestCase):
             description = "kill %d" % i
             rx = self.start_save(bank, description)
             time.sleep(rng.uniform(0, window))
-            rx.process.send_signal(signal.SIGKILL)
-            rx.process.wait()
+            rx.send_signal(signal.SIGKILL)
+            rx.wait_exit()
             rx.close()
 
             after = self.read()

@@ -52,9 +52,9 @@ def fresh_terminal_modes():
 
 # Ways to end the program from outside while it waits, and the status each gives.
 INTERRUPTIONS = [
-    ("SIGTERM", lambda rx: rx.process.send_signal(signal.SIGTERM), 128 + signal.SIGTERM),
-    ("SIGHUP", lambda rx: rx.process.send_signal(signal.SIGHUP), 128 + signal.SIGHUP),
-    ("SIGINT", lambda rx: rx.process.send_signal(signal.SIGINT), 255),
+    ("SIGTERM", lambda rx: rx.send_signal(signal.SIGTERM), 128 + signal.SIGTERM),
+    ("SIGHUP", lambda rx: rx.send_signal(signal.SIGHUP), 128 + signal.SIGHUP),
+    ("SIGINT", lambda rx: rx.send_signal(signal.SIGINT), 255),
     ("Ctrl-C", lambda rx: rx.keys("\x03"), 255),
 ]
 
@@ -127,7 +127,7 @@ class KeyDuringAStalledSend(Rx11TestCase):
         time.sleep(max(0.0, self.typed_at + 1.5 - time.monotonic()))
         expected = self.SENDS * PATTERN_SIZE + 7  # the dumps and the break before them
         received = peer.wait_for_bytes(expected, timeout=10)
-        self.assertIsNone(rx.process.poll(), rx.stderr())
+        self.assertIsNone(rx.poll(), rx.stderr())
         self.assertEqual(len(received), expected)
         self.assertEqual(received[7:], self.dump * self.SENDS)
         self.wait_for_dump_menu(rx)
@@ -267,7 +267,7 @@ class InputNobodyReads(Rx11TestCase):
         rx = self.start("--midi", peer.path)
         rx.expect("Select 1-9, Q to Quit : ")
         rx.settle()
-        before = resident_kib(rx.process.pid)
+        before = resident_kib(rx.pid)
         flags = fcntl.fcntl(peer.master, fcntl.F_GETFL)
         fcntl.fcntl(peer.master, fcntl.F_SETFL, flags | os.O_NONBLOCK)
         offered = 0
@@ -279,7 +279,7 @@ class InputNobodyReads(Rx11TestCase):
                 time.sleep(0.01)
             offered += 4096
         fcntl.fcntl(peer.master, fcntl.F_SETFL, flags)
-        self.assertLess(resident_kib(rx.process.pid) - before, MEMORY_SLACK_KIB)
+        self.assertLess(resident_kib(rx.pid) - before, MEMORY_SLACK_KIB)
 
         rx.keys("1")
         rx.expect("Select 1-4, Q to Quit : ")
@@ -325,9 +325,9 @@ class JackInputNobodyReads(Rx11TestCase):
         # the program holds for what nobody reads in under a second.
         peer.clock(400)
         time.sleep(1.0)
-        before = resident_kib(rx.process.pid)
+        before = resident_kib(rx.pid)
         time.sleep(2.0)
-        self.assertLess(resident_kib(rx.process.pid) - before, MEMORY_SLACK_KIB)
+        self.assertLess(resident_kib(rx.pid) - before, MEMORY_SLACK_KIB)
 
         rx.keys("1")
         rx.expect("Select 1-4, Q to Quit : ")

@@ -6,7 +6,7 @@ import signal
 import termios
 import unittest
 
-from harness import Rx11TestCase, run_plain
+from harness import Rx11TestCase
 
 MENU = [
     "",
@@ -261,31 +261,6 @@ class TerminalSize(Rx11TestCase):
 
 
 class Endings(Rx11TestCase):
-    def test_bad_channel_argument_is_refused_before_the_terminal(self):
-        peer = self.peer()
-        rx = self.start("--midi", peer.path, "17")
-        self.assertEqual(rx.wait_exit(), 64)
-        self.assertEqual(
-            rx.stderr(),
-            "rx11: the system-exclusive channel must be a number from 1 to 16, not '17'\n")
-        self.assertNotIn(b"\x1b[?1049h", bytes(rx.output))
-        self.assertEqual(peer.settle(0.1), b"")
-
-    def test_unknown_option_and_missing_device(self):
-        result = run_plain(["-5"])
-        self.assertEqual(result.returncode, 64)
-        self.assertIn(b"rx11: unknown option '-5'", result.stderr)
-        result = run_plain(["--midi", "/nonexistent/midi"])
-        self.assertEqual(result.returncode, 69)
-        self.assertEqual(result.stderr,
-                         b"rx11: cannot open MIDI device /nonexistent/midi: "
-                         b"No such file or directory\n")
-
-    def test_no_terminal(self):
-        result = run_plain([])
-        self.assertEqual(result.returncode, 1)
-        self.assertTrue(result.stderr.startswith(b"rx11: "), result.stderr)
-
     def test_ctrl_c_ends_with_255_and_restores_the_terminal(self):
         for how in ("key", "SIGINT"):
             with self.subTest(how=how):
@@ -294,7 +269,7 @@ class Endings(Rx11TestCase):
                 if how == "key":
                     rx.keys("\x03")
                 else:
-                    rx.process.send_signal(signal.SIGINT)
+                    rx.send_signal(signal.SIGINT)
                 self.assertEqual(rx.wait_exit(), 255)
                 self.assertEqual(rx.stderr(), "^C\n")
                 output = bytes(rx.output)
@@ -306,7 +281,7 @@ class Endings(Rx11TestCase):
             with self.subTest(signal=sig):
                 rx = self.start()
                 rx.expect("Select 1-9")
-                rx.process.send_signal(sig)
+                rx.send_signal(sig)
                 self.assertEqual(rx.wait_exit(), 128 + sig)
                 self.assertIn(b"\x1b[?1049l", bytes(rx.output))
                 self.assertEqual(rx.modes(), fresh_terminal_modes())
@@ -314,9 +289,8 @@ class Endings(Rx11TestCase):
     def test_the_terminal_hanging_up_ends_the_program_as_sighup(self):
         rx = self.start()
         rx.expect("Select 1-9")
-        os.close(rx.master)
-        rx.master = -1
-        self.assertEqual(rx.process.wait(timeout=10), 128 + signal.SIGHUP)
+        rx.hang_up()
+        self.assertEqual(rx.wait_exit(), 128 + signal.SIGHUP)
 
     def test_q_leaves_the_alternate_screen(self):
         rx = self.start()

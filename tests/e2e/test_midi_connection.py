@@ -4,7 +4,7 @@ simulated instrument answering a capture."""
 import os
 import unittest
 
-from harness import Rx11TestCase, run_plain
+from harness import PATTERN_SIZE, RECORD, Rx11TestCase
 
 BREAK = "F0 43 10 03 7E 00 F7"
 
@@ -76,11 +76,53 @@ class MidiLog(Rx11TestCase):
         self.assertEqual(reply[-1], 0xF7)
         self.assertEqual(sum(reply[6:-1]) & 0x7F, 0)
 
-    def test_a_log_that_cannot_be_opened_is_refused_before_the_device(self):
-        result = run_plain(["--midi-log", "/nonexistent/midi.log", "--midi", "/nonexistent/midi"])
-        self.assertEqual(result.returncode, 73)
-        self.assertEqual(result.stderr, b"rx11: cannot open MIDI log /nonexistent/midi.log: "
-                                        b"No such file or directory\n")
+
+class SimulatedPace(Rx11TestCase):
+    """The simulated instrument sends its pattern/song dump at 3125 bytes a second, 2.6 s for
+    the 8210 bytes, unless RX11_SIM_FAST is 1: then the whole dump is there at once."""
+
+    # (RX11_SIM_FAST, None: not set; whether the dump comes at the wire rate)
+    CASES = [("1", False), (None, True), ("0", True), ("yes", True)]
+
+    def capture_cut_short_at_once(self, fast):
+        """Saves a pattern/song dump into bank 3, typing 3 as soon as the loading message
+        shows; returns the dump stored."""
+        with open(os.path.join(self.dir, "RX11.DAT"), "wb") as f:
+            f.write(bytes(10 * RECORD))
+        rx = self.start(env={"RX11_SIM_FAST": fast})
+        rx.expect("Select 1-9")
+        rx.keys("1")
+        rx.expect("Select 1-4")
+        rx.keys("2")
+        rx.expect("Loading Pattern/Song Data Dump from RX11")
+        rx.keys("3")
+        rx.expect("Enter Data Bank Description")
+        rx.keys("paced\r")
+        self.wait_for_dump_menu(rx)
+        rx.keys("q")
+        rx.expect("Select 1-9")
+        rx.keys("q")
+        self.assertEqual(rx.wait_exit(), 0)
+        with open(os.path.join(self.dir, "RX11.DAT"), "rb") as f:
+            return f.read()[3 * RECORD:3 * RECORD + PATTERN_SIZE]
+
+    def test_replies_come_at_the_wire_rate_unless_told_to_come_at_once(self):
+        whole = None
+        for fast, paced in self.CASES:
+            with self.subTest(RX11_SIM_FAST=fast):
+                stored = self.capture_cut_short_at_once(fast)
+                if not paced:
+                    # The program shows the loading message only once it has the whole dump.
+                    self.assertNotIn(0xFF, stored)
+                    self.assertEqual(stored[-1], 0xF7)
+                    whole = stored
+                    continue
+                # The key ended the capture long before the dump was through: a beginning of
+                # it, then FF for every byte that had not come.
+                captured = stored.find(0xFF)
+                self.assertGreaterEqual(captured, 0)
+                self.assertEqual(stored,
+                                 whole[:captured] + bytes([0xFF]) * (PATTERN_SIZE - captured))
 
 
 class DeviceFailure(Rx11TestCase):

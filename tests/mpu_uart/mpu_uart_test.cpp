@@ -23,6 +23,8 @@ using testing::Rig;
 constexpr uint16_t kData = 0x330;
 constexpr uint16_t kStatus = 0x331;
 constexpr uint8_t kAck = 0xFE;
+// How long the program waits for the interface to acknowledge or take a byte.
+constexpr Duration kResponseLimit = std::chrono::seconds(2);
 const std::string kNotResponding = "rx11: MIDI device scripted is not responding";
 
 // An interface scripted port by port, for what the model never does: it reports busy for its
@@ -198,7 +200,7 @@ TEST(MpuSend, EachWaitHasItsOwnLimit) {
     rig.instrument.stuck = true;
     Time start = rig.clock.Now();
     rig.waiter.on_park = [&] {
-      if (rig.clock.Now() - start >= kMpuResponseLimit - milliseconds(100)) {
+      if (rig.clock.Now() - start >= kResponseLimit - milliseconds(100)) {
         rig.instrument.stuck = false;
       }
     };
@@ -340,8 +342,8 @@ TEST(MpuRoutines, GiveUpAfterTheResponseLimitWithExitStatus69) {
     EXPECT_EQ(e.status(), 69);
     EXPECT_EQ(e.what(), kNotResponding);
     Duration waited = s.rig.clock.Now() - start;
-    EXPECT_GE(waited, kMpuResponseLimit);
-    EXPECT_LT(waited, kMpuResponseLimit + milliseconds(100));
+    EXPECT_GE(waited, kResponseLimit);
+    EXPECT_LT(waited, kResponseLimit + milliseconds(100));
     EXPECT_TRUE(s.ports.sent.empty());
   }
 }

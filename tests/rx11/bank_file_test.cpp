@@ -34,23 +34,6 @@ struct BankFileRig : testing::BankRig {
   explicit BankFileRig(size_t records = 10) : BankRig(Records(records)) {}
 };
 
-TEST(BankRecord, FieldsLieWhereTheFileHasThem) {
-  BankFileRig b;
-  OpenBankFile(b.rig.pc, b.file);
-  BankRecord rec;
-  ReadBank(b.rig.pc, b.file, 2, rec);
-  const std::vector<uint8_t> file = b.File();
-  const size_t base = 2 * 8458;
-  EXPECT_EQ(rec.PatternDump[0], file[base]);
-  EXPECT_EQ(rec.PatternDump[8209], file[base + 8209]);
-  EXPECT_EQ(rec.PatternDesc.length, file[base + 8210]);
-  EXPECT_EQ(rec.PatternDesc.chars[24], file[base + 8235]);
-  EXPECT_EQ(rec.ParamDump[0], file[base + 8236]);
-  EXPECT_EQ(rec.ParamDump[195], file[base + 8431]);
-  EXPECT_EQ(rec.ParamDesc.length, file[base + 8432]);
-  EXPECT_EQ(rec.ParamDesc.chars[24], file[base + 8457]);
-}
-
 TEST(BankFile, WritingABankChangesThatRecordAndNoOtherByte) {
   for (uint8_t bank : {0, 5, 9}) {
     SCOPED_TRACE("bank " + std::to_string(bank));

@@ -149,26 +149,30 @@ TEST(BankLists, ShowDescriptionBytesAsGlyphsAndAtMostTwentyFiveOfThem) {
   EXPECT_EQ(b.rig.screen.TakeBells(), 0);
 }
 
-TEST(BankLists, AFileOfNineRecordsEndsTheProgramAfterListingBanksZeroToEight) {
-  std::vector<uint8_t> file = DescribedBanks();
-  file.resize(9 * kBankRecordSize);
-  BankRig b(file);
-  OpenBankFile(b.rig.pc, b.file);
-  bool quit = false;
-  uint8_t bank = 0;
-  BankRecord rec;
-  try {
-    SelectParameterBank(b.rig.pc, quit, b.file, bank, rec);
-    FAIL() << "no runtime error";
-  } catch (const ProgramExit& e) {
-    EXPECT_EQ(e.status(), 100);
-    EXPECT_EQ(std::string(e.what()), "Runtime error 100 at 0003:0009.");
+// Record 9 missing, or present only in part: its read finds fewer than 8458 bytes.
+TEST(BankLists, AFileShortOfTenWholeRecordsEndsTheProgramAfterListingBanksZeroToEight) {
+  for (size_t size : {9 * kBankRecordSize, 9 * kBankRecordSize + 1, 10 * kBankRecordSize - 1}) {
+    SCOPED_TRACE(std::to_string(size) + " bytes");
+    std::vector<uint8_t> file = DescribedBanks();
+    file.resize(size);
+    BankRig b(file);
+    OpenBankFile(b.rig.pc, b.file);
+    bool quit = false;
+    uint8_t bank = 0;
+    BankRecord rec;
+    try {
+      SelectParameterBank(b.rig.pc, quit, b.file, bank, rec);
+      FAIL() << "no runtime error";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.status(), 100);
+      EXPECT_EQ(std::string(e.what()), "Runtime error 100 at 0003:0009.");
+    }
+    const Screen& s = b.rig.screen;
+    EXPECT_EQ(s.RowText(14), Row("0 - Kit 0"));
+    EXPECT_EQ(s.RowText(22), Row("8 - Kit 8"));
+    EXPECT_EQ(s.RowText(23), Row("Runtime error 100 at 0003:0009."));
+    EXPECT_EQ(b.File(), file);
   }
-  const Screen& s = b.rig.screen;
-  EXPECT_EQ(s.RowText(14), Row("0 - Kit 0"));
-  EXPECT_EQ(s.RowText(22), Row("8 - Kit 8"));
-  EXPECT_EQ(s.RowText(23), Row("Runtime error 100 at 0003:0009."));
-  EXPECT_EQ(b.File(), file);
 }
 
 }  // namespace

@@ -7,14 +7,15 @@
 #include <cerrno>
 #include <deque>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "mpu_uart/mpu_uart.h"
-#include "platform/mpu401/mpu401.h"
+#include "platform/pc/port_io.h"
 #include "platform/pc/screen.h"
-#include "platform/pc/text_console.h"
 #include "platform/program_exit.h"
 #include "support/bank_rig.h"
 #include "support/fakes.h"
@@ -24,76 +25,14 @@ namespace rx11 {
 namespace {
 
 using testing::DescribedBanks;
-using testing::FakeClock;
 using testing::FakeWaiter;
 using testing::FaultyFileSystem;
 using testing::Half;
 using testing::Hex;
 using testing::Row;
 using testing::ScriptedInstrument;
-using testing::ScriptExhausted;
+using testing::ScriptedKeyboard;
 using testing::SetDescription;
-using testing::TempDir;
-
-// A keyboard with two kinds of keys: those typed ahead, which wait in the buffer (and end a
-// dump capture), and answers, which the user types only when the program waits for a key.
-// The screen is noted each time an answer is taken, as the user saw it.
-class PromptedKeyboard final : public Keyboard {
- public:
-  explicit PromptedKeyboard(const Screen& screen) : screen_(screen) {}
-
-  void TypeAhead(std::string_view keys) {
-    for (char c : keys) ahead_.push_back(static_cast<uint8_t>(c));
-  }
-  // Returns the index of the answer's first key, for Seen().
-  size_t Answer(std::string_view keys) {
-    const size_t first = answered_ + answers_.size();
-    for (char c : keys) answers_.push_back(static_cast<int>(static_cast<uint8_t>(c)));
-    return first;
-  }
-  // Ctrl-C pressed when the program next waits for a key.
-  void AnswerBreak() { answers_.push_back(kBreak); }
-  void Break() { break_ = true; }
-
-  // Screen row `row` as it was when answer key `index` was taken.
-  std::string Seen(size_t index, int row) const { return seen_.at(index).at(row - 1); }
-
-  bool KeyWaiting() override { return !ahead_.empty(); }
-  uint8_t NextKey() override {
-    if (!ahead_.empty()) {
-      const uint8_t code = ahead_.front();
-      ahead_.pop_front();
-      return code;
-    }
-    if (answers_.empty()) throw ScriptExhausted("the program waits for a key the script lacks");
-    Note();
-    const int code = answers_.front();
-    answers_.pop_front();
-    ++answered_;
-    if (code == kBreak) {
-      break_ = true;
-      return 0;
-    }
-    return static_cast<uint8_t>(code);
-  }
-  bool TakeBreak() override { return std::exchange(break_, false); }
-  void Flush() override { ahead_.clear(); }
-
- private:
-  static constexpr int kBreak = -1;
-  void Note() {
-    std::array<std::string, Screen::kRows> rows;
-    for (int r = 1; r <= Screen::kRows; ++r) rows[r - 1] = screen_.RowText(r);
-    seen_.push_back(rows);
-  }
-
-  const Screen& screen_;
-  std::deque<uint8_t> ahead_;
-  std::deque<int> answers_;
-  size_t answered_ = 0;
-  bool break_ = false;
-  std::vector<std::array<std::string, Screen::kRows>> seen_;
-};
 
 // A dump as the instrument sends it: F0 43 0n TYPE, data bytes (seven bits, never FE), F7.
 std::vector<uint8_t> Dump(size_t size, uint8_t type, uint8_t seed) {
@@ -141,13 +80,28 @@ std::vector<uint8_t> BreakMessage(uint8_t channel) {
   return {0xF0, 0x43, static_cast<uint8_t>(0x10 + channel), 0x03, 0x7E, 0x00, 0xF7};
 }
 
-// The menu on a PC whose instrument answers dump requests, over RX11.DAT in a temp dir.
-struct DumpRig {
-  explicit DumpRig(const std::vector<uint8_t>& file = DescribedBanks()) {
-    if (!file.empty()) dir.WriteFile("RX11.DAT", file);
+// The interface's ports, every write to them noted: "command FF", "data F0".
+class NotedPorts final : public PortIo {
+ public:
+  explicit NotedPorts(PortIo& ports) : ports_(ports) {}
+  uint8_t In(uint16_t port) override { return ports_.In(port); }
+  void Out(uint16_t port, uint8_t value) override {
+    writes.push_back((port == 0x331 ? "command " : "data ") + Hex({value}));
+    ports_.Out(port, value);
+  }
+
+  std::vector<std::string> writes;
+
+ private:
+  PortIo& ports_;
+};
+
+// The menu over RX11.DAT in a temporary directory, on a PC whose instrument answers dump
+// requests while `answer` holds, its port writes noted.
+struct DumpRig : testing::BankRig {
+  explicit DumpRig(const std::vector<uint8_t>& file = DescribedBanks()) : BankRig(file) {
     instrument.on_send = [this](uint8_t) { AnswerRequests(); };
   }
-  std::vector<uint8_t> File() const { return dir.ReadFile("RX11.DAT"); }
 
   // What was sent after the break message that entering the menu sends.
   std::vector<uint8_t> SentAfterBreak(uint8_t channel) const {
@@ -175,6 +129,7 @@ struct DumpRig {
   int Run(uint8_t channel = 0) {
     try {
       MpuReset(pc);
+      ports.writes.clear();
       DumpMenu(pc, channel);
       return -1;
     } catch (const ProgramExit& e) {
@@ -183,17 +138,12 @@ struct DumpRig {
     }
   }
 
-  TempDir dir;
-  PosixFileSystem real{dir.path()};
-  FaultyFileSystem files{real};
-  Screen screen;
-  PromptedKeyboard keyboard{screen};
-  TextConsole console{screen, keyboard};
-  FakeClock clock;
-  ScriptedInstrument instrument;
-  FakeWaiter waiter{clock};
-  Mpu401 mpu{instrument, clock, waiter};
-  Pc pc{console, mpu, clock, "scripted", files};
+  NotedPorts ports{rig.mpu};
+  Pc pc{rig.console, ports, rig.clock, "scripted", files};
+  Screen& screen = rig.screen;
+  ScriptedKeyboard& keyboard = rig.keyboard;
+  ScriptedInstrument& instrument = rig.instrument;
+  FakeWaiter& waiter = rig.waiter;
   bool answer = true;
   // What a reply looks like on the cable.
   std::function<std::vector<uint8_t>(const std::vector<uint8_t>&)> on_wire = WithActiveSensing;
@@ -252,14 +202,14 @@ TEST(DumpMenu, SendingABankReaddressesTheDumpToTheChannelAndLeavesTheFileAlone) 
       {"1", '3', Half::kPatternSong, 0x02, 2, 0x02, "Sending Pattern/Song Data Dump to RX11"},
       {"1", '0', Half::kPatternSong, 0x05, 15, 0x0F, "Sending Pattern/Song Data Dump to RX11"},
       {"3", '6', Half::kParameter, 0x00, 2, 0x02, "Sending Parameter Data Dump to RX11"},
-      {"3", '9', Half::kParameter, 0x31, 0, 0x30, "Sending Parameter Data Dump to RX11"},
+      {"3", '9', Half::kParameter, 0x0A, 0, 0x00, "Sending Parameter Data Dump to RX11"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("item ") + c.item + " bank " + c.bank);
     std::vector<uint8_t> file = DescribedBanks();
     const uint8_t bank = static_cast<uint8_t>(c.bank - '0');
     const size_t at = bank * kBankRecordSize + testing::DumpOffset(c.half);
-    file[at + 2] = c.stored;
+    testing::SetWholeDump(file, bank, c.half, c.stored);
     DumpRig d(file);
     std::string row11;  // as the dump goes out
     d.instrument.on_send = [&](uint8_t) { row11 = d.screen.RowText(11); };
@@ -275,18 +225,6 @@ TEST(DumpMenu, SendingABankReaddressesTheDumpToTheChannelAndLeavesTheFileAlone) 
     EXPECT_EQ(Hex(d.SentAfterBreak(c.channel)), Hex(expected));
     EXPECT_EQ(d.File(), file);
     EXPECT_FALSE(Wrote(d.files));
-  }
-}
-
-TEST(DumpMenu, QAtTheBankListSendsNothing) {
-  for (const char* item : {"1", "3"}) {
-    SCOPED_TRACE(item);
-    DumpRig d;
-    d.keyboard.Answer(item);
-    d.keyboard.Answer("q");
-    d.keyboard.Answer("q");
-    EXPECT_EQ(d.Run(), -1);
-    EXPECT_EQ(d.SentAfterBreak(0), std::vector<uint8_t>{});
   }
 }
 
@@ -346,21 +284,30 @@ TEST(DumpMenu, SavingIntoAnOccupiedBankAsksBeforeOverwriting) {
   struct Case {
     const SaveCase& save;
     char bank;
+    std::string desc;    // stored in the bank's half
     const char* answer;  // keys at the question
     bool overwrite;
   };
   const Case cases[] = {
-      {kSaves[0], '7', "y", true},
-      {kSaves[0], '7', "qxN", false},
-      {kSaves[1], '2', "Y", true},
-      {kSaves[1], '2', "n", false},
+      {kSaves[0], '7', "Song 7", "y", true},
+      {kSaves[0], '7', "Song 7", "qxN", false},
+      // Q and other keys are not answers: a Q taken as no would leave the Y to the menu.
+      {kSaves[0], '7', "Song 7", "q3Y", true},
+      {kSaves[1], '2', "Kit 2", "Y", true},
+      {kSaves[1], '2', "Kit 2", "n", false},
+      {kSaves[1], '2', "Kit 2", "Q\ry", true},
+      // One character is a description.
+      {kSaves[0], '5', "X", "y", true},
+      {kSaves[1], '8', "K", "N", false},
+      // Bytes from the file are shown, never acted on.
+      {kSaves[0], '4', "a\rb\nc\a\bd", "Y", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.save.item) + " answer " + c.answer);
-    DumpRig d;
+    SCOPED_TRACE(std::string(c.save.item) + " bank " + c.bank + " answer " + c.answer);
     const uint8_t bank = static_cast<uint8_t>(c.bank - '0');
-    const std::string desc =
-        (c.save.half == Half::kPatternSong ? "Song " : "Kit ") + std::to_string(bank);
+    std::vector<uint8_t> file = DescribedBanks();
+    SetDescription(file, bank, c.save.half, c.desc);
+    DumpRig d(file);
     d.keyboard.Answer(c.save.item);
     d.keyboard.Answer(std::string(1, c.bank));
     const size_t question = d.keyboard.Answer(c.answer);
@@ -368,15 +315,16 @@ TEST(DumpMenu, SavingIntoAnOccupiedBankAsksBeforeOverwriting) {
     if (c.overwrite) d.keyboard.Answer("q");
     EXPECT_EQ(d.Run(), -1);
     const std::string asked =
-        "Do You Wish to Overwrite Data Bank #" + std::to_string(bank) + " [" + desc + "] (Y/N) ?";
+        "Do You Wish to Overwrite Data Bank #" + std::to_string(bank) + " [" + c.desc + "] (Y/N) ?";
     EXPECT_EQ(d.keyboard.Seen(question, 11), Row(asked));
+    EXPECT_EQ(d.screen.TakeBells(), 0);
     if (c.overwrite) {
       EXPECT_EQ(d.keyboard.Seen(next, 11), Row(asked));  // the Y is not shown
       EXPECT_EQ(d.keyboard.Seen(next, 13),
                 Row("Enter Data Bank Description (Up to 25 Characters) : "));
-      EXPECT_EQ(d.File(), Stored(DescribedBanks(), bank, c.save.half, *c.save.reply, "New"));
+      EXPECT_EQ(d.File(), Stored(file, bank, c.save.half, *c.save.reply, "New"));
     } else {
-      EXPECT_EQ(d.File(), DescribedBanks());
+      EXPECT_EQ(d.File(), file);
       EXPECT_FALSE(Wrote(d.files));
     }
   }
@@ -391,6 +339,34 @@ TEST(DumpMenu, ADescriptionKeepsItsFirstTwentyFiveCharacters) {
   EXPECT_EQ(d.Run(), -1);
   EXPECT_EQ(d.File(), Stored(DescribedBanks(), 3, Half::kPatternSong, kPatternReply,
                              "abcdefghijklmnopqrstuvwxy"));
+}
+
+// A reset drops whatever still waits at the interface, a reply to an abandoned request say, so
+// that the capture starts with the reply to this one.
+TEST(DumpMenu, ASaveResetsTheInterfaceBeforeItSendsTheRequest) {
+  for (const SaveCase& c : kSaves) {
+    SCOPED_TRACE(c.item);
+    DumpRig d;
+    d.keyboard.Answer(c.item);
+    d.keyboard.Answer("q");
+    d.keyboard.Answer("q");
+    EXPECT_EQ(d.Run(1), -1);
+    // A reset written while the interface is still in UART mode may go unacknowledged and be
+    // written again: a run of resets counts as one.
+    std::vector<std::string> writes;
+    for (const std::string& w : d.ports.writes) {
+      if (w != "command FF" || writes.empty() || writes.back() != w) writes.push_back(w);
+    }
+    std::vector<std::string> expected;
+    for (uint8_t byte : BreakMessage(1)) expected.push_back("data " + Hex({byte}));
+    expected.push_back("command FF");
+    expected.push_back("command 3F");
+    for (uint8_t byte :
+         {uint8_t{0xF0}, uint8_t{0x43}, uint8_t{0x21}, c.request_type, uint8_t{0xF7}}) {
+      expected.push_back("data " + Hex({byte}));
+    }
+    EXPECT_EQ(writes, expected);
+  }
 }
 
 TEST(DumpMenu, AnEmptyDescriptionStoresTheDumpAndLeavesTheHalfEmpty) {
@@ -425,7 +401,7 @@ TEST(DumpMenu, AKeyDuringTheCaptureEndsItWithFfAndChoosesTheBank) {
   bool typed = false;
   d.waiter.on_park = [&] {
     if (!replied || typed || d.instrument.Unread() != 0) return;
-    d.keyboard.TypeAhead("3");
+    d.keyboard.Type("3");
     typed = true;
   };
   d.keyboard.Answer("2");
@@ -437,14 +413,20 @@ TEST(DumpMenu, AKeyDuringTheCaptureEndsItWithFfAndChoosesTheBank) {
   EXPECT_EQ(d.File(), Stored(DescribedBanks(), 3, Half::kPatternSong, captured, "Part"));
 }
 
-TEST(DumpMenu, QAtTheBankListAfterACaptureWritesNothing) {
-  for (const SaveCase& c : kSaves) {
+TEST(DumpMenu, QAtTheBankListEndsTheItemWithNothingMoreSentOrWritten) {
+  struct Case {
+    const char* item;
+    const char* sent;  // after the break
+  };
+  const Case cases[] = {{"1", ""}, {"2", "F0 43 20 7E F7"}, {"3", ""}, {"4", "F0 43 20 0B F7"}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
     DumpRig d;
     d.keyboard.Answer(c.item);
     d.keyboard.Answer("q");
     d.keyboard.Answer("q");
     EXPECT_EQ(d.Run(), -1);
+    EXPECT_EQ(Hex(d.SentAfterBreak(0)), c.sent);
     EXPECT_EQ(d.File(), DescribedBanks());
     EXPECT_FALSE(Wrote(d.files));
   }
@@ -493,6 +475,177 @@ TEST(DumpMenu, AShortFileEndsTheProgramAtTheBankListAfterTheWholeCapture) {
   EXPECT_EQ(d.message, "Runtime error 100 at 0003:0009.");
   EXPECT_EQ(d.instrument.Unread(), 0u);
   EXPECT_EQ(d.File(), file);
+}
+
+// What row 12 says during a capture, and what it keeps once the capture is over. The reply
+// comes in timed parts: each is `bytes` of the parameter reply, due `after` the request.
+TEST(DumpMenuTransferLine, TellsOfSilenceAndCountsAsTheReplyComes) {
+  struct Part {
+    std::chrono::milliseconds after;
+    size_t bytes;
+  };
+  struct Case {
+    std::string name;
+    std::vector<Part> parts;
+    // Row 12 when the waiter parks at these times after the request.
+    std::vector<std::pair<std::chrono::milliseconds, std::string>> rows;
+    std::string at_bank_list;
+  };
+  using namespace std::chrono_literals;
+  const Case cases[] = {
+      {"a reply at once", {{0ms, 196}}, {}, ""},
+      {"a reply after 5 s",
+       {{5000ms, 196}},
+       {{2500ms, ""},
+        {3500ms, "No reply yet: check both MIDI cables and the RX11's channel (6). Q gives up."}},
+       ""},
+      {"a reply that pauses and goes on",
+       {{0ms, 100}, {4000ms, 96}},
+       {{500ms, "Received 100 of 196 bytes"},
+        {3500ms, "The reply stopped after 100 of 196 bytes. Q gives up."}},
+       ""},
+      {"a count that comes back with the bytes",
+       {{0ms, 100}, {4000ms, 50}, {9000ms, 46}},
+       {{3500ms, "The reply stopped after 100 of 196 bytes. Q gives up."},
+        {4500ms, "Received 150 of 196 bytes"},
+        {7500ms, "The reply stopped after 150 of 196 bytes. Q gives up."}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DumpRig d;
+    d.answer = false;
+    std::optional<Time> asked;
+    size_t sent = 0;
+    d.instrument.on_send = [&](uint8_t byte) {
+      if (byte == 0xF7 && d.instrument.sent.size() > 7 && !asked) asked = d.rig.clock.Now();
+    };
+    std::map<std::chrono::milliseconds, std::string> seen;
+    auto deliver = [&] {
+      if (!asked) return;
+      const auto since = d.rig.clock.Now() - *asked;
+      size_t due = 0;
+      for (const Part& p : c.parts) {
+        if (since >= p.after) due += p.bytes;
+      }
+      for (; sent < due; ++sent) d.instrument.Reply(kParamReply[sent]);
+      for (const auto& [at, text] : c.rows) {
+        if (since >= at && !seen.contains(at)) seen[at] = d.screen.RowText(12);
+      }
+    };
+    d.waiter.on_park = deliver;
+    d.instrument.on_receive = [&](size_t) { deliver(); };
+    d.keyboard.Answer("4");
+    const size_t bank_answer = d.keyboard.Answer("6");  // its parameter half is empty
+    d.keyboard.Answer("Kit\r");
+    d.keyboard.Answer("q");
+    EXPECT_EQ(d.Run(5), -1);
+    for (const auto& [at, text] : c.rows) {
+      SCOPED_TRACE(at.count());
+      EXPECT_EQ(seen[at], Row(text));
+    }
+    EXPECT_EQ(d.keyboard.Seen(bank_answer, 12), Row(c.at_bank_list));
+  }
+}
+
+TEST(DumpMenuTransferLine, KeepsWhatAStoppedOrDamagedCaptureHoldsInView) {
+  std::vector<uint8_t> damaged = kParamReply;
+  damaged[50] = 0x90;
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> reply;
+    bool stop;  // a key when the reply is in
+    std::string line;
+  };
+  const Case cases[] = {
+      {"stopped", std::vector<uint8_t>(kParamReply.begin(), kParamReply.begin() + 60), true,
+       "Stopped after 60 of 196 bytes: the rest is FF."},
+      {"stopped at once", {}, true, "Stopped after 0 of 196 bytes: the rest is FF."},
+      {"damaged", damaged, false, "Warning: this is not a whole Parameter Data Dump."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DumpRig d;
+    d.answer = false;
+    bool replied = false;
+    d.instrument.on_send = [&](uint8_t byte) {
+      if (byte == 0xF7 && d.instrument.sent.size() > 7 && !replied) {
+        d.instrument.Reply(c.reply);
+        replied = true;
+      }
+    };
+    d.waiter.on_park = [&] {
+      if (replied && c.stop && d.instrument.Unread() == 0 && d.keyboard.Pending() == 0) {
+        d.keyboard.Type("6");  // bank 6: its parameter half is not empty
+      }
+    };
+    d.keyboard.Answer("4");
+    if (!c.stop) d.keyboard.Answer("6");
+    const size_t question = d.keyboard.Answer("y");
+    const size_t description = d.keyboard.Answer("Kit\r");
+    d.keyboard.Answer("q");
+    EXPECT_EQ(d.Run(), -1);
+    EXPECT_EQ(d.keyboard.Seen(question, 12), Row(c.line)) << "at the overwrite question";
+    EXPECT_EQ(d.keyboard.Seen(description, 12), Row(c.line)) << "at the description";
+  }
+}
+
+TEST(DumpMenuTransferLine, AHalfThatIsNotAWholeDumpIsNeverSent) {
+  struct Case {
+    std::string name;
+    const char* item;
+    Half half;
+    std::function<void(std::vector<uint8_t>&, size_t at, size_t size)> make;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {"an empty bank", "1", Half::kPatternSong,
+       [](auto& f, size_t at, size_t size) { std::fill_n(f.begin() + at, size, 0x00); },
+       "Bank 4 holds no whole Pattern/Song Data Dump: nothing sent. Press a key."},
+      {"a capture stopped at once", "3", Half::kParameter,
+       [](auto& f, size_t at, size_t size) { std::fill_n(f.begin() + at, size, 0xFF); },
+       "Bank 4 holds no whole Parameter Data Dump: nothing sent. Press a key."},
+      {"a status byte inside", "3", Half::kParameter,
+       [](auto& f, size_t at, size_t) { f[at + 77] = 0xC5; },
+       "Bank 4 holds no whole Parameter Data Dump: nothing sent. Press a key."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> file = DescribedBanks();
+    testing::SetWholeDump(file, 4, c.half, 0x00);
+    c.make(file, 4 * kBankRecordSize + testing::DumpOffset(c.half), testing::DumpSizeOf(c.half));
+    DumpRig d(file);
+    d.keyboard.Answer(c.item);
+    d.keyboard.Answer("4");
+    const size_t key = d.keyboard.Answer("x");
+    const size_t menu = d.keyboard.Answer("q");
+    EXPECT_EQ(d.Run(), -1);
+    EXPECT_EQ(d.keyboard.Seen(key, 11), Row(c.refusal));
+    EXPECT_EQ(d.keyboard.Seen(menu, 9), Row("Select 1-4, Q to Quit : "));
+    EXPECT_EQ(d.SentAfterBreak(0), std::vector<uint8_t>{});
+    EXPECT_EQ(d.File(), file);
+  }
+}
+
+TEST(DumpMenuTransferLine, ASendCountsItsBytesUpToTheLast) {
+  std::vector<uint8_t> file = DescribedBanks();
+  testing::SetWholeDump(file, 2, Half::kParameter, 0x00);
+  DumpRig d(file);
+  std::vector<std::string> rows;
+  d.instrument.on_send = [&](uint8_t) {
+    d.rig.clock.Advance(std::chrono::milliseconds(1));
+    rows.push_back(d.screen.RowText(12));
+  };
+  d.keyboard.Answer("3");
+  d.keyboard.Answer("2");
+  d.keyboard.Answer("q");
+  EXPECT_EQ(d.Run(), -1);
+  ASSERT_EQ(rows.size(), 7u + 196u);
+  EXPECT_EQ(rows[7], Row("")) << "as the first byte goes";
+  EXPECT_EQ(rows[8], Row("Sent 1 of 196 bytes"));
+  EXPECT_EQ(rows[7 + 100], Row("Sent 1 of 196 bytes")) << "a tenth of a second apart";
+  EXPECT_EQ(rows[7 + 101], Row("Sent 101 of 196 bytes"));
+  EXPECT_EQ(d.screen.RowText(12), Row("")) << "the menu drawn again";
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(SelectDrum, ReturnsTheIndexOfTheLetterInEitherCase) {
 
 TEST(SelectDrum, IgnoresKeysOutsideTheLettersAndShowsTheLastKeyTyped) {
   Rig r;
-  r.keyboard.Type("1Z@[");
+  r.keyboard.Type("1Z@[R");        // R: the first letter after P that is not Q
   r.keyboard.Extended(scan::kF1);  // 0 then ';', both refused
   r.keyboard.Type("d");
   bool quit = false;
@@ -162,6 +162,14 @@ TEST(SelectInstrument, GivesTheGroupsParameterAndTheVariationIndex) {
     EXPECT_EQ(run.value, c.value);
     EXPECT_EQ(run.r.keyboard.Pending(), 0u);
   }
+}
+
+TEST(SelectInstrument, AcceptsOnlyTheNineGroupsOrQ) {
+  InstrumentRun run("0:A/52");  // group 5 after four refused keys, its variation 2
+  EXPECT_FALSE(run.quit);
+  EXPECT_EQ(run.param, 0x78);
+  EXPECT_EQ(run.value, 1);
+  EXPECT_EQ(run.r.keyboard.Pending(), 0u);
 }
 
 TEST(SelectInstrument, AcceptsOnlyTheGroupsVariationsOrQ) {

@@ -29,6 +29,17 @@ void SetDescription(std::vector<uint8_t>& file, uint8_t bank, Half half, std::st
   for (size_t i = 0; i < text.size(); ++i) file.at(at + 1 + i) = static_cast<uint8_t>(text[i]);
 }
 
+void SetWholeDump(std::vector<uint8_t>& file, uint8_t bank, Half half, uint8_t device) {
+  const size_t at = bank * kBankRecordSize + DumpOffset(half);
+  const size_t size = DumpSizeOf(half);
+  for (size_t i = at; i < at + size; ++i) file[i] &= 0x7F;
+  file[at] = 0xF0;
+  file[at + 1] = 0x43;
+  file[at + 2] = device;
+  file[at + 3] = half == Half::kPatternSong ? 0x7E : 0x0B;
+  file[at + size - 1] = 0xF7;
+}
+
 std::vector<uint8_t> DescribedBanks() {
   std::vector<uint8_t> file = PatternedRecords(10);
   for (uint8_t k = 0; k < 10; ++k) {

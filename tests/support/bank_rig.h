@@ -28,6 +28,10 @@ size_t DumpSizeOf(Half half);
 void SetDescription(std::vector<uint8_t>& file, uint8_t bank, Half half, std::string_view text,
                     int length = -1);
 
+// Makes `half` of `bank` in the file bytes a whole dump on device byte `device`: F0 43, the
+// device byte, the kind's format byte, the patterned bytes there less their top bit, F7.
+void SetWholeDump(std::vector<uint8_t>& file, uint8_t bank, Half half, uint8_t device);
+
 // Ten patterned banks described "Song k" (pattern/song) and "Kit k" (parameter) but for two
 // empty halves: bank 3's pattern/song half and bank 6's parameter half.
 std::vector<uint8_t> DescribedBanks();

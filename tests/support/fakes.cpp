@@ -13,11 +13,34 @@ void ScriptedKeyboard::Extended(uint8_t scan_code) {
   codes_.push_back(scan_code);
 }
 
+size_t ScriptedKeyboard::Answer(std::string_view keys) {
+  const size_t first = answered_ + answers_.size();
+  for (char c : keys) answers_.push_back(static_cast<uint8_t>(c));
+  return first;
+}
+
 uint8_t ScriptedKeyboard::NextKey() {
-  if (codes_.empty()) throw ScriptExhausted("the program waits for a key the script lacks");
+  if (codes_.empty()) return TakeAnswer();
   uint8_t code = codes_.front();
   codes_.pop_front();
   return code;
+}
+
+uint8_t ScriptedKeyboard::TakeAnswer() {
+  if (answers_.empty()) throw ScriptExhausted("the program waits for a key the script lacks");
+  if (screen_) {
+    std::array<std::string, Screen::kRows> rows;
+    for (int r = 1; r <= Screen::kRows; ++r) rows[r - 1] = screen_->RowText(r);
+    seen_.push_back(rows);
+  }
+  const int code = answers_.front();
+  answers_.pop_front();
+  ++answered_;
+  if (code == kBreakAnswer) {
+    break_ = true;
+    return 0;
+  }
+  return static_cast<uint8_t>(code);
 }
 
 bool ScriptedKeyboard::TakeBreak() {

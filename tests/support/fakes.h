@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "platform/connection/midi_connection.h"
 #include "platform/mpu401/waiter.h"
 #include "platform/pc/keyboard.h"
+#include "platform/pc/screen.h"
 
 namespace rx11::testing {
 
@@ -32,24 +34,44 @@ class FakeClock final : public Clock {
   Time now_{std::chrono::seconds(1000)};
 };
 
-// A keyboard typed from a script. Text is typed as its bytes; Extended() types 0 and a scan
-// code; Break() presses Ctrl-C.
+// A keyboard typed from a script, with two kinds of keys. Keys typed ahead (Type, Key,
+// Extended: 0 and a scan code) wait in the buffer at once, so they also end a dump capture.
+// Answers are typed only when the program waits for a key and none is typed ahead, as a user
+// answers what the screen asks; the screen given at construction is noted each time an answer
+// is taken. Break() presses Ctrl-C now.
 class ScriptedKeyboard final : public Keyboard {
  public:
+  explicit ScriptedKeyboard(const Screen* screen = nullptr) : screen_(screen) {}
+
   void Type(std::string_view text);
   void Key(uint8_t code) { codes_.push_back(code); }
   void Extended(uint8_t scan_code);
   void Break() { break_ = true; }
+
+  // Returns the index of the answer's first key, for Seen().
+  size_t Answer(std::string_view keys);
+  // Ctrl-C pressed when the program next waits for a key.
+  void AnswerBreak() { answers_.push_back(kBreakAnswer); }
+  // Screen row `row` as it was when answer key `index` was taken.
+  std::string Seen(size_t index, int row) const { return seen_.at(index).at(row - 1); }
 
   bool KeyWaiting() override { return !codes_.empty(); }
   uint8_t NextKey() override;
   bool TakeBreak() override;
   void Flush() override { codes_.clear(); }
 
+  // Keys typed ahead and not yet read.
   size_t Pending() const { return codes_.size(); }
 
  private:
+  static constexpr int kBreakAnswer = -1;
+  uint8_t TakeAnswer();
+
+  const Screen* screen_;
   std::deque<uint8_t> codes_;
+  std::deque<int> answers_;
+  size_t answered_ = 0;
+  std::vector<std::array<std::string, Screen::kRows>> seen_;
   bool break_ = false;
 };
 

@@ -10,8 +10,9 @@
 
 namespace rx11::testing {
 
-// A whole PC for a test: the screen model, a scripted keyboard, a fake clock, an MPU-401 in
-// front of a scripted instrument, and the Pc that the program's logic takes. Its files are
+// A whole PC for a test: the screen model, a scripted keyboard that notes the screen at each
+// answer, a fake clock, an MPU-401 in front of a scripted instrument, and the Pc that the
+// program's logic takes. Its files are
 // `files` when given, else those of a temporary directory of its own.
 struct Rig {
   explicit Rig(Mpu401::Variant variant = {}) : Rig(nullptr, variant) {}
@@ -24,7 +25,7 @@ struct Rig {
   PosixFileSystem own_files{dir.path()};
 
   Screen screen;
-  ScriptedKeyboard keyboard;
+  ScriptedKeyboard keyboard{&screen};
   TextConsole console{screen, keyboard};
   FakeClock clock;
   ScriptedInstrument instrument;

@@ -13,13 +13,15 @@ namespace {
 using std::chrono::milliseconds;
 
 const Time kStart{std::chrono::seconds(100)};
+// How long an Esc waits for the rest of an escape sequence before it is the Esc key.
+constexpr Duration kLoneEsc = milliseconds(25);
 
 // What the keys in `bytes`, sent in one go, give once the decoder's time for a lone Esc is up.
 DecodedKeys Decode(const std::string& bytes, bool utf8 = true) {
   KeyDecoder decoder(utf8);
   DecodedKeys out;
   for (char byte : bytes) decoder.Feed(static_cast<uint8_t>(byte), kStart, out);
-  decoder.Expire(kStart + KeyDecoder::kLoneEscTime, out);
+  decoder.Expire(kStart + kLoneEsc, out);
   EXPECT_EQ(decoder.Deadline(), std::nullopt);
   return out;
 }
@@ -162,10 +164,10 @@ TEST(KeyDecoder, ALoneEscWaitsItsTimeThenIsTheEscKey) {
   KeyDecoder decoder;
   DecodedKeys out;
   decoder.Feed(0x1B, kStart, out);
-  EXPECT_EQ(decoder.Deadline(), kStart + KeyDecoder::kLoneEscTime);
-  decoder.Expire(kStart + KeyDecoder::kLoneEscTime - milliseconds(1), out);
+  EXPECT_EQ(decoder.Deadline(), kStart + kLoneEsc);
+  decoder.Expire(kStart + kLoneEsc - milliseconds(1), out);
   EXPECT_TRUE(out.codes.empty());
-  decoder.Expire(kStart + KeyDecoder::kLoneEscTime, out);
+  decoder.Expire(kStart + kLoneEsc, out);
   EXPECT_EQ(Codes(out), std::vector<int>{0x1B});
   EXPECT_EQ(decoder.Deadline(), std::nullopt);
 }
@@ -184,8 +186,8 @@ TEST(KeyDecoder, ABracketAfterTheTimeIsACharacterAfterTheEscKey) {
   KeyDecoder decoder;
   DecodedKeys out;
   decoder.Feed(0x1B, kStart, out);
-  decoder.Feed('[', kStart + KeyDecoder::kLoneEscTime, out);
-  decoder.Feed('A', kStart + KeyDecoder::kLoneEscTime, out);
+  decoder.Feed('[', kStart + kLoneEsc, out);
+  decoder.Feed('A', kStart + kLoneEsc, out);
   EXPECT_EQ(Codes(out), (std::vector<int>{0x1B, '[', 'A'}));
 }
 
@@ -195,8 +197,8 @@ TEST(KeyDecoder, ASequenceCutShortByTheTimeIsDropped) {
   decoder.Feed(0x1B, kStart, out);
   decoder.Feed('[', kStart, out);
   decoder.Feed('1', kStart, out);
-  decoder.Expire(kStart + KeyDecoder::kLoneEscTime, out);
-  decoder.Feed('x', kStart + KeyDecoder::kLoneEscTime, out);
+  decoder.Expire(kStart + kLoneEsc, out);
+  decoder.Feed('x', kStart + kLoneEsc, out);
   EXPECT_EQ(Codes(out), std::vector<int>{'x'});
 }
 

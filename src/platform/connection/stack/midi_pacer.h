@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/connection/midi_wire.h"
 
 namespace rx11 {
 
@@ -23,8 +24,7 @@ class MidiPacer {
  public:
   using Deliver = std::function<void(std::span<const uint8_t> message)>;
 
-  // 320 us a byte: ten bits at 31,250 baud.
-  static constexpr Duration kWireByte = std::chrono::microseconds(320);
+  static constexpr Duration kWireByte = kMidiWireByte;
 
   MidiPacer(Deliver deliver, Duration per_byte);
   ~MidiPacer();
