@@ -327,6 +327,7 @@ TEST(MidiDevice, ATerminationSignalEndsAWaitForRoom) {
         std::exit(status == 128 + SIGTERM ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+  ClearSignalWake();  // the child shares the descriptor and made it readable
 }
 
 TEST(MidiDevice, OpenFailureNamesTheDeviceAndTheCause) {

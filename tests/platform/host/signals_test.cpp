@@ -52,6 +52,7 @@ TEST(Signals, HeldUntilAcceptedThenEachArrivesAtOnceAndIsTakenOnce) {
   }
   NoteInputSignal();
   EXPECT_TRUE(TakeInputSignal());
+  ClearSignalWake();  // for the tests that run after this one in the same process
 }
 
 // A sleep that begins after a signal came, when its flag has already been looked at, must not
@@ -130,6 +131,7 @@ TEST(Signals, TerminationIsKeptForEveryLaterLookAndEndsTheProgram) {
         },
         ::testing::ExitedWithCode(0), "");
   }
+  ClearSignalWake();  // the child shares the descriptor and made it readable
 }
 
 }  // namespace
