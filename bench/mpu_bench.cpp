@@ -164,6 +164,7 @@ int Run(const Options& options) {
     return 0;
   }
   InstallSignalHandlers();
+  AcceptSignals();
   Terminal terminal(screen, clock);
   Measure(screen, clock, terminal, "terminal", options, out);
   return 0;

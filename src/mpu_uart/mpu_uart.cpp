@@ -79,17 +79,18 @@ void MpuSend(Pc& pc, uint8_t byte) {
 // would stall the rest of a capture that the key has ended. MIDI lets real-time bytes (clock F8,
 // start FA, active sensing FE, reset FF) stand anywhere, inside a system-exclusive message too;
 // kept, one would shift the rest of a dump and push out its F7. The acknowledge is FE as well.
-// The clock is read only while the interface has nothing, and not at all without `until`.
+// The clock is read only when no byte came back (nothing waits, or a real-time byte was
+// skipped: real-time bytes without end do not hold the time off), and not at all without
+// `until`.
 int16_t MpuReceiveBy(Pc& pc, std::optional<Time> until) {
   for (;;) {
     bool key = pc.console.KeyPressed();
     if (key) return kMpuKeyWaiting;
-    if (pc.ports.In(kStatusPort) & kStatusInputEmpty) {
-      if (until && pc.clock.Now() >= *until) return kMpuNothingYet;
-      continue;
+    if ((pc.ports.In(kStatusPort) & kStatusInputEmpty) == 0) {
+      uint8_t byte = pc.ports.In(kDataPort);
+      if (byte < kFirstRealTime) return byte;
     }
-    uint8_t byte = pc.ports.In(kDataPort);
-    if (byte < kFirstRealTime) return byte;
+    if (until && pc.clock.Now() >= *until) return kMpuNothingYet;
   }
 }
 

@@ -5,8 +5,8 @@ The server runs the dummy driver (no audio hardware) under a name of its own, so
 modules running side by side do not share one. The peer runs as a separate process (this file
 run as a script), so that the test's own work never keeps its JACK callback from running in
 time; it reports every event that reaches its input port as one line of hex on standard output
-and answers a pattern/song dump request with the dump given to it. It closes its ports before it
-exits, as JACK clients must.
+and answers a pattern/song dump request with the dump given to it; told so, it sends timing
+clocks (F8) in every cycle. It closes its ports before it exits, as JACK clients must.
 """
 
 import os
@@ -104,6 +104,11 @@ class JackPeer:
             self.events.append(bytes.fromhex(line))
         return list(self.events)
 
+    def clock(self, per_cycle):
+        """From now on sends `per_cycle` timing clocks (F8) in every cycle; 0 stops them."""
+        self.process.stdin.write(b"clock %d\n" % per_cycle)
+        self.process.stdin.flush()
+
     def close(self, timeout=10.0):
         """Closes the peer's ports and ends it."""
         if self.process.poll() is None:
@@ -122,6 +127,7 @@ def _run_peer(name, dump):
 
     events = queue.Queue()
     outgoing = []
+    clocks = [0]  # timing clocks to send in every cycle
     client = jack.Client(name, use_exact_name=True, no_start_server=True)
     inport = client.midi_inports.register("in")
     outport = client.midi_outports.register("out")
@@ -141,6 +147,11 @@ def _run_peer(name, dump):
             except jack.JackError:
                 break  # no room left in this cycle's buffer: the rest goes next cycle
             outgoing.pop(0)
+        for _ in range(clocks[0]):
+            try:
+                outport.write_midi_event(0, b"\xf8")
+            except jack.JackError:
+                break
 
     client.activate()
     print("ready", flush=True)
@@ -154,7 +165,10 @@ def _run_peer(name, dump):
 
     reporter = threading.Thread(target=report)
     reporter.start()
-    sys.stdin.read()  # until the test closes our standard input
+    for line in sys.stdin:  # until the test closes our standard input
+        words = line.split()
+        if len(words) == 2 and words[0] == "clock":
+            clocks[0] = int(words[1])
     client.deactivate()
     inport.unregister()
     outport.unregister()

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -368,6 +369,79 @@ TEST(MpuRoutines, AStuckMidiOutEndsTheProgramWithExitStatus69) {
     EXPECT_EQ(e.what(), kNotResponding);
     EXPECT_TRUE(rig.instrument.sent.empty());
   }
+}
+
+// A connection that always has input, as /dev/zero or a stuck interface does; MIDI OUT takes
+// every byte. A program that drains it in a loop of its own fails the test instead of hanging.
+// Given a clock, each read of it takes a millisecond.
+class EndlessInput final : public MidiConnection {
+ public:
+  explicit EndlessInput(uint8_t byte = 0x00, testing::FakeClock* clock = nullptr)
+      : byte_(byte), clock_(clock) {}
+
+  const std::string& Name() const override { return name_; }
+  size_t Receive(uint8_t* buffer, size_t capacity) override {
+    if (!flowing) return 0;
+    delivered_ += capacity;
+    if (delivered_ > (64u << 20)) throw testing::ScriptExhausted("drained 64 MiB in one go");
+    if (clock_) clock_->Advance(milliseconds(1));
+    std::fill_n(buffer, capacity, byte_);
+    return capacity;
+  }
+  bool CanSend() override { return true; }
+  void Send(uint8_t) override {}
+
+  bool flowing = true;  // false: nothing arrives for now
+
+ private:
+  std::string name_ = "endless";
+  uint8_t byte_;
+  testing::FakeClock* clock_;
+  size_t delivered_ = 0;
+};
+
+// Each reset drops what arrived before it; input that never ends keeps the interface busy, so
+// the reset is given up on at the limit, in parks of the waiter, where signals and keys are
+// seen, and Ctrl-C ends it meanwhile.
+TEST(MpuReset, InputWithoutEndIsNotRespondingAndCtrlCEndsItMeanwhile) {
+  for (bool break_pressed : {false, true}) {
+    SCOPED_TRACE(break_pressed ? "Ctrl-C" : "no key");
+    Rig rig;
+    EndlessInput endless;
+    Mpu401 mpu(endless, rig.clock, rig.waiter);
+    Pc pc{rig.console, mpu, rig.clock, "endless", rig.own_files};
+    if (break_pressed) {
+      rig.waiter.on_park = [&] {
+        if (rig.waiter.parks == 3) rig.keyboard.Break();
+      };
+    }
+    const Time start = rig.clock.Now();
+    ProgramExit e = ExitOf([&] { MpuReset(pc); });
+    if (break_pressed) {
+      EXPECT_EQ(e.status(), 255);
+      EXPECT_EQ(rig.waiter.parks, 3u);
+    } else {
+      EXPECT_EQ(e.status(), 69);
+      EXPECT_EQ(e.what(), std::string("rx11: MIDI device endless is not responding"));
+      EXPECT_GE(rig.clock.Now() - start, std::chrono::seconds(2));
+      EXPECT_GT(rig.waiter.parks, 3u);
+    }
+  }
+}
+
+// A stuck interface or a clock that fills MIDI IN faster than it is read: the interface never
+// has nothing, yet no byte is delivered, and the time still ends the wait.
+TEST(MpuReceiveBy, RealTimeBytesWithoutEndDoNotHoldOffTheTime) {
+  Rig rig;
+  EndlessInput endless(0xF8, &rig.clock);
+  Mpu401 mpu(endless, rig.clock, rig.waiter);
+  Pc pc{rig.console, mpu, rig.clock, "endless", rig.own_files};
+  endless.flowing = false;
+  MpuReset(pc);
+  endless.flowing = true;
+  const Time until = rig.clock.Now() + std::chrono::seconds(3);
+  EXPECT_EQ(MpuReceiveBy(pc, until), kMpuNothingYet);
+  EXPECT_GE(rig.clock.Now(), until);
 }
 
 TEST(MpuRoutines, CtrlCEndsEveryWait) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -40,6 +41,11 @@ class MidiConnection {
   // For a connection whose bytes arrive on a schedule (the simulated instrument): when the
   // next one is due. Empty when nothing is scheduled.
   virtual std::optional<Time> NextArrival() const { return std::nullopt; }
+
+  // For a connection whose Send waits on its own until MIDI OUT takes the byte (a device that
+  // is full): `look` is called before that wait sleeps and each time it wakes, and may end the
+  // program (Ctrl-C); SIGTERM and SIGHUP end the wait in any case. Null: nothing to call.
+  virtual void WhileSendWaits(std::function<void()> look) { (void)look; }
 };
 
 // The program's end when a MIDI connection cannot be had (exit 69) and when one fails while in

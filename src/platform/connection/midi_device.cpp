@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <optional>
 
+#include "platform/host/signals.h"
 #include "platform/program_exit.h"
 
 namespace rx11 {
@@ -26,6 +29,15 @@ termios RawMode(termios mode) {
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
   return mode;
+}
+
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// Rounded up, so that a poll that times out has reached the deadline.
+int MillisecondsUntil(SteadyTime deadline) {
+  const auto left = deadline - std::chrono::steady_clock::now();
+  if (left <= left.zero()) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
 // A MIDI byte-stream device. Once a write has found it full, CanSend asks the device whether it
@@ -46,18 +58,22 @@ class MidiDevice final : public MidiConnection {
   bool CanSend() override;
   void Send(uint8_t byte) override;
   int PollFd() const override { return fd_; }
+  void WhileSendWaits(std::function<void()> look) override { look_ = std::move(look); }
 
  private:
   // How long a device that said it had room may refuse a byte before it counts as stuck.
-  static constexpr int kStuckMilliseconds = 2000;
+  static constexpr std::chrono::seconds kStuckLimit{2};
 
   bool Write(uint8_t byte);
-  bool HasRoom(int timeout_ms);
+  bool HasRoomNow();
+  bool WaitForRoom(SteadyTime deadline);
+  void CheckHangUp(const pollfd& out);
 
   std::string path_;
   int fd_;
   std::optional<termios> saved_;  // the terminal's modes before it was made raw
   bool full_ = false;             // the last write found the device full
+  std::function<void()> look_;    // called while Send waits
 };
 
 MidiDevice::~MidiDevice() {
@@ -76,16 +92,17 @@ size_t MidiDevice::Receive(uint8_t* buffer, size_t capacity) {
 }
 
 bool MidiDevice::CanSend() {
-  if (full_ && HasRoom(0)) full_ = false;
+  if (full_ && HasRoomNow()) full_ = false;
   return !full_;
 }
 
+// The limit runs from the first write the device refused, whatever wakes the wait meanwhile.
 void MidiDevice::Send(uint8_t byte) {
+  std::optional<SteadyTime> deadline;
   while (!Write(byte)) {
     full_ = true;
-    if (!HasRoom(kStuckMilliseconds)) {
-      MidiNotResponding(path_);
-    }
+    if (!deadline) deadline = std::chrono::steady_clock::now() + kStuckLimit;
+    if (!WaitForRoom(*deadline)) MidiNotResponding(path_);
   }
 }
 
@@ -97,14 +114,37 @@ bool MidiDevice::Write(uint8_t byte) {
   MidiFailed(path_, std::strerror(errno));
 }
 
-bool MidiDevice::HasRoom(int timeout_ms) {
+// A signal that interrupts the poll says nothing about the device.
+bool MidiDevice::HasRoomNow() {
   pollfd out{fd_, POLLOUT, 0};
-  const int n = poll(&out, 1, timeout_ms);
-  if (n < 0 && errno != EINTR) MidiFailed(path_, std::strerror(errno));
-  if (n > 0 && (out.revents & (POLLERR | POLLHUP | POLLNVAL))) {
-    MidiFailed(path_, "the device hung up");
+  int n;
+  while ((n = poll(&out, 1, 0)) < 0 && errno == EINTR) {
   }
-  return n > 0 && (out.revents & POLLOUT);
+  if (n < 0) MidiFailed(path_, std::strerror(errno));
+  CheckHangUp(out);
+  return n > 0;
+}
+
+// A signal (a key's SIGIO, a resize) wakes the wait without ending it: it goes on for the time
+// that is left, after a look at what the signal may mean. The signals' wake-up descriptor ends a
+// sleep that began just after one came.
+bool MidiDevice::WaitForRoom(SteadyTime deadline) {
+  for (;;) {
+    EndIfTerminated();
+    if (look_) look_();
+    pollfd fds[2] = {{fd_, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
+    const int n = poll(fds, 2, MillisecondsUntil(deadline));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) MidiFailed(path_, std::strerror(errno));
+    CheckHangUp(fds[0]);
+    if (fds[0].revents & POLLOUT) return true;
+    if (n == 0) return false;
+    ClearSignalWake();
+  }
+}
+
+void MidiDevice::CheckHangUp(const pollfd& out) {
+  if (out.revents & (POLLERR | POLLHUP | POLLNVAL)) MidiFailed(path_, "the device hung up");
 }
 
 // The cause is taken before the descriptor is closed, which may change errno.

@@ -67,6 +67,7 @@ void MidiFramer::FeedStatus(uint8_t status) {
 void MidiFramer::FeedData(uint8_t byte) {
   if (in_sysex_) {
     pending_.push_back(byte);
+    EmitPartIfLong();
   } else if (data_wanted_ > 0) {
     pending_.push_back(byte);
     if (--data_wanted_ == 0) Emit();
@@ -76,7 +77,15 @@ void MidiFramer::FeedData(uint8_t byte) {
     if (data_wanted_ == 0) Emit();
   } else {
     pending_.push_back(byte);
+    EmitPartIfLong();
   }
+}
+
+// What is pending stays what it was (a system-exclusive message goes on to its F7).
+void MidiFramer::EmitPartIfLong() {
+  if (pending_.size() < kLongestPart) return;
+  sink_(pending_);
+  pending_.clear();
 }
 
 void MidiFramer::StartMessage(uint8_t status, size_t data_bytes) {

@@ -17,10 +17,15 @@ namespace rx11 {
 //   status is the data bytes alone, as they crossed the wire;
 // - system common: F1 and F3 take one data byte, F2 two, F4, F5 and F6 none;
 // - data bytes with no status to belong to are one message per run, up to the next status byte.
+// A system-exclusive message or a run of data bytes that grows to kLongestPart bytes is handed
+// over in parts of that length, so that what a peer sends without end never grows the program.
 // The bytes handed to the sink are valid only during the call.
 class MidiFramer {
  public:
   using Sink = std::function<void(std::span<const uint8_t> message)>;
+
+  // Eight times the longest message an instrument sends (a dump of 8,210 bytes).
+  static constexpr size_t kLongestPart = 64 * 1024;
 
   explicit MidiFramer(Sink sink) : sink_(std::move(sink)) {}
 
@@ -34,6 +39,7 @@ class MidiFramer {
   void FeedData(uint8_t byte);
   void StartMessage(uint8_t status, size_t data_bytes);
   void Emit();
+  void EmitPartIfLong();
 
   Sink sink_;
   std::vector<uint8_t> pending_;

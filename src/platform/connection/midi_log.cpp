@@ -28,6 +28,12 @@ std::string FormatLine(std::string_view prefix, std::span<const uint8_t> message
   return line;
 }
 
+// A pipe or FIFO that is full has a reader that takes nothing.
+std::string Reason(int error) {
+  if (error == EAGAIN || error == EWOULDBLOCK) return "its reader stopped reading";
+  return std::strerror(error);
+}
+
 }  // namespace
 
 MidiLogFile::~MidiLogFile() {
@@ -39,11 +45,13 @@ MidiLogFile::MidiLogFile(MidiLogFile&& other) noexcept
   other.fd_ = -1;
 }
 
+// A log that cannot take a line ends the program as a MIDI device that fails does: the log is
+// part of what the user asked the connection to do.
 void MidiLogFile::WriteMessage(std::string_view prefix, std::span<const uint8_t> message) {
   int error = 0;
   if (!WriteLine(prefix, message, error)) {
-    Fail(exit_status::kCannotCreate,
-         "rx11: cannot write MIDI log " + path_ + ": " + std::strerror(error));
+    Fail(exit_status::kMidiFailed,
+         "rx11: cannot write the MIDI log " + path_ + ": " + Reason(error));
   }
 }
 
@@ -71,12 +79,12 @@ bool MidiLogFile::WriteLine(std::string_view prefix, std::span<const uint8_t> me
   return true;
 }
 
-// Opened without blocking, so that a FIFO nobody reads is refused at once instead of holding
-// the program before it starts; the writes afterwards block as usual.
+// Opened and written without blocking: a FIFO that nobody reads is refused at once instead of
+// holding the program before it starts, and one whose reader stops reading fails a write
+// instead of holding the program, deaf to keys and signals, for as long as the reader likes.
 MidiLogFile OpenMidiLog(const std::string& path) {
   int fd =
       open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
-  if (fd >= 0) fcntl(fd, F_SETFL, O_WRONLY | O_APPEND);
   if (fd < 0) {
     Fail(exit_status::kCannotCreate,
          "rx11: cannot open MIDI log " + path + ": " + std::strerror(errno));

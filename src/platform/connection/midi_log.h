@@ -24,7 +24,8 @@ class MidiLogFile {
   MidiLogFile& operator=(const MidiLogFile&) = delete;
 
   // `prefix` followed by the message in upper-case hex, bytes separated by single blanks, and a
-  // line end. A failed write ends the program with exit_status::kCannotCreate.
+  // line end. A failed write ends the program with exit_status::kMidiFailed; a write never
+  // waits for a reader.
   void WriteMessage(std::string_view prefix, std::span<const uint8_t> message);
   // The same, for use where the program is already ending: a failed write is let go.
   void TryWriteMessage(std::string_view prefix, std::span<const uint8_t> message) noexcept;
@@ -58,6 +59,9 @@ class LoggedConnection final : public MidiConnection {
   int PollFd() const override { return inner_->PollFd(); }
   bool PollFdShowsRoom() const override { return inner_->PollFdShowsRoom(); }
   std::optional<Time> NextArrival() const override { return inner_->NextArrival(); }
+  void WhileSendWaits(std::function<void()> look) override {
+    inner_->WhileSendWaits(std::move(look));
+  }
 
  private:
   std::unique_ptr<MidiConnection> inner_;

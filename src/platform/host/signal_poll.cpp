@@ -1,7 +1,9 @@
 #include "platform/host/signal_poll.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
+#include <vector>
 
 #include "platform/host/signals.h"
 
@@ -16,9 +18,21 @@ timespec ToTimespec(Duration d) {
 }  // namespace
 
 int PollWithSignals(std::span<pollfd> fds, std::optional<Time> until, const Clock& clock) {
+  std::vector<pollfd> all(fds.begin(), fds.end());
+  all.push_back(pollfd{SignalWakeFd(), POLLIN, 0});
   timespec timeout{};
   if (until) timeout = ToTimespec(std::max(Duration::zero(), *until - clock.Now()));
-  return ppoll(fds.data(), fds.size(), until ? &timeout : nullptr, WaitMask());
+  int ready = ppoll(all.data(), all.size(), until ? &timeout : nullptr, nullptr);
+  if (ready < 0) return ready;
+  for (size_t i = 0; i < fds.size(); ++i) fds[i].revents = all[i].revents;
+  if (all.back().revents & POLLIN) {
+    ClearSignalWake();
+    if (--ready == 0) {
+      errno = EINTR;
+      return -1;
+    }
+  }
+  return ready;
 }
 
 }  // namespace rx11

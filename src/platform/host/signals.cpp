@@ -1,31 +1,51 @@
 #include "platform/host/signals.h"
 
 #include <pthread.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <initializer_list>
+
+#include "platform/program_exit.h"
 
 namespace rx11 {
 
 namespace {
+
+constexpr std::initializer_list<int> kHandled = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGIO};
 
 // Shared with the signal handlers, which is why they live at namespace scope.
 volatile sig_atomic_t interrupt_flag = 0;
 volatile sig_atomic_t resize_flag = 0;
 volatile sig_atomic_t input_flag = 0;
 volatile sig_atomic_t termination_signal = 0;
-sigset_t wait_mask;
+int wake_fd = -1;
+
+// write(2) is async-signal-safe; errno is put back for the code the signal interrupted.
+void Wake() {
+  const int saved = errno;
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = write(wake_fd, &one, sizeof one);
+  errno = saved;
+}
 
 void OnInterrupt(int) {
   interrupt_flag = 1;
+  Wake();
 }
 void OnResize(int) {
   resize_flag = 1;
+  Wake();
 }
 void OnInput(int) {
   input_flag = 1;
+  Wake();
 }
 void OnTermination(int signal) {
   termination_signal = signal;
+  Wake();
 }
 
 void Handle(int signal, void (*handler)(int)) {
@@ -42,30 +62,43 @@ bool Take(volatile sig_atomic_t& flag) {
   return true;
 }
 
+sigset_t HandledSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kHandled) sigaddset(&set, signal);
+  return set;
+}
+
 }  // namespace
 
+// Without the wake-up descriptor a handler has nothing to write to; the program then still
+// sees every flag, only a sleep begun just after a signal lasts until its own end. A write to a
+// pipe whose reader is gone (a MIDI log on a FIFO) fails with EPIPE instead of killing the
+// program with its terminal left raw.
 void InstallSignalHandlers() {
-  sigset_t blocked;
-  sigemptyset(&blocked);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGIO}) sigaddset(&blocked, signal);
-  pthread_sigmask(SIG_BLOCK, &blocked, &wait_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGIO}) sigdelset(&wait_mask, signal);
+  const sigset_t handled = HandledSet();
+  pthread_sigmask(SIG_BLOCK, &handled, nullptr);
+  if (wake_fd < 0) wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   Handle(SIGINT, OnInterrupt);
   Handle(SIGTERM, OnTermination);
   Handle(SIGHUP, OnTermination);
   Handle(SIGWINCH, OnResize);
   Handle(SIGIO, OnInput);
+  signal(SIGPIPE, SIG_IGN);
 }
 
-void AcceptInputSignal() {
-  sigset_t input;
-  sigemptyset(&input);
-  sigaddset(&input, SIGIO);
-  pthread_sigmask(SIG_UNBLOCK, &input, nullptr);
+void AcceptSignals() {
+  const sigset_t handled = HandledSet();
+  pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
 }
 
-const sigset_t* WaitMask() {
-  return &wait_mask;
+int SignalWakeFd() {
+  return wake_fd;
+}
+
+void ClearSignalWake() {
+  uint64_t count;
+  [[maybe_unused]] const ssize_t n = read(wake_fd, &count, sizeof count);
 }
 
 bool TakeInterruptSignal() {
@@ -79,6 +112,9 @@ bool TakeInputSignal() {
 }
 int TerminationSignal() {
   return termination_signal;
+}
+void EndIfTerminated() {
+  if (const int signal = termination_signal) Fail(128 + signal, "");
 }
 void NoteInputSignal() {
   input_flag = 1;

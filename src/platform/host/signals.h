@@ -5,19 +5,22 @@
 namespace rx11 {
 
 // The signals the program acts on. Their handlers only set flags, which the waits and the key
-// read look at. SIGINT, SIGTERM, SIGHUP and SIGWINCH are kept blocked except while the program
-// sleeps in ppoll() with WaitMask(), so that one arriving just before the sleep still ends it.
-// A thread started after InstallSignalHandlers inherits the mask with all five blocked, so that
-// no signal lands on a MIDI library's thread (JACK's real-time one among them). SIGIO (input may
-// wait on the terminal) is then let through on the calling thread alone by AcceptInputSignal:
-// it only sets a flag, and a capture that asks for keys between bytes without sleeping needs it.
+// read look at, and make a wake-up descriptor readable, so that a sleep that begins just after
+// one arrived still ends at once. SIGINT, SIGTERM, SIGHUP, SIGWINCH and SIGIO are blocked by
+// InstallSignalHandlers, so that a thread started after it (a MIDI library's, JACK's real-time
+// one among them) takes none of them; AcceptSignals then lets them through on the program's
+// own thread alone, at any moment: a loop that never sleeps still sees the flags. SIGPIPE is
+// ignored.
 void InstallSignalHandlers();
 
-// Unblocks SIGIO on the calling thread, once the threads that must not take it are started.
-void AcceptInputSignal();
+// Lets the five signals through on the calling thread, once the threads that must not take
+// them are started.
+void AcceptSignals();
 
-// The signal mask to sleep with: the program's mask with the signals above unblocked.
-const sigset_t* WaitMask();
+// A descriptor that polls readable once one of the signals has come since the last
+// ClearSignalWake. Whoever clears it looks at the flags afterwards.
+int SignalWakeFd();
+void ClearSignalWake();
 
 // Each returns whether its signal arrived since the last call, and clears it.
 bool TakeInterruptSignal();  // SIGINT: Ctrl-C from outside
@@ -26,6 +29,8 @@ bool TakeInputSignal();      // SIGIO
 // SIGTERM or SIGHUP: its number, 0 when neither arrived. Stays set, so that every later wait
 // ends the program too.
 int TerminationSignal();
+// Ends the program with 128 + the signal once SIGTERM or SIGHUP has come.
+void EndIfTerminated();
 
 // Marks the terminal's input as possibly waiting, as SIGIO does.
 void NoteInputSignal();

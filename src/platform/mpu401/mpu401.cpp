@@ -78,10 +78,14 @@ void Mpu401::WriteData(uint8_t byte) {
   midi_.Send(byte);
 }
 
+// What has arrived at MIDI IN before the reset is dropped while the interface is busy: a chunk
+// at each poll (Draining), so that a connection that delivers without end keeps it busy, and
+// the poller's own limit, not a loop in here, decides when that is too long.
 void Mpu401::Reset() {
   bool ack = state_.mode == Mode::kIntelligent || variant_.ack_reset_in_uart;
   state_.mode = Mode::kIntelligent;
-  DropInput();
+  state_.input.clear();
+  state_.draining = true;
   if (ack) state_.input.push_back(kAck);
   state_.resetting = true;
   state_.busy_until = clock_.Now() + kResetBusy;
@@ -96,12 +100,13 @@ void Mpu401::PullInput() {
   }
 }
 
-// A short chunk means the connection had nothing more waiting.
-void Mpu401::DropInput() {
-  state_.input.clear();
+// Drops one chunk of what arrived before the last reset; true while more may wait (a short
+// chunk means the connection had nothing more).
+bool Mpu401::Draining() {
+  if (!state_.draining) return false;
   std::array<uint8_t, kPullChunk> chunk;
-  while (midi_.Receive(chunk.data(), chunk.size()) == chunk.size()) {
-  }
+  state_.draining = midi_.Receive(chunk.data(), chunk.size()) == chunk.size();
+  return state_.draining;
 }
 
 bool Mpu401::Resetting() {
@@ -118,6 +123,8 @@ void Mpu401::FoundNothing() {
   Time now = clock_.Now();
   if (Resetting()) {
     what.until = std::min(now + kLongestPark, state_.busy_until);
+  } else if (state_.draining) {
+    what.until = now + kDrainPark;
   } else {
     what.midi_out = !midi_.CanSend();
     what.until = now + (what.midi_out ? kLongestPark : kLongestInputPark);

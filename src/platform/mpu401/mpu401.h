@@ -46,6 +46,11 @@ class Mpu401 final : public PortIo {
   static constexpr unsigned kIdlePollsBeforePark = 2;
   static constexpr Duration kLongestPark = std::chrono::milliseconds(50);
   static constexpr Duration kLongestInputPark = std::chrono::milliseconds(250);
+  // A poller held up while the interface drops what arrived before a reset sleeps this long: it
+  // waits for input to stop, and input that keeps coming (/dev/zero) would wake a sleep on
+  // MIDI IN at once, for the whole of the poller's limit. A pull and a drop of a chunk each
+  // between two parks clear the 64 KiB a stack holds at most in about 100 ms.
+  static constexpr Duration kDrainPark = std::chrono::milliseconds(1);
   // Bytes taken from the connection at a time, when the data port has none left.
   static constexpr size_t kPullChunk = 256;
 
@@ -54,6 +59,7 @@ class Mpu401 final : public PortIo {
     std::deque<uint8_t> input;  // bytes waiting at the data port
     uint8_t last_read = 0;      // what an empty data read returns
     bool resetting = false;     // within a reset's busy time
+    bool draining = false;      // dropping what arrived before the last reset
     Time busy_until{};          // end of a reset's busy time
     unsigned idle_polls = 0;    // consecutive polls that found nothing to do
   };
@@ -64,9 +70,9 @@ class Mpu401 final : public PortIo {
   void WriteData(uint8_t byte);
   void Reset();
   void PullInput();
-  void DropInput();
+  bool Draining();
   bool Resetting();
-  bool Busy() { return Resetting() || !midi_.CanSend(); }
+  bool Busy() { return Draining() || Resetting() || !midi_.CanSend(); }
   void FoundNothing();
   void FoundSomething() { state_.idle_polls = 0; }
 

@@ -14,7 +14,7 @@ namespace rx11 {
 namespace {
 
 void CheckSignals() {
-  if (const int signal = TerminationSignal()) Fail(128 + signal, "");
+  EndIfTerminated();
   if (TakeInterruptSignal()) Fail(128 + SIGINT, "");
 }
 
@@ -33,6 +33,16 @@ void NoTerminal::Sleep(std::span<pollfd> extra, std::optional<Time> until) {
 
 uint8_t NoTerminal::NextKey() {
   for (;;) Sleep({}, std::nullopt);
+}
+
+bool NoTerminal::KeyWaiting() {
+  CheckSignals();
+  return false;
+}
+
+bool NoTerminal::TakeBreak() {
+  CheckSignals();
+  return false;
 }
 
 }  // namespace rx11

@@ -21,10 +21,12 @@ class NoTerminal final : public Keyboard, public Sleeper {
   void Present(Screen&) override {}
   void Sleep(std::span<pollfd> extra, std::optional<Time> until) override;
 
-  bool KeyWaiting() override { return false; }
+  // No key ever waits; each look ends the program at a signal, so that a loop that never
+  // sleeps (input without end) still ends at one.
+  bool KeyWaiting() override;
   // There is no key to wait for: sleeps until a signal ends the program.
   uint8_t NextKey() override;
-  bool TakeBreak() override { return false; }
+  bool TakeBreak() override;
   void Flush() override {}
 
  private:

@@ -311,27 +311,31 @@ void Terminal::DrawCell(int column, int row, const Cell& cell) {
   mvwadd_wch(stdscr, row - 1, column - 1, &drawn);
 }
 
+// The signals' wake-up descriptor is polled too: a signal that came after the flags were last
+// looked at, before the sleep began, ends the sleep at once. It is cleared before the flags are
+// looked at again.
 void Terminal::Sleep(std::span<pollfd> extra, std::optional<Time> until) {
-  std::vector<pollfd> fds{pollfd{kInputFd, POLLIN, 0}};
+  std::vector<pollfd> fds{pollfd{kInputFd, POLLIN, 0}, pollfd{SignalWakeFd(), POLLIN, 0}};
+  constexpr size_t kFirstExtra = 2;
   fds.insert(fds.end(), extra.begin(), extra.end());
   const auto key_deadline = decoder_.Deadline();
   if (key_deadline && (!until || *key_deadline < *until)) until = key_deadline;
   timespec timeout{};
   if (until) timeout = ToTimespec(std::max(Duration::zero(), *until - clock_.Now()));
-  const int ready = ppoll(fds.data(), fds.size(), until ? &timeout : nullptr, WaitMask());
+  const int ready = ppoll(fds.data(), fds.size(), until ? &timeout : nullptr, nullptr);
   if (ready < 0 && errno != EINTR) {
     Fail(exit_status::kNoTerminal, std::string("rx11: cannot wait: ") + strerror(errno));
   }
   if (ready < 0) fds.assign(fds.size(), pollfd{});
-  for (size_t i = 0; i < extra.size(); ++i) extra[i].revents = fds[i + 1].revents;
+  for (size_t i = 0; i < extra.size(); ++i) extra[i].revents = fds[i + kFirstExtra].revents;
   if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) HangUp();
   if (fds[0].revents & POLLIN) NoteInputSignal();
-  CheckSignals();
+  if (fds[1].revents & POLLIN) ClearSignalWake();
   PumpInput();
 }
 
 void Terminal::CheckSignals() {
-  if (const int signal = TerminationSignal()) Fail(128 + signal, "");
+  EndIfTerminated();
   if (TakeInterruptSignal()) keys_.break_pressed = true;
 }
 
@@ -339,7 +343,10 @@ void Terminal::HangUp() {
   Fail(128 + SIGHUP, "");
 }
 
+// Every look at the keyboard looks at the signals too, so that a loop that keeps finding work
+// and never sleeps (input without end) still ends at SIGTERM, SIGHUP or SIGINT.
 void Terminal::PumpInput() {
+  CheckSignals();
   if (TakeInputSignal() || !input_signalled_) ReadAvailable();
   if (decoder_.Deadline()) decoder_.Expire(clock_.Now(), keys_);
 }

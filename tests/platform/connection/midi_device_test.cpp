@@ -3,17 +3,24 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/host/signals.h"
 #include "platform/program_exit.h"
 #include "support/exit_of.h"
 #include "support/fake_file_system.h"
@@ -181,14 +188,146 @@ TEST(MidiDevice, EveryByteReachesAFullDeviceBeforeSendReturns) {
   EXPECT_TRUE(got == sent);
 }
 
-TEST(MidiDevice, ADeviceThatStaysFullIsNotResponding) {
+// Interrupts the thread that makes it with a signal every 50 ms while it lives, as keys (SIGIO)
+// and resizes do; the signal's handler does nothing.
+class Interruptions {
+ public:
+  Interruptions() : target_(pthread_self()) {
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGUSR1, &action, &saved_);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pthread_kill(target_, SIGUSR1);
+        ++sent_;
+      }
+    });
+  }
+  ~Interruptions() {
+    stop_ = true;
+    thread_.join();
+    sigaction(SIGUSR1, &saved_, nullptr);
+  }
+  Interruptions(const Interruptions&) = delete;
+  Interruptions& operator=(const Interruptions&) = delete;
+
+  int sent() const { return sent_; }
+
+ private:
+  pthread_t target_;
+  struct sigaction saved_ {};
+  std::atomic<bool> stop_ = false;
+  std::atomic<int> sent_ = 0;
+  std::thread thread_;
+};
+
+// Fills the device from a descriptor of the test's own, so that the next byte sent waits for
+// room; the bytes written are appended to `sent`.
+void FillUp(const PtyPair& pty, std::vector<uint8_t>& sent) {
+  const int fd = open(pty.path().c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  for (;;) {
+    const uint8_t byte = static_cast<uint8_t>(sent.size() * 5);
+    if (write(fd, &byte, 1) != 1) break;
+    sent.push_back(byte);
+  }
+  close(fd);
+}
+
+// The far side stops reading for 1.5 s, within the 2 s limit, while signals keep coming.
+TEST(MidiDevice, SignalsDuringAWaitForRoomDoNotEndIt) {
   PtyPair pty;
   auto midi = OpenMidiDevice(pty.path());
-  const ProgramExit e = ExitOf([&] {
-    for (size_t i = 0; i < (1u << 22); ++i) midi->Send(0x55);
+  std::vector<uint8_t> sent;
+  FillUp(pty, sent);
+  constexpr size_t kMore = 100;
+  const size_t total = sent.size() + kMore;
+  std::vector<uint8_t> got;
+  std::thread reader([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    while (got.size() < total) {
+      const std::vector<uint8_t> chunk = pty.Read(total - got.size());
+      if (chunk.empty()) break;
+      got.insert(got.end(), chunk.begin(), chunk.end());
+    }
   });
-  EXPECT_EQ(e.status(), exit_status::kMidiUnavailable);
-  EXPECT_EQ(std::string(e.what()), "rx11: MIDI device " + pty.path() + " is not responding");
+  {
+    Interruptions interruptions;
+    EXPECT_NO_THROW({
+      for (size_t i = 0; i < kMore; ++i) {
+        sent.push_back(static_cast<uint8_t>(i));
+        midi->Send(sent.back());
+      }
+    });
+    EXPECT_GT(interruptions.sent(), 10);
+  }
+  reader.join();
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_TRUE(got == sent);
+}
+
+TEST(MidiDevice, ADeviceThatStaysFullIsNotRespondingAfterTheLimit) {
+  for (bool interrupted : {false, true}) {
+    SCOPED_TRACE(interrupted ? "signals keep coming" : "no signal");
+    PtyPair pty;
+    auto midi = OpenMidiDevice(pty.path());
+    std::vector<uint8_t> sent;
+    FillUp(pty, sent);
+    std::optional<Interruptions> interruptions;
+    if (interrupted) interruptions.emplace();
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramExit e = ExitOf([&] { midi->Send(0x55); });
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1990));
+    EXPECT_EQ(e.status(), exit_status::kMidiUnavailable);
+    EXPECT_EQ(std::string(e.what()), "rx11: MIDI device " + pty.path() + " is not responding");
+  }
+}
+
+// What the program looks at while Send waits (the keyboard, for Ctrl-C) is looked at before
+// the wait sleeps and each time a signal wakes it, and may end the wait.
+TEST(MidiDevice, ALookWhileSendWaitsRunsAtEachWakeAndMayEndTheWait) {
+  PtyPair pty;
+  auto midi = OpenMidiDevice(pty.path());
+  std::vector<uint8_t> sent;
+  FillUp(pty, sent);
+  int looks = 0;
+  midi->WhileSendWaits([&looks] {
+    if (++looks == 4) Fail(exit_status::kBreak, "^C");
+  });
+  Interruptions interruptions;
+  const ProgramExit e = ExitOf([&] { midi->Send(0x55); });
+  EXPECT_EQ(e.status(), exit_status::kBreak);
+  EXPECT_EQ(looks, 4);
+}
+
+// In a child process of its own, which the signal marks as ending for good.
+TEST(MidiDevice, ATerminationSignalEndsAWaitForRoom) {
+  EXPECT_EXIT(
+      {
+        InstallSignalHandlers();
+        AcceptSignals();
+        PtyPair pty;
+        auto midi = OpenMidiDevice(pty.path());
+        std::vector<uint8_t> sent;
+        FillUp(pty, sent);
+        const pthread_t self = pthread_self();
+        std::thread terminator([self] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          pthread_kill(self, SIGTERM);
+        });
+        int status = 0;
+        try {
+          midi->Send(0x55);
+        } catch (const ProgramExit& e) {
+          status = e.status();
+        }
+        terminator.join();
+        std::exit(status == 128 + SIGTERM ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ClearSignalWake();  // the child shares the descriptor and made it readable
 }
 
 TEST(MidiDevice, OpenFailureNamesTheDeviceAndTheCause) {

@@ -80,5 +80,32 @@ TEST(MidiFramer, FlushHandsOverWhatIsPendingAsItStands) {
   }
 }
 
+// A peer that opens a system-exclusive message and never ends it, or sends data bytes without
+// a status, for longer than any instrument's message.
+TEST(MidiFramer, AMessageWithoutEndIsHandedOverInParts) {
+  constexpr size_t kPart = 64 * 1024;
+  for (bool sysex : {true, false}) {
+    SCOPED_TRACE(sysex ? "system exclusive" : "data bytes alone");
+    std::vector<size_t> sizes;
+    std::vector<uint8_t> got;
+    MidiFramer framer([&](std::span<const uint8_t> m) {
+      sizes.push_back(m.size());
+      got.insert(got.end(), m.begin(), m.end());
+    });
+    std::vector<uint8_t> stream;
+    if (sysex) stream.push_back(0xF0);
+    for (size_t i = stream.size(); i < 2 * kPart + 10; ++i) {
+      stream.push_back(static_cast<uint8_t>(i % 0x7F));
+    }
+    if (sysex) stream.push_back(0xF7);
+    for (uint8_t b : stream) framer.Feed(b);
+    framer.Feed(0xF6);
+    const size_t last = sysex ? 11 : 10;
+    EXPECT_EQ(sizes, (std::vector<size_t>{kPart, kPart, last, 1}));
+    stream.push_back(0xF6);
+    EXPECT_TRUE(got == stream);
+  }
+}
+
 }  // namespace
 }  // namespace rx11

@@ -1,7 +1,10 @@
 #include "platform/connection/midi_log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <string>
@@ -107,10 +110,53 @@ TEST(MidiLog, AFailedWriteEndsTheProgramButNotWhileItEnds) {
   {
     LoggedConnection midi(std::make_unique<ScriptedInstrument>(), OpenMidiLog("/dev/full"));
     ProgramExit e = ExitOf([&] { midi.Send(0xF8); });
-    EXPECT_EQ(e.status(), exit_status::kCannotCreate);
-    EXPECT_STREQ(e.what(), "rx11: cannot write MIDI log /dev/full: No space left on device");
+    EXPECT_EQ(e.status(), exit_status::kMidiFailed);
+    EXPECT_STREQ(e.what(), "rx11: cannot write the MIDI log /dev/full: No space left on device");
     // Left incomplete: the connection goes with a line the log cannot take.
     midi.Send(0xF0);
+  }
+}
+
+// SIGPIPE ignored, as the program has it, while it lives.
+class NoSigpipe {
+ public:
+  NoSigpipe() { saved_ = signal(SIGPIPE, SIG_IGN); }
+  ~NoSigpipe() { signal(SIGPIPE, saved_); }
+  NoSigpipe(const NoSigpipe&) = delete;
+  NoSigpipe& operator=(const NoSigpipe&) = delete;
+
+ private:
+  sighandler_t saved_;
+};
+
+// A log on a FIFO whose reader goes away, or stops reading with a page of the FIFO full: the
+// write that cannot go fails at once (an alarm kills a test whose write blocks).
+TEST(MidiLog, AFifoWhoseReaderGoesOrStopsReadingEndsTheProgram) {
+  struct Case {
+    const char* name;
+    bool reader_stays;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"reader gone", false, "Broken pipe"},
+                        Case{"reader stalled", true, "its reader stopped reading"}}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.PathOf("fifo");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+    LoggedConnection midi(std::make_unique<ScriptedInstrument>(), OpenMidiLog(path));
+    if (!c.reader_stays) close(reader);
+    NoSigpipe no_sigpipe;
+    alarm(10);
+    const ProgramExit e = ExitOf([&] {
+      for (int i = 0; i < 10000; ++i) midi.Send(0xF8);
+    });
+    alarm(0);
+    EXPECT_EQ(e.status(), exit_status::kMidiFailed);
+    EXPECT_EQ(std::string(e.what()), "rx11: cannot write the MIDI log " + path + ": " + c.reason);
+    if (c.reader_stays) close(reader);
   }
 }
 

@@ -4,54 +4,73 @@
 #include <poll.h>
 #include <pthread.h>
 
+#include <cstdlib>
 #include <functional>
 #include <future>
 #include <map>
 #include <thread>
 
+#include "platform/program_exit.h"
+
 namespace rx11 {
 namespace {
 
-// Lets the signals that are held outside the program's sleeps arrive.
-void SleepBriefly() {
-  timespec no_time{};
-  ppoll(nullptr, 0, &no_time, WaitMask());
+constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGIO};
+
+bool WakeReadable() {
+  pollfd fd{SignalWakeFd(), POLLIN, 0};
+  return poll(&fd, 1, 0) == 1 && (fd.revents & POLLIN);
 }
 
-// A signal that comes while the program is busy is held until it sleeps, so that a check just
-// before the sleep cannot miss it.
-TEST(Signals, HeldUntilTheSleepThenTakenOnce) {
+const struct {
+  int signal;
+  std::function<bool()> take;
+} kFlagged[] = {
+    {SIGINT, TakeInterruptSignal},
+    {SIGWINCH, TakeResizeSignal},
+    {SIGIO, TakeInputSignal},
+};
+
+// A signal that comes while the connection starts its threads waits until the program's thread
+// accepts it, then arrives at once; after that each arrives when it is sent, without a sleep,
+// so that a loop that never sleeps still sees it.
+TEST(Signals, HeldUntilAcceptedThenEachArrivesAtOnceAndIsTakenOnce) {
   InstallSignalHandlers();
-  const struct {
-    int signal;
-    std::function<bool()> take;
-  } cases[] = {
-      {SIGINT, TakeInterruptSignal},
-      {SIGWINCH, TakeResizeSignal},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kFlagged) {
     SCOPED_TRACE(c.signal);
     raise(c.signal);
     EXPECT_FALSE(c.take());
-    SleepBriefly();
+  }
+  AcceptSignals();
+  for (const auto& c : kFlagged) {
+    SCOPED_TRACE(c.signal);
+    EXPECT_TRUE(c.take()) << "the held signal arrives once accepted";
+    EXPECT_FALSE(c.take());
+    raise(c.signal);
     EXPECT_TRUE(c.take());
     EXPECT_FALSE(c.take());
   }
-}
-
-// SIGIO is held while the MIDI connection starts its threads, then taken at once by the thread
-// that accepted it, with no sleep in between.
-TEST(Signals, InputSignalIsHeldUntilAcceptedThenArrivesAtOnce) {
-  InstallSignalHandlers();
-  raise(SIGIO);
-  EXPECT_FALSE(TakeInputSignal());
-  AcceptInputSignal();
-  EXPECT_TRUE(TakeInputSignal()) << "the held signal arrives once accepted";
-  raise(SIGIO);
-  EXPECT_TRUE(TakeInputSignal());
-  EXPECT_FALSE(TakeInputSignal());
   NoteInputSignal();
   EXPECT_TRUE(TakeInputSignal());
+  ClearSignalWake();  // for the tests that run after this one in the same process
+}
+
+// A sleep that begins after a signal came, when its flag has already been looked at, must not
+// wait for something else to wake it.
+TEST(Signals, EachSignalMakesTheWakeUpDescriptorReadableUntilCleared) {
+  InstallSignalHandlers();
+  AcceptSignals();
+  ClearSignalWake();
+  ASSERT_FALSE(WakeReadable());
+  for (const auto& c : kFlagged) {
+    SCOPED_TRACE(c.signal);
+    raise(c.signal);
+    EXPECT_TRUE(WakeReadable());
+    EXPECT_TRUE(WakeReadable()) << "looking does not clear it";
+    ClearSignalWake();
+    EXPECT_FALSE(WakeReadable());
+    c.take();
+  }
 }
 
 bool Blocked(int signal) {
@@ -60,37 +79,59 @@ bool Blocked(int signal) {
   return sigismember(&mask, signal) == 1;
 }
 
-// A library thread started between the two calls keeps every signal blocked, SIGIO too, after
-// the program's thread has accepted SIGIO.
+// A library thread started between the two calls keeps every signal blocked after the
+// program's thread has accepted them.
 TEST(Signals, AThreadStartedWhileTheConnectionOpensTakesNoSignal) {
   InstallSignalHandlers();
   std::promise<void> accepted;
   std::map<int, bool> in_thread;
-  std::thread library([&accepted, &in_thread, ready = accepted.get_future()] {
+  std::thread library([&in_thread, ready = accepted.get_future()] {
     ready.wait();
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGIO})
-      in_thread[signal] = Blocked(signal);
+    for (int signal : kHandled) in_thread[signal] = Blocked(signal);
   });
-  AcceptInputSignal();
+  AcceptSignals();
   accepted.set_value();
   library.join();
   for (const auto& [signal, blocked] : in_thread) {
     SCOPED_TRACE(signal);
     EXPECT_TRUE(blocked);
-    EXPECT_EQ(Blocked(signal), signal != SIGIO) << "on the program's thread";
+    EXPECT_FALSE(Blocked(signal)) << "on the program's thread";
   }
   EXPECT_EQ(in_thread.size(), 5u);
 }
 
-TEST(Signals, TerminationIsKeptForEveryLaterWait) {
+// A write to a pipe whose reader is gone fails with EPIPE instead of killing the program.
+TEST(Signals, BrokenPipesAreIgnored) {
+  EXPECT_EXIT(
+      {
+        InstallSignalHandlers();
+        struct sigaction action {};
+        sigaction(SIGPIPE, nullptr, &action);
+        std::exit(action.sa_handler == SIG_IGN ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// In a child process of its own: the flag stays set for good.
+TEST(Signals, TerminationIsKeptForEveryLaterLookAndEndsTheProgram) {
   for (int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
-    InstallSignalHandlers();
-    raise(signal);
-    SleepBriefly();
-    EXPECT_EQ(TerminationSignal(), signal);
-    EXPECT_EQ(TerminationSignal(), signal);
+    EXPECT_EXIT(
+        {
+          InstallSignalHandlers();
+          AcceptSignals();
+          raise(signal);
+          const bool kept = TerminationSignal() == signal && TerminationSignal() == signal;
+          try {
+            EndIfTerminated();
+          } catch (const ProgramExit& e) {
+            std::exit(kept && e.status() == 128 + signal && TerminationSignal() == signal ? 0 : 1);
+          }
+          std::exit(2);
+        },
+        ::testing::ExitedWithCode(0), "");
   }
+  ClearSignalWake();  // the child shares the descriptor and made it readable
 }
 
 }  // namespace

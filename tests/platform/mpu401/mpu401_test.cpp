@@ -159,6 +159,23 @@ TEST(Mpu401, ResetDropsWhatWaitsAtTheDataPort) {
   EXPECT_EQ(board.instrument.Unread(), 0u);
 }
 
+// Much that waits takes many polls to drop; the interface shows busy meanwhile, so that a
+// poller that waits for it keeps its own time limit, and input without end keeps it busy.
+TEST(Mpu401, ResetShowsBusyWhileItDropsWhatWaitsAtMidiIn) {
+  Board board;
+  board.EnterUart();
+  board.instrument.Reply(std::vector<uint8_t>(10000, 0x42));
+  board.Command(kReset);
+  board.AfterResetBusy();
+  int busy_polls = 0;
+  while (board.Status() & kBusy) ASSERT_LT(++busy_polls, 1000);
+  EXPECT_GT(busy_polls, 10);
+  EXPECT_EQ(board.instrument.Unread(), 0u);
+  EXPECT_EQ(board.Status() & kEmpty, kEmpty);
+  board.instrument.Reply(0x43);
+  EXPECT_EQ(board.Status() & kEmpty, kEmpty) << "in intelligent mode MIDI IN is not passed on";
+}
+
 TEST(Mpu401, CommandsInUartModeOtherThanResetAreIgnored) {
   for (uint8_t command : {kUart, uint8_t{0x8A}, uint8_t{0x00}, kAck}) {
     SCOPED_TRACE("command " + Hex({command}));
@@ -296,6 +313,23 @@ TEST(Mpu401, APollerDuringAResetWakesWhenTheBusyTimeEnds) {
   while ((board.Status() & kBusy) != 0) ASSERT_LT(++polls, 1000);
   EXPECT_GT(board.waiter.parks, 0u);
   EXPECT_EQ(board.clock.Now() - reset_at, Duration(milliseconds(1)));
+}
+
+// At a menu nobody reads MIDI IN, and a poller that only sends reads the data port only as
+// often as it reads the status: bytes that wait stay where the connection bounds them (a
+// device's kernel buffer, a stack's inbox), however many come.
+TEST(Mpu401, TakesFromMidiInOnlyAsMuchAsItsDataPortHandsOn) {
+  constexpr size_t kArrived = 1 << 20;
+  Board board;
+  board.EnterUart();
+  board.instrument.Reply(std::vector<uint8_t>(kArrived, 0xF8));
+  for (int i = 0; i < 10000; ++i) board.Status();
+  EXPECT_GE(board.instrument.Unread(), kArrived - 64 * 1024);
+  for (int i = 0; i < 1000; ++i) {
+    board.Status();
+    board.Data();
+  }
+  EXPECT_GE(board.instrument.Unread(), kArrived - 64 * 1024 - 1000);
 }
 
 TEST(Mpu401, SendingAndReceivingWithoutPauseNeverParks) {

@@ -20,7 +20,7 @@ constexpr auto kDrainLimit = std::chrono::seconds(1);
 
 // What went wrong on the JACK thread, which cannot build a message: the program's thread
 // words it from the fault and the message's length.
-enum Fault : int { kNoFault, kNoRoomIn, kTooLongForCycle };
+enum Fault : int { kNoFault, kTooLongForCycle };
 
 }  // namespace
 
@@ -108,9 +108,6 @@ std::optional<std::string> JackMidiLink::Failure() const {
   const int fault = client_->fault.load(std::memory_order_acquire);
   if (fault == kNoFault) return std::nullopt;
   const std::string length = std::to_string(client_->fault_length.load());
-  if (fault == kNoRoomIn) {
-    return "a message of " + length + " bytes found no room in the JACK input ring";
-  }
   return "a message of " + length + " bytes does not fit a JACK cycle";
 }
 
@@ -126,10 +123,7 @@ void JackMidiLink::TakeIncoming(Client& client, uint32_t frames) {
   for (uint32_t i = 0; i < count; ++i) {
     jack_midi_event_t event;
     if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
-    if (!client.arrived(std::span<const uint8_t>(event.buffer, event.size))) {
-      Fail(client, kNoRoomIn, static_cast<uint32_t>(event.size));
-      return;
-    }
+    client.arrived(std::span<const uint8_t>(event.buffer, event.size));
   }
 }
 

@@ -20,9 +20,9 @@ namespace rx11 {
 class JackMidiLink {
  public:
   // Both are called on the JACK thread, which must not wait: neither may take a lock,
-  // allocate or block. Arrived returns false when it has no room for the message; that is a
-  // failure, and Alarm then tells the program's thread to look at Failure().
-  using Arrived = std::function<bool(std::span<const uint8_t> message)>;
+  // allocate or block. Arrived takes every message (a receiver that has no room left drops its
+  // oldest bytes); Alarm tells the program's thread to look at Failure().
+  using Arrived = std::function<void(std::span<const uint8_t> message)>;
   using Alarm = std::function<void()>;
 
   // The largest message Send takes: the output ring's 16 KiB less one byte, less the 4-byte

@@ -11,31 +11,23 @@
 
 namespace rx11 {
 
-MidiInbox::MidiInbox(const std::string& device)
-    : fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      ring_(jack_ringbuffer_create(kRealTimeRoom + 1)) {
-  if (fd_ < 0) {
-    const int error = errno;
-    if (ring_) jack_ringbuffer_free(ring_);
-    MidiUnavailable(device, std::strerror(error));
-  }
-  if (!ring_) {
-    close(fd_);
-    MidiUnavailable(device, std::strerror(ENOMEM));
-  }
-  // Locked pages keep the real-time thread from faulting on its first bytes; a ring that
-  // cannot be locked still works.
-  jack_ringbuffer_mlock(ring_);
+MidiInbox::MidiInbox(const std::string& device) : fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+  if (fd_ < 0) MidiUnavailable(device, std::strerror(errno));
 }
 
 MidiInbox::~MidiInbox() {
-  jack_ringbuffer_free(ring_);
   close(fd_);
 }
 
+// A message longer than the room keeps its end, as the ring does.
 void MidiInbox::Push(std::span<const uint8_t> message) {
   if (message.empty()) return;
+  if (message.size() > kRoom) message = message.last(kRoom);
   std::lock_guard lock(mutex_);
+  const size_t held = bytes_.size() + message.size();
+  if (held > kRoom) {
+    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(held - kRoom));
+  }
   bytes_.insert(bytes_.end(), message.begin(), message.end());
   Signal();
 }
@@ -47,11 +39,9 @@ void MidiInbox::RecordFailure(const std::string& cause) {
   Signal();
 }
 
-bool MidiInbox::PushRealTime(std::span<const uint8_t> message) {
-  if (jack_ringbuffer_write_space(ring_) < message.size()) return false;
-  jack_ringbuffer_write(ring_, reinterpret_cast<const char*>(message.data()), message.size());
+void MidiInbox::PushRealTime(std::span<const uint8_t> message) {
+  ring_.Write(message);
   Signal();
-  return true;
 }
 
 void MidiInbox::RaiseAlarm() {
@@ -62,7 +52,7 @@ void MidiInbox::RaiseAlarm() {
 // The signal is cleared only once nothing is left to report: under the lock for Push and
 // RecordFailure, and with a second look at the ring for the real-time lane.
 size_t MidiInbox::Take(uint8_t* buffer, size_t capacity) {
-  size_t n = jack_ringbuffer_read(ring_, reinterpret_cast<char*>(buffer), capacity);
+  size_t n = ring_.Read(buffer, capacity);
   std::lock_guard lock(mutex_);
   const size_t more = std::min(capacity - n, bytes_.size());
   std::copy_n(bytes_.begin(), more, buffer + n);
@@ -104,7 +94,7 @@ void MidiInbox::Settle() {
 }
 
 bool MidiInbox::RealTimeWaiting() const {
-  return alarmed_ || jack_ringbuffer_read_space(ring_) > 0;
+  return alarmed_ || !ring_.Empty();
 }
 
 }  // namespace rx11

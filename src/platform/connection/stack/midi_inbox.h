@@ -1,7 +1,5 @@
 #pragma once
 
-#include <jack/ringbuffer.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -11,20 +9,25 @@
 #include <span>
 #include <string>
 
+#include "platform/connection/stack/overwriting_ring.h"
+
 namespace rx11 {
 
 // What a MIDI stack's own threads tell the program's thread: the bytes of the messages that
 // arrived, in the order they came, and the first failure. A file descriptor (an eventfd) is
 // readable while bytes wait or a failure is recorded, so the program's poll wakes for either.
 // A real-time thread (a JACK process callback) has a lane of its own that takes no lock and
-// allocates nothing: a lock-free ring of kRealTimeRoom bytes, allocated up front.
+// allocates nothing, an OverwritingRing. Each lane holds kRoom bytes at most: nobody reads MIDI
+// IN while the program sits at a menu, and what an instrument or a clock sends meanwhile must
+// neither grow the program nor end it, so the oldest bytes make way for new ones, as a real
+// interface drops what nobody reads.
 class MidiInbox {
  public:
   // Far more than the longest run an instrument sends at once (a dump of 8,210 bytes), so that
-  // the program's thread, which takes what waits at every status read, never lets it fill.
-  static constexpr size_t kRealTimeRoom = 64 * 1024 - 1;
+  // while the program reads nothing is lost.
+  static constexpr size_t kRoom = OverwritingRing::kCapacity;
 
-  // `device` names the connection in the message when no eventfd or ring can be had (exit 69).
+  // `device` names the connection in the message when no eventfd can be had (exit 69).
   explicit MidiInbox(const std::string& device);
   ~MidiInbox();
   MidiInbox(const MidiInbox&) = delete;
@@ -35,10 +38,9 @@ class MidiInbox {
   void RecordFailure(const std::string& cause);
 
   // One real-time thread at a time: no lock, no allocation, and at most one write(2) to the
-  // eventfd until the program's thread has taken what waits. PushRealTime keeps nothing and
-  // returns false when the message does not fit the room left. RaiseAlarm keeps the eventfd
+  // eventfd until the program's thread has taken what waits. RaiseAlarm keeps the eventfd
   // readable for good: the caller has a failure of its own for the program's thread to find.
-  bool PushRealTime(std::span<const uint8_t> message);
+  void PushRealTime(std::span<const uint8_t> message);
   void RaiseAlarm();
 
   // The program's thread: copies up to `capacity` waiting bytes into `buffer`; 0 when none.
@@ -57,7 +59,7 @@ class MidiInbox {
   bool RealTimeWaiting() const;
 
   int fd_;
-  jack_ringbuffer_t* ring_;
+  OverwritingRing ring_;
   mutable std::mutex mutex_;
   std::deque<uint8_t> bytes_;
   std::optional<std::string> failure_;

@@ -61,8 +61,8 @@ TEST(MidiInbox, AFailureStaysReadableAndTheFirstOneIsKept) {
 
 TEST(MidiInbox, TheRealTimeLaneKeepsOrderAndWakesThePoll) {
   MidiInbox inbox("jack:test");
-  ASSERT_TRUE(inbox.PushRealTime(Bytes{0xF0, 0x43, 0x00}));
-  ASSERT_TRUE(inbox.PushRealTime(Bytes{0x7E, 0xF7}));
+  inbox.PushRealTime(Bytes{0xF0, 0x43, 0x00});
+  inbox.PushRealTime(Bytes{0x7E, 0xF7});
   EXPECT_TRUE(Readable(inbox));
   std::array<uint8_t, 4> part;
   ASSERT_EQ(inbox.Take(part.data(), part.size()), 4u);
@@ -74,23 +74,43 @@ TEST(MidiInbox, TheRealTimeLaneKeepsOrderAndWakesThePoll) {
   EXPECT_EQ(inbox.Take(part.data(), part.size()), 0u);
 }
 
-// A full ring refuses the whole message and keeps every byte it already holds.
-TEST(MidiInbox, AFullRealTimeLaneRefusesAMessageWhole) {
-  MidiInbox inbox("jack:test");
-  Bytes first(MidiInbox::kRealTimeRoom - 2);
-  for (size_t i = 0; i < first.size(); ++i) first[i] = static_cast<uint8_t>(i & 0x7F);
-  ASSERT_TRUE(inbox.PushRealTime(first));
-  EXPECT_FALSE(inbox.PushRealTime(Bytes{0x90, 0x3C, 0x40}));
-  ASSERT_TRUE(inbox.PushRealTime(Bytes{0xFE, 0xF8}));
-  EXPECT_FALSE(inbox.PushRealTime(Bytes{0xF8}));
-  Bytes expected = first;
-  expected.insert(expected.end(), {0xFE, 0xF8});
-  EXPECT_EQ(TakeAll(inbox, 1000), expected);
+using Push = std::function<void(MidiInbox&, const Bytes&)>;
+
+const struct Lane {
+  const char* name;
+  Push push;
+} kLanes[] = {
+    {"Push", [](MidiInbox& inbox, const Bytes& m) { inbox.Push(m); }},
+    {"PushRealTime", [](MidiInbox& inbox, const Bytes& m) { inbox.PushRealTime(m); }},
+};
+
+// A clock nobody reads, at a menu: 64 KiB of it and more, in messages of one byte, a run of
+// 1000 longer than the room, and after it a message that must come through whole.
+TEST(MidiInbox, BeyondItsRoomEachLaneDropsTheOldestBytes) {
+  constexpr size_t kRoom = 64 * 1024;
+  for (const Lane& lane : kLanes) {
+    SCOPED_TRACE(lane.name);
+    MidiInbox inbox("jack:test");
+    Bytes sent;
+    auto push = [&](const Bytes& m) {
+      lane.push(inbox, m);
+      sent.insert(sent.end(), m.begin(), m.end());
+    };
+    for (size_t i = 0; i < kRoom + 5000; ++i) push(Bytes{static_cast<uint8_t>(i % 0x7F)});
+    EXPECT_EQ(TakeAll(inbox, 1000), Bytes(sent.end() - kRoom, sent.end()));
+    sent.clear();
+    Bytes run(kRoom + 1000);
+    for (size_t i = 0; i < run.size(); ++i) run[i] = static_cast<uint8_t>((i * 7) % 0x7F);
+    push(run);
+    push(Bytes{0xF0, 0x43, 0x00, 0x0B, 0xF7});
+    EXPECT_EQ(TakeAll(inbox, 256), Bytes(sent.end() - kRoom, sent.end()));
+    EXPECT_FALSE(Readable(inbox));
+  }
 }
 
 TEST(MidiInbox, AnAlarmKeepsTheDescriptorReadable) {
   MidiInbox inbox("jack:test");
-  ASSERT_TRUE(inbox.PushRealTime(Bytes{0xF8}));
+  inbox.PushRealTime(Bytes{0xF8});
   inbox.RaiseAlarm();
   EXPECT_EQ(TakeAll(inbox, 4), Bytes{0xF8});
   EXPECT_TRUE(Readable(inbox));
@@ -100,27 +120,19 @@ TEST(MidiInbox, AnAlarmKeepsTheDescriptorReadable) {
 // Another thread pushes while the program's thread takes, so that a wake-up lost between the
 // last byte taken and the eventfd being cleared stalls the poll.
 TEST(MidiInbox, BytesFromAnotherThreadAllArriveInOrder) {
-  const struct {
-    const char* lane;
-    std::function<bool(MidiInbox&, const Bytes&)> push;
-  } cases[] = {
-      {"Push", [](MidiInbox& inbox, const Bytes& m) { return inbox.Push(m), true; }},
-      {"PushRealTime", [](MidiInbox& inbox, const Bytes& m) { return inbox.PushRealTime(m); }},
-  };
   constexpr int kMessages = 5000;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.lane);
+  for (const Lane& lane : kLanes) {
+    SCOPED_TRACE(lane.name);
     MidiInbox inbox("jack:test");
-    std::atomic<bool> refused = false;
-    std::thread stack([&inbox, &c, &refused] {
+    std::thread stack([&inbox, &lane] {
       for (int i = 0; i < kMessages; ++i) {
-        const Bytes m{static_cast<uint8_t>(i & 0x7F), static_cast<uint8_t>((i >> 7) & 0x7F)};
-        if (!c.push(inbox, m)) refused = true;
+        lane.push(inbox,
+                  Bytes{static_cast<uint8_t>(i & 0x7F), static_cast<uint8_t>((i >> 7) & 0x7F)});
       }
     });
     Bytes got;
     std::array<uint8_t, 7> buffer;
-    while (got.size() < 2 * kMessages && !refused) {
+    while (got.size() < 2 * kMessages) {
       pollfd fd{inbox.Fd(), POLLIN, 0};
       ASSERT_EQ(poll(&fd, 1, 10000), 1) << "no wake-up after " << got.size() << " bytes";
       while (size_t n = inbox.Take(buffer.data(), buffer.size())) {
@@ -128,7 +140,6 @@ TEST(MidiInbox, BytesFromAnotherThreadAllArriveInOrder) {
       }
     }
     stack.join();
-    ASSERT_FALSE(refused);
     for (int i = 0; i < kMessages; ++i) {
       ASSERT_EQ(got[2 * i], i & 0x7F) << i;
       ASSERT_EQ(got[2 * i + 1], (i >> 7) & 0x7F) << i;
