@@ -60,12 +60,12 @@ echo "rx11: fuzzing ${#targets[@]} targets for ${seconds}s each, $jobs at a time
 declare -A pid_of=()
 failed=0
 wait_one() {
-  local done_pid status=0
+  local done_pid status=0 finished
   wait -n -p done_pid "${pid_of[@]}" || status=$?
-  for name in "${!pid_of[@]}"; do
-    if [ "${pid_of[$name]}" = "$done_pid" ]; then
-      unset "pid_of[$name]"
-      report "$name" "$status" || failed=1
+  for finished in "${!pid_of[@]}"; do
+    if [ "${pid_of[$finished]}" = "$done_pid" ]; then
+      unset "pid_of[$finished]"
+      report "$finished" "$status" || failed=1
     fi
   done
 }
