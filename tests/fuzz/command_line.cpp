@@ -1,0 +1,176 @@
+// The command line against a model of its grammar, and the channel check against the number
+// model: the input is the arguments, separated by NUL bytes.
+
+#include "platform/host/command_line.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "platform/program_exit.h"
+#include "platform/text/printable.h"
+#include "reference_number.h"
+#include "reference_utf8.h"
+#include "rx11/channel_argument.h"
+
+namespace {
+
+using rx11::CommandLine;
+
+constexpr size_t kMostArguments = 16;
+
+struct Option {
+  const char* name;
+  bool takes_value;
+};
+constexpr std::array<Option, 6> kOptions = {{
+    {"midi", true},
+    {"midi-log", true},
+    {"init", false},
+    {"list-midi", false},
+    {"help", false},
+    {"version", false},
+}};
+
+// The option a long option's name stands for: the one of that name, else the only one whose
+// name it begins; none when no option or more than one fits.
+const Option* LongOption(const std::string& name) {
+  for (const Option& option : kOptions) {
+    if (name == option.name) return &option;
+  }
+  const Option* found = nullptr;
+  for (const Option& option : kOptions) {
+    if (std::string(option.name).rfind(name, 0) != 0) continue;
+    if (found) return nullptr;
+    found = &option;
+  }
+  return found;
+}
+
+void Set(CommandLine& cl, const Option& option, const std::string& value) {
+  const std::string name = option.name;
+  if (name == "midi") cl.midi = value;
+  if (name == "midi-log") cl.midi_log = value;
+  if (name == "init") cl.init = true;
+  if (name == "list-midi") cl.list_midi = true;
+  if (name == "help") cl.help = true;
+  if (name == "version") cl.version = true;
+}
+
+// The grammar as the program documents it: options anywhere; `--name=value` or `--name value`;
+// names may be shortened while they stay unique; no short options; after `--` only operands;
+// the first operand is the channel. The first fault is the one reported.
+CommandLine ReferenceParse(const std::vector<std::string>& args) {
+  CommandLine cl;
+  const auto fault = [&](const std::string& text) {
+    if (cl.error.empty()) cl.error = text;
+  };
+  bool operands_only = false;
+  for (size_t i = 0; i < args.size();) {
+    const std::string& arg = args[i++];
+    if (operands_only || arg.size() < 2 || arg[0] != '-') {
+      if (!cl.channel) cl.channel = arg;
+    } else if (arg == "--") {
+      operands_only = true;
+    } else if (arg[1] != '-') {
+      fault("unknown option '-" + arg.substr(1, 1) + "'");
+    } else {
+      const std::string body = arg.substr(2);
+      const size_t equals = body.find('=');
+      const std::string name = body.substr(0, equals);
+      const Option* option = LongOption(name);
+      if (!option) {
+        fault("unknown option '--" + name + "'");
+      } else if (!option->takes_value && equals != std::string::npos) {
+        fault("option '--" + name + "' takes no value");
+      } else if (!option->takes_value) {
+        Set(cl, *option, "");
+      } else if (equals != std::string::npos) {
+        Set(cl, *option, body.substr(equals + 1));
+      } else if (i < args.size()) {
+        Set(cl, *option, args[i++]);
+      } else {
+        fault("option '--" + name + "' needs a value");
+      }
+    }
+  }
+  return cl;
+}
+
+std::string Describe(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& arg : args) text += "[" + rx11::fuzz::Hex(arg) + "] ";
+  return text;
+}
+
+std::string Describe(const CommandLine& cl) {
+  const auto value = [](const std::optional<std::string>& v) {
+    return v ? "'" + rx11::Printable(*v) + "'" : std::string("none");
+  };
+  return "midi " + value(cl.midi) + " log " + value(cl.midi_log) + " channel " + value(cl.channel) +
+         " flags " + std::to_string(cl.init) + std::to_string(cl.list_midi) +
+         std::to_string(cl.help) + std::to_string(cl.version) + " error '" +
+         rx11::Printable(cl.error) + "'";
+}
+
+bool Same(const CommandLine& a, const CommandLine& b) {
+  return a.midi == b.midi && a.midi_log == b.midi_log && a.channel == b.channel &&
+         a.init == b.init && a.list_midi == b.list_midi && a.help == b.help &&
+         a.version == b.version && a.error == b.error;
+}
+
+// Parses as main does; the vector of pointers is checked to come back in its order.
+CommandLine Parse(std::vector<std::string>& args) {
+  std::vector<std::string> storage = {"rx11"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const std::vector<char*> before = argv;
+  const CommandLine cl = rx11::ParseCommandLine(static_cast<int>(storage.size()), argv.data());
+  RX11_FUZZ_CHECK(argv == before, "the arguments were reordered: " + Describe(args));
+  return cl;
+}
+
+void CheckChannel(const std::string& argument) {
+  const rx11::fuzz::ReferenceNumber number = rx11::fuzz::ReferenceParse(argument);
+  const bool valid = number.status == 0 && number.value >= 1 && number.value <= 16;
+  try {
+    const uint8_t channel = rx11::SysExChannelArgument(argument);
+    RX11_FUZZ_CHECK(valid, "'" + rx11::fuzz::Hex(argument) + "' taken as a channel");
+    RX11_FUZZ_CHECK(channel == number.value - 1, "channel " + std::to_string(channel) + " from '" +
+                                                     rx11::fuzz::Hex(argument) + "'");
+  } catch (const rx11::ProgramExit& e) {
+    RX11_FUZZ_CHECK(!valid, "'" + rx11::fuzz::Hex(argument) + "' refused: " + e.what());
+    RX11_FUZZ_CHECK(e.status() == rx11::exit_status::kUsage, std::to_string(e.status()));
+    const std::string expected =
+        "rx11: the system-exclusive channel must be a number from 1 to 16, not '" +
+        rx11::Printable(argument) + "'";
+    RX11_FUZZ_CHECK(e.what() == expected, e.what());
+    RX11_FUZZ_CHECK(rx11::fuzz::IsShowable(e.what()), rx11::fuzz::Hex(std::string(e.what())));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> args(1);
+  for (size_t i = 0; i < size && args.size() <= kMostArguments; ++i) {
+    if (data[i] == 0) {
+      args.emplace_back();
+    } else {
+      args.back() += static_cast<char>(data[i]);
+    }
+  }
+  const CommandLine cl = Parse(args);
+  const CommandLine expected = ReferenceParse(args);
+  RX11_FUZZ_CHECK(Same(cl, expected), Describe(args) + "\n  parsed   " + Describe(cl) +
+                                          "\n  expected " + Describe(expected));
+  RX11_FUZZ_CHECK(Same(Parse(args), cl), "a second parse differs: " + Describe(args));
+  RX11_FUZZ_CHECK(rx11::fuzz::IsShowable(rx11::Printable(cl.error)), Describe(cl));
+  if (cl.channel) CheckChannel(*cl.channel);
+  return 0;
+}
