@@ -31,7 +31,6 @@ struct StackInfo {
 constexpr StackInfo kStacks[] = {
     {Stack::kAlsa, "alsa", "ALSA", RtMidi::LINUX_ALSA, 0},
     {Stack::kJack, "jack", "JACK", RtMidi::UNIX_JACK, JackMidiLink::kLargestMessage},
-    {Stack::kCoreMidi, "coremidi", "CoreMIDI", RtMidi::MACOSX_CORE, 0},
 };
 
 const StackInfo& Info(Stack stack) {
@@ -260,9 +259,7 @@ std::unique_ptr<MidiConnection> OpenStackConnection(const std::string& device,
 
 std::vector<std::string> ListMidiPorts() {
   std::vector<std::string> lines;
-  for (const StackInfo& info : kStacks) {
-    if (info.stack != Stack::kCoreMidi || BuiltIn(info.api)) ListStack(info, lines);
-  }
+  for (const StackInfo& info : kStacks) ListStack(info, lines);
   for (const std::string& node : RawMidiNodes()) lines.push_back(node);
   return lines;
 }

@@ -9,10 +9,9 @@
 
 namespace rx11 {
 
-// A MIDI stack that RtMidi reaches, as --midi names it: `alsa:TEXT`, `jack:TEXT`,
-// `coremidi:TEXT`.
+// A MIDI stack that RtMidi reaches, as --midi names it: `alsa:TEXT`, `jack:TEXT`.
 struct StackDevice {
-  enum class Stack { kAlsa, kJack, kCoreMidi };
+  enum class Stack { kAlsa, kJack };
   Stack stack;
   std::string text;  // what follows the colon: picks the ports (see MatchPort)
 };
