@@ -11,8 +11,11 @@
 namespace rx11 {
 namespace {
 
-constexpr size_t kRingSize = 16384;
+constexpr size_t kRingSize = 16384;  // a power of two: jack_ringbuffer_create rounds up to one
 using Length = uint32_t;
+
+// A JACK ring holds one byte less than its size; each message goes with its length.
+static_assert(JackMidiLink::kLargestMessage == kRingSize - 1 - sizeof(Length));
 
 // A cycle of the server takes a few milliseconds; one that has not come within a second after
 // the program's last message will not come.
