@@ -21,10 +21,16 @@ def summary(message):
     return "%d bytes: %s .. %s" % (len(message), message[:6].hex(" "), message[-4:].hex(" "))
 
 
-def pattern_dump():
+def pattern_dump(step=7):
     """A pattern/song dump as an instrument on channel 1 sends it: F0 43 00 7E ... F7."""
-    data = bytes((i * 7 + 1) & 0x7F for i in range(PATTERN_SIZE - 5))
+    data = bytes((i * step + 1) & 0x7F for i in range(PATTERN_SIZE - 5))
     return bytes([0xF0, 0x43, 0x00, 0x7E]) + data + bytes([0xF7])
+
+
+def jack_lines(lines, direction):
+    """The JACK ports of --list-midi's lines that go `direction` ("in" or "out"), in order."""
+    end = " (%s)" % direction
+    return [line for line in lines if line.startswith("jack:") and line.endswith(end)]
 
 
 @unittest.skipIf(WHY_NOT, WHY_NOT)
@@ -60,6 +66,38 @@ class JackConnection(Rx11TestCase):
         if not os.path.exists("/dev/snd/seq"):
             self.assertEqual(lines[0], "alsa: not available: there is no ALSA sequencer "
                                        "(/dev/snd/seq: No such file or directory)")
+
+    def test_the_number_a_port_has_in_the_list_opens_it_each_way(self):
+        # Two peers, so that the number picks one port of several in each direction.
+        first = self.jack_peer("numbered one", pattern_dump(3))
+        second_dump = pattern_dump(5)
+        second = self.jack_peer("numbered two", second_dump)
+        lines = run_plain(["--list-midi"]).stdout.decode().splitlines()
+        number = jack_lines(lines, "out").index("jack:numbered two:in (out)")
+        self.assertEqual(jack_lines(lines, "in").index("jack:numbered two:out (in)"), number,
+                         lines)
+        self.assertNotEqual(jack_lines(lines, "out").index("jack:numbered one:in (out)"), number)
+
+        path = self.init_bank_file()
+        rx = self.start("--midi", "jack:%d" % number)
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("1")
+        rx.expect("Select 1-4, Q to Quit : ")
+        rx.keys("2")
+        rx.expect("Select a Pattern/Song Bank Number (0-9, Q to Quit) : ", timeout=10)
+        rx.keys("0")
+        rx.expect("Enter Data Bank Description (Up to 25 Characters) : ")
+        rx.keys("two\r")
+        self.wait_for_dump_menu(rx)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(PATTERN_SIZE), second_dump)
+        self.assertEqual(second.wait_for_events(2, timeout=10),
+                         [sysex_break(0), bytes([0xF0, 0x43, 0x20, 0x7E, 0xF7])])
+        rx.keys("q")
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("q")
+        self.assertEqual(rx.wait_exit(), 0, rx.stderr())
+        self.assertEqual(first.wait_for_events(1, timeout=0.5), [])
 
     def test_a_name_that_fits_no_port_or_several_is_refused_before_the_terminal(self):
         self.jack_peer("drums")

@@ -69,10 +69,13 @@ JackMidiLink::~JackMidiLink() {
   Drain();
 }
 
-std::vector<std::string> JackMidiLink::Ports(bool to) const {
+StackPorts JackMidiLink::Ports() const {
+  return {PortsOfOthers(JackPortIsInput), PortsOfOthers(JackPortIsOutput)};
+}
+
+std::vector<std::string> JackMidiLink::PortsOfOthers(unsigned long direction) const {
   std::vector<std::string> names;
-  const char** ports = jack_get_ports(client_->handle, nullptr, JACK_DEFAULT_MIDI_TYPE,
-                                      to ? JackPortIsInput : JackPortIsOutput);
+  const char** ports = jack_get_ports(client_->handle, nullptr, JACK_DEFAULT_MIDI_TYPE, direction);
   if (!ports) return names;
   for (const char** p = ports; *p; ++p) {
     jack_port_t* port = jack_port_by_name(client_->handle, *p);

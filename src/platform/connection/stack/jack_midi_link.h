@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/connection/stack/midi_ports.h"
+
 namespace rx11 {
 
 // The program's two MIDI ports on a JACK server, `rx11:in` and `rx11:out`, joined to one port of
@@ -21,7 +23,9 @@ class JackMidiLink {
  public:
   // Both are called on the JACK thread, which must not wait: neither may take a lock,
   // allocate or block. Arrived returns false when it has no room for the message; that is a
-  // failure, and Alarm then tells the program's thread to look at Failure().
+  // failure, and Alarm then tells the program's thread to look at Failure(). They run only
+  // once Join has activated the client, so a link opened only to list Ports() may leave them
+  // empty.
   using Arrived = std::function<bool(std::span<const uint8_t> message)>;
   using Alarm = std::function<void()>;
 
@@ -35,9 +39,9 @@ class JackMidiLink {
   JackMidiLink(const JackMidiLink&) = delete;
   JackMidiLink& operator=(const JackMidiLink&) = delete;
 
-  // Full names of the other clients' MIDI ports: those that take messages (`to` true) or those
-  // that give them, in the server's order.
-  std::vector<std::string> Ports(bool to) const;
+  // Full names of the other clients' MIDI ports, in the server's order. The one list that
+  // --list-midi shows and that --midi picks from, so that their numbers agree.
+  StackPorts Ports() const;
 
   // Activates the client and joins rx11:out to `to` and `from` to rx11:in. Empty on success,
   // else the cause.
@@ -54,6 +58,7 @@ class JackMidiLink {
  private:
   struct Client;
   explicit JackMidiLink(std::unique_ptr<Client> client);
+  std::vector<std::string> PortsOfOthers(unsigned long direction) const;
   static int Process(uint32_t frames, void* client);
   static void TakeIncoming(Client& client, uint32_t frames);
   static void GiveOutgoing(Client& client, uint32_t frames);
