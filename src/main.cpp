@@ -125,7 +125,9 @@ int Run(const CommandLine& cl) {
   std::unique_ptr<MidiConnection> midi = OpenConnection(MidiDeviceName(cl), clock);
   AcceptInputSignal();
   if (log) midi = std::make_unique<LoggedConnection>(std::move(midi), std::move(*log));
-  return RunOnTerminal(*midi, clock, channel);
+  const int status = RunOnTerminal(*midi, clock, channel);
+  midi->Finish();
+  return status;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 """rx11 on a JACK server of the test's own, with a JACK client playing the instrument."""
 
 import os
+import signal
+import termios
 import time
 import unittest
 
@@ -260,6 +262,31 @@ class JackServerStopping(Rx11TestCase):
         self.assertTrue(rx.stderr().startswith(
             "rx11: MIDI device jack:stopping failed: the JACK server stopped"), rx.stderr())
         peer.close(timeout=1)  # its server is gone: it cannot close its ports
+
+    def test_messages_the_server_never_takes_end_the_program_with_74_not_0(self):
+        # A stopped server runs no cycle, as a starved one may not for a long while: the last
+        # messages never leave the program, and its end must not pass for a clean one.
+        server = jack_peer.JackServer("stalled")
+        self.addCleanup(server.stop)
+        peer = jack_peer.JackPeer("stalled peer", server.env)
+        self.addCleanup(peer.close, 1)  # its server is gone at the end: it cannot close its ports
+        rx = self.start("--midi", "jack:stalled", env=server.env)
+        rx.expect("Select 1-9, Q to Quit : ")
+        os.kill(server.process.pid, signal.SIGSTOP)
+        rx.keys("5q")
+        deadline = time.monotonic() + 10
+        while not rx.modes()[3] & termios.ICANON and time.monotonic() < deadline:
+            rx.pump(0.05)
+        self.assertTrue(rx.modes()[3] & termios.ICANON, "the terminal is not given back")
+        # Past the program's 2-second limit, as a rule; a server killed sooner is one that
+        # stopped, and that ends the program with 74 all the same. The program cannot close its
+        # clients on a stopped server, so it is killed.
+        time.sleep(3)
+        server.process.kill()
+        self.assertEqual(rx.wait_exit(), 74, rx.text())
+        failed = "rx11: MIDI device jack:stalled failed: the JACK server "
+        self.assertTrue(rx.stderr() == failed + "did not take the last messages within 2 seconds\n"
+                        or rx.stderr().startswith(failed + "stopped"), rx.stderr())
 
 
 @unittest.skipUnless(os.path.exists("/dev/snd/seq"),

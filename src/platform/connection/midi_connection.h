@@ -40,6 +40,11 @@ class MidiConnection {
   // For a connection whose bytes arrive on a schedule (the simulated instrument): when the
   // next one is due. Empty when nothing is scheduled.
   virtual std::optional<Time> NextArrival() const { return std::nullopt; }
+
+  // Called once, at the program's normal end: returns once every byte sent has left the
+  // program. A connection that hands bytes on from a thread of its own waits for it; one that
+  // cannot get them out fails as in use.
+  virtual void Finish() {}
 };
 
 // The program's end when a MIDI connection cannot be had (exit 69) and when one fails while in

@@ -58,6 +58,7 @@ class LoggedConnection final : public MidiConnection {
   int PollFd() const override { return inner_->PollFd(); }
   bool PollFdShowsRoom() const override { return inner_->PollFdShowsRoom(); }
   std::optional<Time> NextArrival() const override { return inner_->NextArrival(); }
+  void Finish() override { inner_->Finish(); }
 
  private:
   std::unique_ptr<MidiConnection> inner_;

@@ -55,6 +55,7 @@ class AlsaConnection final : public MidiConnection {
   int PollFd() const override { return inbox_.Fd(); }
   // The descriptor wakes the program for input only; room comes back as the pacer drains.
   bool PollFdShowsRoom() const override { return false; }
+  void Finish() override;
 
  private:
   static void Arrived(double, std::vector<unsigned char>* message, void* self);
@@ -105,6 +106,11 @@ size_t AlsaConnection::Receive(uint8_t* buffer, size_t capacity) {
 bool AlsaConnection::CanSend() {
   CheckHealth();
   return outbox_.HasRoom();
+}
+
+void AlsaConnection::Finish() {
+  outbox_.Finish();
+  CheckHealth();
 }
 
 void AlsaConnection::CheckHealth() {

@@ -22,6 +22,7 @@ class JackConnection final : public MidiConnection {
   int PollFd() const override { return inbox_.Fd(); }
   // The descriptor wakes the program for input only; room comes back as the pacer drains.
   bool PollFdShowsRoom() const override { return false; }
+  void Finish() override;
 
  private:
   void OpenPorts(const std::string& text);
@@ -76,6 +77,15 @@ size_t JackConnection::Receive(uint8_t* buffer, size_t capacity) {
 bool JackConnection::CanSend() {
   CheckHealth();
   return outbox_.HasRoom();
+}
+
+// A port that has gone by now no longer matters: only what was sent does.
+void JackConnection::Finish() {
+  outbox_.Finish();
+  const std::optional<std::string> stalled = link_->Drain();
+  if (auto failure = inbox_.Failure()) MidiFailed(name_, *failure);
+  if (auto failure = link_->Failure()) MidiFailed(name_, *failure);
+  if (stalled) MidiFailed(name_, *stalled);
 }
 
 void JackConnection::CheckHealth() {

@@ -43,8 +43,8 @@ class JackMidiLink {
   // --list-midi shows and that --midi picks from, so that their numbers agree.
   StackPorts Ports() const;
 
-  // Activates the client and joins rx11:out to `to` and `from` to rx11:in. Empty on success,
-  // else the cause.
+  // Activates the client and joins rx11:out to `to` and `from` to rx11:in; returns once the
+  // connections carry messages. Empty on success, else the cause.
   std::string Join(const std::string& to, const std::string& from);
 
   // Any one thread. False when the output ring has no room for the message (the JACK thread
@@ -55,6 +55,11 @@ class JackMidiLink {
   // lock.
   std::optional<std::string> Failure() const;
 
+  // Returns once the JACK thread has taken every message sent, so that they reach the port
+  // before the client and its ports go away; destroying the link does the same. The cause when
+  // the server has not taken them in time; every later call then returns at once with it.
+  std::optional<std::string> Drain();
+
  private:
   struct Client;
   explicit JackMidiLink(std::unique_ptr<Client> client);
@@ -63,7 +68,7 @@ class JackMidiLink {
   static void TakeIncoming(Client& client, uint32_t frames);
   static void GiveOutgoing(Client& client, uint32_t frames);
   static void Fail(Client& client, int fault, uint32_t length);
-  void Drain();
+  std::string AwaitConnections(const std::string& to, const std::string& from);
 
   std::unique_ptr<Client> client_;
 };

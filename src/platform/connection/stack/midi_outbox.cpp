@@ -27,6 +27,11 @@ bool MidiOutbox::HasRoom() const {
   return pacer_.Backlog() < kBacklogLimit;
 }
 
+void MidiOutbox::Finish() {
+  assembler_.Flush();
+  pacer_.Drain();
+}
+
 void MidiOutbox::Assembled(std::span<const uint8_t> message) {
   if (largest_ != 0 && message.size() > largest_) {
     if (ending_) return;

@@ -34,6 +34,10 @@ class MidiOutbox {
   // Whether MIDI OUT counts as having room: the bytes not yet delivered are few enough.
   bool HasRoom() const;
 
+  // At the program's normal end: hands over what is pending, as Send does with a whole
+  // message, and returns once everything has been delivered.
+  void Finish();
+
  private:
   void Assembled(std::span<const uint8_t> message);
 

@@ -83,6 +83,34 @@ TEST(MidiOutbox, AnUnfinishedMessageTooLongAtTheEndIsLetGo) {
   EXPECT_EQ(delivered.messages[0], (Bytes{0x90, 0x3C, 0x40}));
 }
 
+TEST(MidiOutbox, FinishHandsOverWhatIsPendingAndReturnsOnceItIsDelivered) {
+  Delivered delivered;
+  MidiOutbox outbox("jack:x", "JACK", 16, delivered.Into());
+  SendAll(outbox, Bytes{0x90, 0x3C, 0x40, 0xF0, 0x43, 0x10});
+  outbox.Finish();
+  std::lock_guard lock(delivered.mutex);
+  ASSERT_EQ(delivered.messages.size(), 2u);
+  EXPECT_EQ(delivered.messages[0], (Bytes{0x90, 0x3C, 0x40}));
+  EXPECT_EQ(delivered.messages[1], (Bytes{0xF0, 0x43, 0x10}));
+}
+
+// Unlike the destructor, Finish comes while the program can still say why it fails.
+TEST(MidiOutbox, AtFinishAnUnfinishedMessageTooLongEndsTheProgramWith74) {
+  Delivered delivered;
+  MidiOutbox outbox("jack:x", "JACK", 16, delivered.Into());
+  outbox.Send(0xF0);
+  SendAll(outbox, Bytes(30, 0x22));
+  try {
+    outbox.Finish();
+    ADD_FAILURE() << "Finish let a message of 31 bytes go";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status(), exit_status::kMidiFailed);
+    EXPECT_STREQ(e.what(),
+                 "rx11: MIDI device jack:x failed: a message of 31 bytes is more than JACK "
+                 "carries (16 at most)");
+  }
+}
+
 // The stack takes nothing until the test lets it: what is queued stays queued.
 TEST(MidiOutbox, AWholeDumpQueuedLeavesRoomAMegabyteDoesNot) {
   struct Case {
