@@ -12,6 +12,7 @@ exits, as JACK clients must.
 import os
 import queue
 import shutil
+import signal
 import subprocess
 import sys
 import threading
@@ -36,6 +37,7 @@ class JackServer:
     """jackd with the dummy driver, named `rx11-e2e-PID-SUFFIX` through JACK_DEFAULT_SERVER."""
 
     def __init__(self, suffix="main", timeout=10.0):
+        self.suffix = suffix
         self.name = "rx11-e2e-%d-%s" % (os.getpid(), suffix)
         self.env = {"JACK_DEFAULT_SERVER": self.name}
         environment = dict(os.environ, JACK_NO_AUDIO_RESERVATION="1", **self.env)
@@ -59,11 +61,19 @@ class JackServer:
     def stop(self):
         if self.process.poll() is None:
             self.process.terminate()
+            self.process.send_signal(signal.SIGCONT)  # a stopped server takes its TERM then
             try:
                 self.process.wait(timeout=5)
             except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+                self.kill()
+
+    def kill(self):
+        """Kills the server at once, as a crash would. JACK keeps a registry of eight servers on
+        the machine, and a place in it is freed by a server's clean stop, or taken over by the
+        next server of the same name, so such a server is started and stopped after it."""
+        self.process.kill()
+        self.process.wait()
+        JackServer(self.suffix).stop()
 
 
 class JackPeer:

@@ -280,9 +280,10 @@ class JackServerStopping(Rx11TestCase):
         self.assertTrue(rx.modes()[3] & termios.ICANON, "the terminal is not given back")
         # Past the program's 2-second limit, as a rule; a server killed sooner is one that
         # stopped, and that ends the program with 74 all the same. The program cannot close its
-        # clients on a stopped server, so it is killed.
+        # clients on a stopped server, and a server that went on could still take the messages,
+        # so it is killed.
         time.sleep(3)
-        server.process.kill()
+        server.kill()
         self.assertEqual(rx.wait_exit(), 74, rx.text())
         failed = "rx11: MIDI device jack:stalled failed: the JACK server "
         self.assertTrue(rx.stderr() == failed + "did not take the last messages within 2 seconds\n"
