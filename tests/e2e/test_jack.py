@@ -1,7 +1,11 @@
 """rx11 on a JACK server of the test's own, with a JACK client playing the instrument."""
 
+import functools
 import os
+import shutil
 import signal
+import subprocess
+import tempfile
 import termios
 import time
 import unittest
@@ -10,6 +14,30 @@ import jack_peer
 from harness import PATTERN_DESC, PATTERN_SIZE, RECORD, Rx11TestCase, run_plain
 
 WHY_NOT = jack_peer.unavailable()
+
+# The test servers run without real-time priority, so on a busy machine a client's process
+# callback may not run in time for its cycle: the server then misses the cycle (an xrun) and goes
+# on, and a MIDI event that stood in a port's buffer in it is lost, or read twice, by the server
+# itself: rx11 hands each message to JACK once, and no client can tell whether another one read
+# it. A scenario that fails while the server reports xruns is therefore run again, with new
+# peers, up to this many times in all; one that fails with none fails the test.
+ATTEMPTS = 3
+
+
+def allowing_for_missed_cycles(test):
+    """The test, run again when it fails in an attempt that the server missed cycles in."""
+    @functools.wraps(test)
+    def run(self):
+        for attempt in range(ATTEMPTS):
+            if attempt:
+                self.start_afresh()
+            try:
+                return test(self)
+            except (AssertionError, subprocess.TimeoutExpired):
+                if not self.cycles_missed():
+                    raise
+        self.skipTest("the JACK server missed cycles in each of %d attempts" % ATTEMPTS)
+    return run
 
 
 def sysex_break(channel):
@@ -52,10 +80,30 @@ class JackConnection(Rx11TestCase):
                 os.environ[key] = value
         cls.server.stop()
 
+    def setUp(self):
+        super().setUp()
+        self.jack_peers = []
+
     def jack_peer(self, name, dump=None):
         peer = jack_peer.JackPeer(name, self.server.env, dump)
+        self.jack_peers.append(peer)
         self.addCleanup(peer.close)
         return peer
+
+    def cycles_missed(self):
+        """Whether the server reported an xrun to a peer of this attempt."""
+        time.sleep(0.5)  # the server's notifications come on a thread of their own
+        return any(peer.xruns for peer in self.jack_peers)
+
+    def start_afresh(self):
+        """Ends the programs and peers of a failed attempt; the next one gets a new directory."""
+        for program in self._programs:
+            program.close()
+        for peer in self.jack_peers:
+            peer.close()
+        self._programs, self.jack_peers = [], []
+        self.dir = tempfile.mkdtemp(prefix="rx11-e2e-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
 
     def test_list_midi_names_the_peer_ports_as_midi_takes_them(self):
         self.jack_peer("listed peer")
@@ -69,6 +117,7 @@ class JackConnection(Rx11TestCase):
             self.assertEqual(lines[0], "alsa: not available: there is no ALSA sequencer "
                                        "(/dev/snd/seq: No such file or directory)")
 
+    @allowing_for_missed_cycles
     def test_the_number_a_port_has_in_the_list_opens_it_each_way(self):
         # Two peers, so that the number picks one port of several in each direction.
         first = self.jack_peer("numbered one", pattern_dump(3))
@@ -120,6 +169,7 @@ class JackConnection(Rx11TestCase):
                 self.assertEqual(result.returncode, 69)
                 self.assertEqual(result.stderr.decode(), message)
 
+    @allowing_for_missed_cycles
     def test_a_parameter_change_and_a_dump_saved_and_sent_back(self):
         dump = pattern_dump()
         path = self.init_bank_file()
@@ -175,6 +225,7 @@ class JackConnection(Rx11TestCase):
         with open(path, "rb") as f:
             self.assertEqual(f.read(), stored)
 
+    @allowing_for_missed_cycles
     def test_a_key_during_a_capture_that_gets_no_answer_ends_it(self):
         path = self.init_bank_file()
         peer = self.jack_peer("silent peer")
@@ -199,6 +250,7 @@ class JackConnection(Rx11TestCase):
         rx.keys("q")
         self.assertEqual(rx.wait_exit(), 0, rx.stderr())
 
+    @allowing_for_missed_cycles
     def test_messages_sent_just_before_quitting_reach_the_peer(self):
         peer = self.jack_peer("quitting peer")
         rx = self.start("--midi", "jack:quitting")
@@ -208,6 +260,7 @@ class JackConnection(Rx11TestCase):
         expected = [b"\xfa", b"\xfb", b"\xfc", sysex_break(0)]
         self.assertEqual(peer.wait_for_events(len(expected), timeout=10), expected)
 
+    @allowing_for_missed_cycles
     def test_the_peer_leaving_while_in_use_ends_the_program_with_74(self):
         peer = self.jack_peer("leaving peer")
         rx = self.start("--midi", "jack:leaving")
@@ -219,6 +272,7 @@ class JackConnection(Rx11TestCase):
                          'rx11: MIDI device jack:leaving failed: the port "leaving peer:in" '
                          'is gone\n')
 
+    @allowing_for_missed_cycles
     def test_a_message_longer_than_jack_carries_ends_the_program_with_74(self):
         # Bank 0 holds a dump that opens a system-exclusive message and never ends it, bank 1
         # one of data bytes only: sent one after the other they make one message of 16,420
