@@ -12,7 +12,7 @@
 #include "platform/clock.h"
 #include "platform/connection/midi_device.h"
 #include "platform/connection/midi_log.h"
-#include "platform/connection/stack/rtmidi_connection.h"
+#include "platform/connection/stack/stack_connection.h"
 #include "platform/host/file_system.h"
 #include "platform/host/signals.h"
 #include "platform/mpu401/mpu401.h"
@@ -54,6 +54,11 @@ class MidiSide {
     // Before a connection starts a MIDI library's threads: they inherit the blocked signals,
     // so that every signal reaches the main thread.
     InstallSignalHandlers();
+  }
+
+  // At the program's normal end: what was sent leaves the program before it says it is done.
+  void Finish() {
+    if (midi_) midi_->Finish();
   }
 
   MidiConnection& Open() {
@@ -149,7 +154,9 @@ std::unique_ptr<Progress> ProgressFor(const Invocation& inv, const Clock& clock)
 int RunMenus(const CommandLine& cl, const Invocation& inv) {
   SteadyClock clock;
   MidiSide side(cl, clock);
-  return RunOnTerminal(side.Open(), clock, inv);
+  const int status = RunOnTerminal(side.Open(), clock, inv);
+  side.Finish();
+  return status;
 }
 
 int RunCommandLine(const CommandLine& cl, const Invocation& inv) {
@@ -169,7 +176,9 @@ int RunCommandLine(const CommandLine& cl, const Invocation& inv) {
                      [&]() -> Pc& { return midi().pc; },
                      [&]() -> Waiter& { return midi().waiter; },
                      LocalDateAndTime};
-  return RunCommand(inv, place);
+  const int status = RunCommand(inv, place);
+  side.Finish();
+  return status;
 }
 
 }  // namespace rx11

@@ -4,14 +4,16 @@ the instrument.
 The server runs the dummy driver (no audio hardware) under a name of its own, so that test
 modules running side by side do not share one. The peer runs as a separate process (this file
 run as a script), so that the test's own work never keeps its JACK callback from running in
-time; it reports every event that reaches its input port as one line of hex on standard output
-and answers a pattern/song dump request with the dump given to it; told so, it sends timing
-clocks (F8) in every cycle. It closes its ports before it exits, as JACK clients must.
+time; it reports every event that reaches its input port as one line of hex on standard output,
+and every cycle the server missed (an xrun, which the server tells every client of) as a line
+`xrun`; it answers a pattern/song dump request with the dump given to it; told so, it sends
+timing clocks (F8) in every cycle. It closes its ports before it exits, as JACK clients must.
 """
 
 import os
 import queue
 import shutil
+import signal
 import subprocess
 import sys
 import threading
@@ -19,6 +21,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DUMP_REQUEST_PREFIX = bytes([0xF0, 0x43])
+XRUN = "xrun"
 
 
 def unavailable():
@@ -36,6 +39,7 @@ class JackServer:
     """jackd with the dummy driver, named `rx11-e2e-PID-SUFFIX` through JACK_DEFAULT_SERVER."""
 
     def __init__(self, suffix="main", timeout=10.0):
+        self.suffix = suffix
         self.name = "rx11-e2e-%d-%s" % (os.getpid(), suffix)
         self.env = {"JACK_DEFAULT_SERVER": self.name}
         environment = dict(os.environ, JACK_NO_AUDIO_RESERVATION="1", **self.env)
@@ -59,11 +63,19 @@ class JackServer:
     def stop(self):
         if self.process.poll() is None:
             self.process.terminate()
+            self.process.send_signal(signal.SIGCONT)  # a stopped server takes its TERM then
             try:
                 self.process.wait(timeout=5)
             except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+                self.kill()
+
+    def kill(self):
+        """Kills the server at once, as a crash would. JACK keeps a registry of eight servers on
+        the machine, and a place in it is freed by a server's clean stop, or taken over by the
+        next server of the same name, so such a server is started and stopped after it."""
+        self.process.kill()
+        self.process.wait()
+        JackServer(self.suffix).stop()
 
 
 class JackPeer:
@@ -80,6 +92,7 @@ class JackPeer:
             command, env=dict(os.environ, **env), stdin=subprocess.PIPE,
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self._lines = queue.Queue()
+        self.xruns = 0
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
         if self._lines.get(timeout=timeout) != "ready":
@@ -88,7 +101,11 @@ class JackPeer:
 
     def _read(self):
         for line in self.process.stdout:
-            self._lines.put(line.decode().strip())
+            line = line.decode().strip()
+            if line == XRUN:
+                self.xruns += 1
+            else:
+                self._lines.put(line)
         self._lines.put(None)
 
     def wait_for_events(self, count, timeout=10.0):
@@ -132,6 +149,10 @@ def _run_peer(name, dump):
     inport = client.midi_inports.register("in")
     outport = client.midi_outports.register("out")
 
+    @client.set_xrun_callback
+    def xrun(delay):
+        events.put(XRUN)
+
     @client.set_process_callback
     def process(frames):
         outport.clear_buffer()
@@ -161,7 +182,7 @@ def _run_peer(name, dump):
             event = events.get()
             if event is None:
                 return
-            print(event.hex(), flush=True)
+            print(XRUN if event == XRUN else event.hex(), flush=True)
 
     reporter = threading.Thread(target=report)
     reporter.start()

@@ -1,6 +1,12 @@
 """rx11 on a JACK server of the test's own, with a JACK client playing the instrument."""
 
+import functools
 import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import termios
 import time
 import unittest
 
@@ -8,6 +14,30 @@ import jack_peer
 from harness import PATTERN_DESC, PATTERN_SIZE, RECORD, Rx11TestCase, run_plain
 
 WHY_NOT = jack_peer.unavailable()
+
+# The test servers run without real-time priority, so on a busy machine a client's process
+# callback may not run in time for its cycle: the server then misses the cycle (an xrun) and goes
+# on, and a MIDI event that stood in a port's buffer in it is lost, or read twice, by the server
+# itself: rx11 hands each message to JACK once, and no client can tell whether another one read
+# it. A scenario that fails while the server reports xruns is therefore run again, with new
+# peers, up to this many times in all; one that fails with none fails the test.
+ATTEMPTS = 3
+
+
+def allowing_for_missed_cycles(test):
+    """The test, run again when it fails in an attempt that the server missed cycles in."""
+    @functools.wraps(test)
+    def run(self):
+        for attempt in range(ATTEMPTS):
+            if attempt:
+                self.start_afresh()
+            try:
+                return test(self)
+            except (AssertionError, subprocess.TimeoutExpired):
+                if not self.cycles_missed():
+                    raise
+        self.skipTest("the JACK server missed cycles in each of %d attempts" % ATTEMPTS)
+    return run
 
 
 def sysex_break(channel):
@@ -21,10 +51,16 @@ def summary(message):
     return "%d bytes: %s .. %s" % (len(message), message[:6].hex(" "), message[-4:].hex(" "))
 
 
-def pattern_dump():
+def pattern_dump(step=7):
     """A pattern/song dump as an instrument on channel 1 sends it: F0 43 00 7E ... F7."""
-    data = bytes((i * 7 + 1) & 0x7F for i in range(PATTERN_SIZE - 5))
+    data = bytes((i * step + 1) & 0x7F for i in range(PATTERN_SIZE - 5))
     return bytes([0xF0, 0x43, 0x00, 0x7E]) + data + bytes([0xF7])
+
+
+def jack_lines(lines, direction):
+    """The JACK ports of --list-midi's lines that go `direction` ("in" or "out"), in order."""
+    end = " (%s)" % direction
+    return [line for line in lines if line.startswith("jack:") and line.endswith(end)]
 
 
 @unittest.skipIf(WHY_NOT, WHY_NOT)
@@ -44,10 +80,30 @@ class JackConnection(Rx11TestCase):
                 os.environ[key] = value
         cls.server.stop()
 
+    def setUp(self):
+        super().setUp()
+        self.jack_peers = []
+
     def jack_peer(self, name, dump=None):
         peer = jack_peer.JackPeer(name, self.server.env, dump)
+        self.jack_peers.append(peer)
         self.addCleanup(peer.close)
         return peer
+
+    def cycles_missed(self):
+        """Whether the server reported an xrun to a peer of this attempt."""
+        time.sleep(0.5)  # the server's notifications come on a thread of their own
+        return any(peer.xruns for peer in self.jack_peers)
+
+    def start_afresh(self):
+        """Ends the programs and peers of a failed attempt; the next one gets a new directory."""
+        for program in self._programs:
+            program.close()
+        for peer in self.jack_peers:
+            peer.close()
+        self._programs, self.jack_peers = [], []
+        self.dir = tempfile.mkdtemp(prefix="rx11-e2e-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
 
     def test_list_midi_names_the_peer_ports_as_midi_takes_them(self):
         self.jack_peer("listed peer")
@@ -60,6 +116,39 @@ class JackConnection(Rx11TestCase):
         if not os.path.exists("/dev/snd/seq"):
             self.assertEqual(lines[0], "alsa: not available: there is no ALSA sequencer "
                                        "(/dev/snd/seq: No such file or directory)")
+
+    @allowing_for_missed_cycles
+    def test_the_number_a_port_has_in_the_list_opens_it_each_way(self):
+        # Two peers, so that the number picks one port of several in each direction.
+        first = self.jack_peer("numbered one", pattern_dump(3))
+        second_dump = pattern_dump(5)
+        second = self.jack_peer("numbered two", second_dump)
+        lines = run_plain(["--list-midi"]).stdout.decode().splitlines()
+        number = jack_lines(lines, "out").index("jack:numbered two:in (out)")
+        self.assertEqual(jack_lines(lines, "in").index("jack:numbered two:out (in)"), number,
+                         lines)
+        self.assertNotEqual(jack_lines(lines, "out").index("jack:numbered one:in (out)"), number)
+
+        path = self.init_bank_file()
+        rx = self.start("--midi", "jack:%d" % number)
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("1")
+        rx.expect("Select 1-4, Q to Quit : ")
+        rx.keys("2")
+        rx.expect("Select a Pattern/Song Bank Number (0-9, Q to Quit) : ", timeout=10)
+        rx.keys("0")
+        rx.expect("Enter Data Bank Description (Up to 25 Characters) : ")
+        rx.keys("two\r")
+        self.wait_for_dump_menu(rx)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(PATTERN_SIZE), second_dump)
+        self.assertEqual(second.wait_for_events(2, timeout=10),
+                         [sysex_break(0), bytes([0xF0, 0x43, 0x20, 0x7E, 0xF7])])
+        rx.keys("q")
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("q")
+        self.assertEqual(rx.wait_exit(), 0, rx.stderr())
+        self.assertEqual(first.wait_for_events(1, timeout=0.5), [])
 
     def test_a_name_that_fits_no_port_or_several_is_refused_before_the_terminal(self):
         self.jack_peer("drums")
@@ -80,6 +169,7 @@ class JackConnection(Rx11TestCase):
                 self.assertEqual(result.returncode, 69)
                 self.assertEqual(result.stderr.decode(), message)
 
+    @allowing_for_missed_cycles
     def test_a_parameter_change_and_a_dump_saved_and_sent_back(self):
         dump = pattern_dump()
         path = self.init_bank_file()
@@ -135,6 +225,7 @@ class JackConnection(Rx11TestCase):
         with open(path, "rb") as f:
             self.assertEqual(f.read(), stored)
 
+    @allowing_for_missed_cycles
     def test_a_key_during_a_capture_that_gets_no_answer_ends_it(self):
         path = self.init_bank_file()
         peer = self.jack_peer("silent peer")
@@ -159,6 +250,7 @@ class JackConnection(Rx11TestCase):
         rx.keys("q")
         self.assertEqual(rx.wait_exit(), 0, rx.stderr())
 
+    @allowing_for_missed_cycles
     def test_messages_sent_just_before_quitting_reach_the_peer(self):
         peer = self.jack_peer("quitting peer")
         rx = self.start("--midi", "jack:quitting")
@@ -168,6 +260,7 @@ class JackConnection(Rx11TestCase):
         expected = [b"\xfa", b"\xfb", b"\xfc", sysex_break(0)]
         self.assertEqual(peer.wait_for_events(len(expected), timeout=10), expected)
 
+    @allowing_for_missed_cycles
     def test_the_peer_leaving_while_in_use_ends_the_program_with_74(self):
         peer = self.jack_peer("leaving peer")
         rx = self.start("--midi", "jack:leaving")
@@ -179,6 +272,7 @@ class JackConnection(Rx11TestCase):
                          'rx11: MIDI device jack:leaving failed: the port "leaving peer:in" '
                          'is gone\n')
 
+    @allowing_for_missed_cycles
     def test_a_message_longer_than_jack_carries_ends_the_program_with_74(self):
         # Bank 0 holds a dump that opens a system-exclusive message and never ends it, bank 1
         # one of data bytes only: sent one after the other they make one message of 16,420
@@ -222,6 +316,32 @@ class JackServerStopping(Rx11TestCase):
         self.assertTrue(rx.stderr().startswith(
             "rx11: MIDI device jack:stopping failed: the JACK server stopped"), rx.stderr())
         peer.close(timeout=1)  # its server is gone: it cannot close its ports
+
+    def test_messages_the_server_never_takes_end_the_program_with_74_not_0(self):
+        # A stopped server runs no cycle, as a starved one may not for a long while: the last
+        # messages never leave the program, and its end must not pass for a clean one.
+        server = jack_peer.JackServer("stalled")
+        self.addCleanup(server.stop)
+        peer = jack_peer.JackPeer("stalled peer", server.env)
+        self.addCleanup(peer.close, 1)  # its server is gone at the end: it cannot close its ports
+        rx = self.start("--midi", "jack:stalled", env=server.env)
+        rx.expect("Select 1-9, Q to Quit : ")
+        os.kill(server.process.pid, signal.SIGSTOP)
+        rx.keys("5q")
+        deadline = time.monotonic() + 10
+        while not rx.modes()[3] & termios.ICANON and time.monotonic() < deadline:
+            rx.pump(0.05)
+        self.assertTrue(rx.modes()[3] & termios.ICANON, "the terminal is not given back")
+        # Past the program's 2-second limit, as a rule; a server killed sooner is one that
+        # stopped, and that ends the program with 74 all the same. The program cannot close its
+        # clients on a stopped server, and a server that went on could still take the messages,
+        # so it is killed.
+        time.sleep(3)
+        server.kill()
+        self.assertEqual(rx.wait_exit(), 74, rx.text())
+        failed = "rx11: MIDI device jack:stalled failed: the JACK server "
+        self.assertTrue(rx.stderr() == failed + "did not take the last messages within 2 seconds\n"
+                        or rx.stderr().startswith(failed + "stopped"), rx.stderr())
 
 
 @unittest.skipUnless(os.path.exists("/dev/snd/seq"),

@@ -77,13 +77,16 @@ class ScriptedKeyboard final : public Keyboard {
 
 // The instrument side of the MIDI connection, scripted by the test: what the program sent is
 // kept in `sent`; bytes given to Reply() arrive at MIDI IN; `on_send` sees each byte sent and
-// may reply. `stuck` makes MIDI OUT refuse every byte.
+// may reply. `stuck` makes MIDI OUT refuse every byte; `on_finish` sees the program's end.
 class ScriptedInstrument final : public MidiConnection {
  public:
   const std::string& Name() const override { return name_; }
   size_t Receive(uint8_t* buffer, size_t capacity) override;
   bool CanSend() override { return !stuck; }
   void Send(uint8_t byte) override;
+  void Finish() override {
+    if (on_finish) on_finish();
+  }
 
   void Reply(const std::vector<uint8_t>& bytes);
   void Reply(uint8_t byte) { incoming_.push_back(byte); }
@@ -92,6 +95,7 @@ class ScriptedInstrument final : public MidiConnection {
   std::vector<uint8_t> sent;
   bool stuck = false;
   std::function<void(uint8_t)> on_send;
+  std::function<void()> on_finish;
   // Called before each Receive with the number of bytes delivered so far, for tests that make
   // something happen in the middle of a transfer.
   std::function<void(size_t)> on_receive;

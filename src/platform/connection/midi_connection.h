@@ -46,6 +46,11 @@ class MidiConnection {
   // is full): `look` is called before that wait sleeps and each time it wakes, and may end the
   // program (Ctrl-C); SIGTERM and SIGHUP end the wait in any case. Null: nothing to call.
   virtual void WhileSendWaits(std::function<void()> look) { (void)look; }
+
+  // Called once, at the program's normal end: returns once every byte sent has left the
+  // program. A connection that hands bytes on from a thread of its own waits for it; one that
+  // cannot get them out fails as in use.
+  virtual void Finish() {}
 };
 
 // The program's end when a MIDI connection cannot be had (exit 69) and when one fails while in

@@ -62,6 +62,7 @@ class LoggedConnection final : public MidiConnection {
   void WhileSendWaits(std::function<void()> look) override {
     inner_->WhileSendWaits(std::move(look));
   }
+  void Finish() override { inner_->Finish(); }
 
  private:
   std::unique_ptr<MidiConnection> inner_;

@@ -160,6 +160,14 @@ TEST(MidiLog, AFifoWhoseReaderGoesOrStopsReadingEndsTheProgram) {
   }
 }
 
+TEST(MidiLog, PassesTheProgramsEndOn) {
+  LogRig rig;
+  int finished = 0;
+  rig.instrument->on_finish = [&finished] { ++finished; };
+  rig.midi->Finish();
+  EXPECT_EQ(finished, 1);
+}
+
 TEST(MidiLog, PassesTheConnectionsScheduleOn) {
   TempDir dir;
   FakeClock clock;

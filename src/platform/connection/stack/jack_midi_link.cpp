@@ -11,12 +11,17 @@
 namespace rx11 {
 namespace {
 
-constexpr size_t kRingSize = 16384;
+constexpr size_t kRingSize = 16384;  // a power of two: jack_ringbuffer_create rounds up to one
 using Length = uint32_t;
 
-// A cycle of the server takes a few milliseconds; one that has not come within a second after
-// the program's last message will not come.
-constexpr auto kDrainLimit = std::chrono::seconds(1);
+// A JACK ring holds one byte less than its size; each message goes with its length.
+static_assert(JackMidiLink::kLargestMessage == kRingSize - 1 - sizeof(Length));
+
+// A cycle of the server takes a few milliseconds, but a server without real-time priority on a
+// busy machine may run none for a long while: the server has this long, as long as a device has
+// to take a byte, to run the cycle that carries a message or makes a connection.
+constexpr auto kServerLimit = std::chrono::seconds(2);
+constexpr const char* kServerLimitText = "2 seconds";
 
 // What went wrong on the JACK thread, which cannot build a message: the program's thread
 // words it from the fault and the message's length.
@@ -43,6 +48,7 @@ struct JackMidiLink::Client {
   jack_port_t* out = nullptr;
   jack_ringbuffer_t* ring = nullptr;
   bool active = false;
+  bool stalled = false;  // a drain ran out of time: the server runs no cycle of the program's
   // The first fault; fault_length is stored before it and read after it.
   std::atomic<int> fault = kNoFault;
   std::atomic<uint32_t> fault_length = 0;
@@ -66,10 +72,13 @@ JackMidiLink::~JackMidiLink() {
   Drain();
 }
 
-std::vector<std::string> JackMidiLink::Ports(bool to) const {
+StackPorts JackMidiLink::Ports() const {
+  return {PortsOfOthers(JackPortIsInput), PortsOfOthers(JackPortIsOutput)};
+}
+
+std::vector<std::string> JackMidiLink::PortsOfOthers(unsigned long direction) const {
   std::vector<std::string> names;
-  const char** ports = jack_get_ports(client_->handle, nullptr, JACK_DEFAULT_MIDI_TYPE,
-                                      to ? JackPortIsInput : JackPortIsOutput);
+  const char** ports = jack_get_ports(client_->handle, nullptr, JACK_DEFAULT_MIDI_TYPE, direction);
   if (!ports) return names;
   for (const char** p = ports; *p; ++p) {
     jack_port_t* port = jack_port_by_name(client_->handle, *p);
@@ -92,7 +101,25 @@ std::string JackMidiLink::Join(const std::string& to, const std::string& from) {
   if (jack_connect(c.handle, from.c_str(), jack_port_name(c.in)) != 0) {
     return "cannot connect to \"" + from + "\"";
   }
-  return "";
+  return AwaitConnections(to, from);
+}
+
+// jack_connect returns once the server has noted the connections; they carry messages only from
+// the cycle at which the server switches to the new graph, which it puts off while a client is
+// late. A message sent before then would go nowhere. jack_port_connected sees the graph the
+// cycles run.
+std::string JackMidiLink::AwaitConnections(const std::string& to, const std::string& from) {
+  const Client& c = *client_;
+  const auto limit = std::chrono::steady_clock::now() + kServerLimit;
+  for (;;) {
+    const bool sending = jack_port_connected(c.out) > 0;
+    if (sending && jack_port_connected(c.in) > 0) return "";
+    if (std::chrono::steady_clock::now() >= limit) {
+      return "the JACK server did not connect to \"" + (sending ? from : to) + "\" within " +
+             kServerLimitText;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 bool JackMidiLink::Send(std::span<const uint8_t> message) {
@@ -159,14 +186,16 @@ void JackMidiLink::Fail(Client& client, int fault, uint32_t length) {
   client.alarm();
 }
 
-// What the program sent last must reach the port before the client and its ports go away.
-void JackMidiLink::Drain() {
-  if (!client_->active) return;
-  const auto limit = std::chrono::steady_clock::now() + kDrainLimit;
-  while (jack_ringbuffer_read_space(client_->ring) > 0 &&
-         std::chrono::steady_clock::now() < limit) {
+std::optional<std::string> JackMidiLink::Drain() {
+  Client& c = *client_;
+  if (!c.active) return std::nullopt;
+  const auto limit = std::chrono::steady_clock::now() + kServerLimit;
+  while (!c.stalled && jack_ringbuffer_read_space(c.ring) > 0) {
+    if (std::chrono::steady_clock::now() >= limit) c.stalled = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  if (!c.stalled) return std::nullopt;
+  return std::string("the JACK server did not take the last messages within ") + kServerLimitText;
 }
 
 }  // namespace rx11

@@ -9,9 +9,9 @@
 namespace rx11 {
 
 // A JACK client of the program's own, beside the one that carries MIDI: it tells whether a server
-// is running at all (RtMidi, asked with none, prints to the terminal and may spin), and while a
-// connection lasts it hears the server stop and ports go away. JACK's own complaints are kept off
-// the terminal.
+// is running at all, and while a connection lasts it hears the server stop and ports go away.
+// From the first Connect on, JACK's own complaints (a server that is not there is one) are kept
+// off the terminal.
 class JackWatch {
  public:
   using Lost = std::function<void(const std::string& cause)>;

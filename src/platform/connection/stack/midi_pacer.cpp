@@ -28,6 +28,11 @@ size_t MidiPacer::Backlog() const {
   return backlog_;
 }
 
+void MidiPacer::Drain() {
+  std::unique_lock lock(mutex_);
+  delivered_.wait(lock, [this] { return backlog_ == 0; });
+}
+
 // A message goes out once the cable would have carried the one before it; a cable that has
 // been idle starts afresh from now.
 void MidiPacer::Run() {
@@ -45,6 +50,7 @@ void MidiPacer::Run() {
               per_byte_ * static_cast<int64_t>(message.size());
     lock.lock();
     backlog_ -= message.size();
+    if (backlog_ == 0) delivered_.notify_all();
   }
 }
 

@@ -36,6 +36,9 @@ class MidiPacer {
   // Bytes queued and not yet delivered.
   size_t Backlog() const;
 
+  // Returns once everything queued has been delivered.
+  void Drain();
+
  private:
   void Run();
 
@@ -43,6 +46,7 @@ class MidiPacer {
   Duration per_byte_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable delivered_;  // the backlog has come down to nothing
   std::deque<std::vector<uint8_t>> queue_;
   size_t backlog_ = 0;
   bool stopping_ = false;

@@ -73,6 +73,20 @@ unsigned MatchPort(const std::vector<std::string>& names, const std::string& tex
                               "; name one of them fully");
 }
 
+PortChoice ChoosePorts(const StackPorts& ports, const std::string& text,
+                       const std::string& device) {
+  const unsigned to = MatchPort(ports.to, text, device, "to send to");
+  return {to, MatchPort(ports.from, text, device, "to listen to")};
+}
+
+std::vector<std::string> PortLines(const std::string& stack, const StackPorts& ports) {
+  std::vector<std::string> lines;
+  for (const std::string& name : ports.from) lines.push_back(stack + ":" + name + " (in)");
+  for (const std::string& name : ports.to) lines.push_back(stack + ":" + name + " (out)");
+  if (lines.empty()) lines.push_back(stack + ": no ports");
+  return lines;
+}
+
 std::vector<std::string> RawMidiNodes() {
   std::vector<std::string> nodes;
   for (const char* pattern : {"/dev/snd/midiC*D*", "/dev/midi*"}) {

@@ -30,6 +30,21 @@ TEST(MidiPacer, DestroyingItDeliversEverythingQueuedInOrder) {
   for (uint8_t i = 0; i < 100; ++i) EXPECT_EQ(delivered.messages[i], (Bytes{0x90, i, 0x40}));
 }
 
+TEST(MidiPacer, DrainReturnsOnceEverythingQueuedIsDelivered) {
+  Delivered delivered;
+  MidiPacer pacer(
+      [&delivered](std::span<const uint8_t> m) {
+        std::lock_guard lock(delivered.mutex);
+        delivered.messages.emplace_back(m.begin(), m.end());
+      },
+      std::chrono::microseconds(100));
+  for (uint8_t i = 0; i < 20; ++i) pacer.Queue(Bytes{0x90, i, 0x40});
+  pacer.Drain();
+  std::lock_guard lock(delivered.mutex);
+  EXPECT_EQ(delivered.messages.size(), 20u);
+  EXPECT_EQ(pacer.Backlog(), 0u);
+}
+
 TEST(MidiPacer, TheBacklogCountsBytesNotYetDelivered) {
   std::mutex gate;
   std::unique_lock hold(gate);

@@ -90,5 +90,69 @@ TEST(MatchPort, RefusesWithTheCandidates) {
   }
 }
 
+TEST(PortLines, ThePortsToListenToThenThePortsToSendTo) {
+  struct Case {
+    StackPorts ports;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {{{}, {}}, {"jack: no ports"}},
+      {{{"synth:in"}, {}}, {"jack:synth:in (out)"}},
+      {{{}, {"keys:out"}}, {"jack:keys:out (in)"}},
+      {{{"b:in", "a:in"}, {"b:out"}}, {"jack:b:out (in)", "jack:b:in (out)", "jack:a:in (out)"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PortLines("jack", c.ports), c.lines);
+  }
+}
+
+// What --list-midi shows at each place is the port that --midi opens by that number, each way.
+TEST(ChoosePorts, TheNumberOfAListedPortOpensIt) {
+  const StackPorts ports = {{"system:playback_1", "rx11 peer:in", "synth:in"},
+                            {"system:capture_1", "rx11 peer:out", "synth:out"}};
+  const std::vector<std::string> lines = PortLines("jack", ports);
+  ASSERT_EQ(lines.size(), 6u);
+  for (unsigned n = 0; n < 3; ++n) {
+    SCOPED_TRACE(n);
+    const PortChoice choice = ChoosePorts(ports, std::to_string(n), "jack:" + std::to_string(n));
+    EXPECT_EQ(lines[n], "jack:" + ports.from[choice.from] + " (in)");
+    EXPECT_EQ(lines[3 + n], "jack:" + ports.to[choice.to] + " (out)");
+  }
+}
+
+TEST(ChoosePorts, PicksOnePortEachWayByTheSameText) {
+  const StackPorts ports = {{"drums:in", "synth:in"}, {"synth:out", "drums:out"}};
+  const PortChoice choice = ChoosePorts(ports, "drums", "jack:drums");
+  EXPECT_EQ(ports.to[choice.to], "drums:in");
+  EXPECT_EQ(ports.from[choice.from], "drums:out");
+}
+
+TEST(ChoosePorts, ARefusalSaysWhichWayFoundNoPort) {
+  struct Case {
+    StackPorts ports;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{{"drums:in"}, {}},
+       "rx11: cannot open MIDI device jack:drums: no port to listen to has \"drums\" in its name; "
+       "there are no ports to listen to"},
+      {{{}, {"drums:out"}},
+       "rx11: cannot open MIDI device jack:drums: no port to send to has \"drums\" in its name; "
+       "there are no ports to send to"},
+      {{{}, {}},
+       "rx11: cannot open MIDI device jack:drums: no port to send to has \"drums\" in its name; "
+       "there are no ports to send to"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ChoosePorts(c.ports, "drums", "jack:drums");
+      ADD_FAILURE() << "no refusal for " << c.message;
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.status(), exit_status::kMidiUnavailable);
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rx11

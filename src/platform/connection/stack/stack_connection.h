@@ -9,12 +9,11 @@
 
 namespace rx11 {
 
-// A MIDI stack that RtMidi reaches, as --midi names it: `alsa:TEXT`, `jack:TEXT`,
-// `coremidi:TEXT`.
+// A MIDI stack as --midi names it: `alsa:TEXT` (the ALSA sequencer) or `jack:TEXT`.
 struct StackDevice {
-  enum class Stack { kAlsa, kJack, kCoreMidi };
+  enum class Stack { kAlsa, kJack };
   Stack stack;
-  std::string text;  // what follows the colon: picks the ports (see MatchPort)
+  std::string text;  // what follows the colon: picks the ports (see ChoosePorts)
 };
 
 // The stack `device` names; empty when it names none (a path, `sim`).

@@ -1,4 +1,4 @@
-#include "platform/connection/stack/rtmidi_connection.h"
+#include "platform/connection/stack/stack_connection.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,7 +25,7 @@ TEST(ParseStackDevice, TellsStacksFromPathsAndSim) {
   const std::vector<Case> cases = {
       {"jack:rx11 peer", true, Stack::kJack, "rx11 peer"},
       {"alsa:", true, Stack::kAlsa, ""},
-      {"coremidi:IAC", true, Stack::kCoreMidi, "IAC"},
+      {"coremidi:IAC", false, {}, ""},
       {"jack:a:b", true, Stack::kJack, "a:b"},
       {"sim", false, {}, ""},
       {"/dev/snd/midiC1D0", false, {}, ""},

@@ -1,0 +1,150 @@
+#include "platform/connection/stack/alsa_connection.h"
+
+#include <RtMidi.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/connection/stack/midi_inbox.h"
+#include "platform/connection/stack/midi_outbox.h"
+#include "platform/connection/stack/midi_ports.h"
+
+namespace rx11 {
+namespace {
+
+constexpr const char* kAlsaSequencer = "/dev/snd/seq";
+
+// Why the sequencer cannot be used, empty when it can. RtMidi, asked for a sequencer that is
+// not there, prints to the terminal, so it is asked only after this.
+std::string Unavailable() {
+  std::vector<RtMidi::Api> apis;
+  RtMidi::getCompiledApi(apis);
+  if (std::find(apis.begin(), apis.end(), RtMidi::LINUX_ALSA) == apis.end()) {
+    return "this rx11 is built without ALSA";
+  }
+  if (access(kAlsaSequencer, R_OK | W_OK) != 0) {
+    return std::string("there is no ALSA sequencer (") + kAlsaSequencer + ": " +
+           std::strerror(errno) + ")";
+  }
+  return "";
+}
+
+std::vector<std::string> PortNames(RtMidi& port) {
+  std::vector<std::string> names;
+  const unsigned count = port.getPortCount();
+  for (unsigned i = 0; i < count; ++i) names.push_back(port.getPortName(i));
+  return names;
+}
+
+// The one place the sequencer's ports are read, for the list and for opening alike: RtMidi
+// numbers a port by its place among the ports `in` or `out` can reach.
+StackPorts Ports(RtMidiIn& in, RtMidiOut& out) {
+  return {PortNames(out), PortNames(in)};
+}
+
+class AlsaConnection final : public MidiConnection {
+ public:
+  AlsaConnection(std::string name, const std::string& text);
+
+  const std::string& Name() const override { return name_; }
+  size_t Receive(uint8_t* buffer, size_t capacity) override;
+  bool CanSend() override;
+  void Send(uint8_t byte) override { outbox_.Send(byte); }
+  int PollFd() const override { return inbox_.Fd(); }
+  // The descriptor wakes the program for input only; room comes back as the pacer drains.
+  bool PollFdShowsRoom() const override { return false; }
+  void Finish() override;
+
+ private:
+  static void Arrived(double, std::vector<unsigned char>* message, void* self);
+  static void Reported(RtMidiError::Type type, const std::string& text, void* self);
+  void OpenPorts(const std::string& text);
+  void CheckHealth();
+
+  std::string name_;
+  MidiInbox inbox_;
+  std::unique_ptr<RtMidiIn> in_;
+  std::unique_ptr<RtMidiOut> out_;
+  // Delivers to out_: destroyed before it.
+  MidiOutbox outbox_;
+};
+
+AlsaConnection::AlsaConnection(std::string name, const std::string& text)
+    : name_(std::move(name)),
+      inbox_(name_),
+      outbox_(name_, "ALSA", 0,
+              [this](std::span<const uint8_t> m) { out_->sendMessage(m.data(), m.size()); }) {
+  const std::string cause = Unavailable();
+  if (!cause.empty()) MidiUnavailable(name_, cause);
+  try {
+    in_ = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, "rx11 in");
+    out_ = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, "rx11 out");
+  } catch (const RtMidiError& e) {
+    MidiUnavailable(name_, e.getMessage());
+  }
+  in_->setErrorCallback(&AlsaConnection::Reported, this);
+  out_->setErrorCallback(&AlsaConnection::Reported, this);
+  OpenPorts(text);
+}
+
+void AlsaConnection::OpenPorts(const std::string& text) {
+  const PortChoice choice = ChoosePorts(Ports(*in_, *out_), text, name_);
+  in_->ignoreTypes(false, false, false);
+  in_->setCallback(&AlsaConnection::Arrived, this);
+  in_->openPort(choice.from, "in");
+  out_->openPort(choice.to, "out");
+  if (auto failure = inbox_.Failure()) MidiUnavailable(name_, *failure);
+}
+
+size_t AlsaConnection::Receive(uint8_t* buffer, size_t capacity) {
+  CheckHealth();
+  return inbox_.Take(buffer, capacity);
+}
+
+bool AlsaConnection::CanSend() {
+  CheckHealth();
+  return outbox_.HasRoom();
+}
+
+void AlsaConnection::Finish() {
+  outbox_.Finish();
+  CheckHealth();
+}
+
+void AlsaConnection::CheckHealth() {
+  if (auto failure = inbox_.Failure()) MidiFailed(name_, *failure);
+}
+
+void AlsaConnection::Arrived(double, std::vector<unsigned char>* message, void* self) {
+  static_cast<AlsaConnection*>(self)->inbox_.Push(*message);
+}
+
+// With this callback set RtMidi reports here instead of throwing. Each report but a debugging
+// note means a port that is lost or a message that did not go.
+void AlsaConnection::Reported(RtMidiError::Type type, const std::string& text, void* self) {
+  if (type == RtMidiError::DEBUG_WARNING) return;
+  static_cast<AlsaConnection*>(self)->inbox_.RecordFailure(text);
+}
+
+}  // namespace
+
+std::unique_ptr<MidiConnection> OpenAlsaConnection(const std::string& device,
+                                                   const std::string& text) {
+  return std::make_unique<AlsaConnection>(device, text);
+}
+
+std::vector<std::string> ListAlsaPorts() {
+  const std::string cause = Unavailable();
+  if (!cause.empty()) return {"alsa: not available: " + cause};
+  try {
+    RtMidiIn in(RtMidi::LINUX_ALSA, "rx11 list");
+    RtMidiOut out(RtMidi::LINUX_ALSA, "rx11 list");
+    return PortLines("alsa", Ports(in, out));
+  } catch (const RtMidiError& e) {
+    return {"alsa: not available: " + e.getMessage()};
+  }
+}
+
+}  // namespace rx11

@@ -1,0 +1,119 @@
+#include "platform/connection/stack/jack_connection.h"
+
+#include "platform/connection/stack/jack_midi_link.h"
+#include "platform/connection/stack/jack_watch.h"
+#include "platform/connection/stack/midi_inbox.h"
+#include "platform/connection/stack/midi_outbox.h"
+#include "platform/connection/stack/midi_ports.h"
+
+namespace rx11 {
+namespace {
+
+constexpr const char* kNoServer = "no JACK server is running";
+
+class JackConnection final : public MidiConnection {
+ public:
+  JackConnection(std::string name, const std::string& text);
+
+  const std::string& Name() const override { return name_; }
+  size_t Receive(uint8_t* buffer, size_t capacity) override;
+  bool CanSend() override;
+  void Send(uint8_t byte) override { outbox_.Send(byte); }
+  int PollFd() const override { return inbox_.Fd(); }
+  // The descriptor wakes the program for input only; room comes back as the pacer drains.
+  bool PollFdShowsRoom() const override { return false; }
+  void Finish() override;
+
+ private:
+  void OpenPorts(const std::string& text);
+  void Deliver(std::span<const uint8_t> message);
+  void CheckHealth();
+  std::string Gone();
+
+  std::string name_;
+  MidiInbox inbox_;
+  std::unique_ptr<JackWatch> watch_;
+  std::unique_ptr<JackMidiLink> link_;
+  std::vector<std::string> ports_;  // the two ports' full names
+  // Delivers to link_: destroyed before it.
+  MidiOutbox outbox_;
+};
+
+JackConnection::JackConnection(std::string name, const std::string& text)
+    : name_(std::move(name)),
+      inbox_(name_),
+      outbox_(name_, "JACK", JackMidiLink::kLargestMessage,
+              [this](std::span<const uint8_t> m) { Deliver(m); }) {
+  watch_ = JackWatch::Connect([this](const std::string& why) { inbox_.RecordFailure(why); });
+  if (!watch_) MidiUnavailable(name_, kNoServer);
+  link_ = JackMidiLink::Open([this](std::span<const uint8_t> m) { return inbox_.PushRealTime(m); },
+                             [this] { inbox_.RaiseAlarm(); });
+  if (!link_) MidiUnavailable(name_, kNoServer);
+  OpenPorts(text);
+}
+
+void JackConnection::OpenPorts(const std::string& text) {
+  const StackPorts ports = link_->Ports();
+  const PortChoice choice = ChoosePorts(ports, text, name_);
+  ports_ = {ports.to[choice.to], ports.from[choice.from]};
+  const std::string failure = link_->Join(ports_[0], ports_[1]);
+  const std::string gone = Gone();
+  if (!gone.empty()) MidiUnavailable(name_, gone);
+  if (!failure.empty()) MidiUnavailable(name_, failure);
+}
+
+void JackConnection::Deliver(std::span<const uint8_t> message) {
+  if (!link_->Send(message)) {
+    inbox_.RecordFailure("a message of " + std::to_string(message.size()) +
+                         " bytes found no room in the JACK output ring");
+  }
+}
+
+size_t JackConnection::Receive(uint8_t* buffer, size_t capacity) {
+  CheckHealth();
+  return inbox_.Take(buffer, capacity);
+}
+
+bool JackConnection::CanSend() {
+  CheckHealth();
+  return outbox_.HasRoom();
+}
+
+// A port that has gone by now no longer matters: only what was sent does.
+void JackConnection::Finish() {
+  outbox_.Finish();
+  const std::optional<std::string> stalled = link_->Drain();
+  if (auto failure = inbox_.Failure()) MidiFailed(name_, *failure);
+  if (auto failure = link_->Failure()) MidiFailed(name_, *failure);
+  if (stalled) MidiFailed(name_, *stalled);
+}
+
+void JackConnection::CheckHealth() {
+  if (auto failure = inbox_.Failure()) MidiFailed(name_, *failure);
+  if (auto failure = link_->Failure()) MidiFailed(name_, *failure);
+  const std::string gone = Gone();
+  if (!gone.empty()) MidiFailed(name_, gone);
+}
+
+// Why one of the two ports can no longer be used; empty while both are there.
+std::string JackConnection::Gone() {
+  const std::string missing = watch_->MissingPort(ports_);
+  return missing.empty() ? "" : "the port \"" + missing + "\" is gone";
+}
+
+}  // namespace
+
+std::unique_ptr<MidiConnection> OpenJackConnection(const std::string& device,
+                                                   const std::string& text) {
+  return std::make_unique<JackConnection>(device, text);
+}
+
+std::vector<std::string> ListJackPorts() {
+  // The watch keeps JACK's complaints off the terminal, as for a connection.
+  const std::unique_ptr<JackWatch> watch = JackWatch::Connect();
+  const std::unique_ptr<JackMidiLink> link = watch ? JackMidiLink::Open({}, {}) : nullptr;
+  if (!link) return {std::string("jack: not available: ") + kNoServer};
+  return PortLines("jack", link->Ports());
+}
+
+}  // namespace rx11
