@@ -274,31 +274,16 @@ class JackConnection(Rx11TestCase):
 
     @allowing_for_missed_cycles
     def test_a_message_longer_than_jack_carries_ends_the_program_with_74(self):
-        # Bank 0 holds a dump that opens a system-exclusive message and never ends it, bank 1
-        # one of data bytes only: sent one after the other they make one message of 16,420
-        # bytes, which the break that the parameter menu sends first brings to its end.
-        path = self.init_bank_file()
-        with open(path, "r+b") as f:
-            f.write(bytes([0xF0]) + bytes([0x11]) * (PATTERN_SIZE - 1))
-            f.seek(RECORD)
-            f.write(bytes([0x22]) * PATTERN_SIZE)
+        # The menus send whole dumps only; a .syx file may hold any system-exclusive message:
+        # this one is 16,420 bytes.
+        with open(os.path.join(self.dir, "long.syx"), "wb") as f:
+            f.write(bytes([0xF0]) + bytes([0x11]) * 16418 + bytes([0xF7]))
         peer = self.jack_peer("long peer")
-        rx = self.start("--midi", "jack:long")
-        rx.expect("Select 1-9, Q to Quit : ")
-        rx.keys("1")
-        rx.expect("Select 1-4, Q to Quit : ")
-        for bank in "01":
-            rx.keys("1")
-            rx.expect("Select a Pattern/Song Bank Number (0-9, Q to Quit) : ")
-            rx.keys(bank)
-            self.wait_for_dump_menu(rx)
-        rx.keys("q")
-        rx.expect("RX11 Main Menu:")
-        rx.keys("2")
-        self.assertEqual(rx.wait_exit(), 74, rx.text())
-        self.assertEqual(rx.stderr(), "rx11: MIDI device jack:long failed: a message of 16420 "
-                                      "bytes is more than JACK carries (16379 at most)\n")
-        self.assertEqual(peer.wait_for_events(2, timeout=1), [sysex_break(0)])
+        result = run_plain(["send", "long.syx", "--midi", "jack:long"], cwd=self.dir, timeout=30)
+        self.assertEqual(result.returncode, 74, result.stderr)
+        self.assertEqual(result.stderr, b"rx11: MIDI device jack:long failed: a message of 16420 "
+                                        b"bytes is more than JACK carries (16379 at most)\n")
+        self.assertEqual(peer.wait_for_events(1, timeout=1), [])
 
 
 @unittest.skipIf(WHY_NOT, WHY_NOT)
