@@ -42,6 +42,10 @@ class MidiConnection {
   // next one is due. Empty when nothing is scheduled.
   virtual std::optional<Time> NextArrival() const { return std::nullopt; }
 
+  // For a connection that takes bytes no faster than the cable (a MIDI stack): when MIDI OUT
+  // has room again. Empty when it has room now or cannot tell.
+  virtual std::optional<Time> RoomAt() const { return std::nullopt; }
+
   // For a connection whose Send waits on its own until MIDI OUT takes the byte (a device that
   // is full): `look` is called before that wait sleeps and each time it wakes, and may end the
   // program (Ctrl-C); SIGTERM and SIGHUP end the wait in any case. Null: nothing to call.

@@ -59,6 +59,7 @@ class LoggedConnection final : public MidiConnection {
   int PollFd() const override { return inner_->PollFd(); }
   bool PollFdShowsRoom() const override { return inner_->PollFdShowsRoom(); }
   std::optional<Time> NextArrival() const override { return inner_->NextArrival(); }
+  std::optional<Time> RoomAt() const override { return inner_->RoomAt(); }
   void WhileSendWaits(std::function<void()> look) override {
     inner_->WhileSendWaits(std::move(look));
   }

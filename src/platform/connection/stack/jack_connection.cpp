@@ -22,6 +22,7 @@ class JackConnection final : public MidiConnection {
   int PollFd() const override { return inbox_.Fd(); }
   // The descriptor wakes the program for input only; room comes back as the pacer drains.
   bool PollFdShowsRoom() const override { return false; }
+  std::optional<Time> RoomAt() const override { return outbox_.RoomAt(); }
   void Finish() override;
 
  private:

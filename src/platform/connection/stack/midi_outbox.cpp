@@ -1,5 +1,7 @@
 #include "platform/connection/stack/midi_outbox.h"
 
+#include <algorithm>
+
 #include "platform/connection/midi_connection.h"
 
 namespace rx11 {
@@ -9,13 +11,26 @@ namespace {
 // longest run the program sends at once (a dump of 8,210 bytes).
 constexpr size_t kBacklogLimit = 64 * 1024;
 
+// How far ahead of the cable bytes are taken: each wake of a sending program then takes a few
+// dozen bytes (8 ms is 25 bytes at 320 us a byte), not one.
+constexpr Duration kAhead = std::chrono::milliseconds(8);
+
 }  // namespace
 
-MidiOutbox::MidiOutbox(std::string device, std::string stack, size_t largest, Deliver deliver)
+const Clock& MidiOutbox::SystemClock() {
+  static const SteadyClock clock;
+  return clock;
+}
+
+// The bytes are taken at the wire's pace already: the pacer hands each message on as soon as it
+// is whole.
+MidiOutbox::MidiOutbox(std::string device, std::string stack, size_t largest, Deliver deliver,
+                       const Clock& clock)
     : device_(std::move(device)),
       stack_(std::move(stack)),
       largest_(largest),
-      pacer_(std::move(deliver), MidiPacer::kWireByte),
+      clock_(clock),
+      pacer_(std::move(deliver), Duration::zero()),
       assembler_([this](std::span<const uint8_t> m) { Assembled(m); }) {}
 
 MidiOutbox::~MidiOutbox() {
@@ -23,8 +38,19 @@ MidiOutbox::~MidiOutbox() {
   assembler_.Flush();
 }
 
+void MidiOutbox::Send(uint8_t byte) {
+  wire_free_at_ = std::max(wire_free_at_, clock_.Now()) + MidiPacer::kWireByte;
+  assembler_.Feed(byte);
+}
+
 bool MidiOutbox::HasRoom() const {
-  return pacer_.Backlog() < kBacklogLimit;
+  return !RoomAt() && pacer_.Backlog() < kBacklogLimit;
+}
+
+std::optional<Time> MidiOutbox::RoomAt() const {
+  const Time at = wire_free_at_ - kAhead;
+  if (at <= clock_.Now()) return std::nullopt;
+  return at;
 }
 
 void MidiOutbox::Finish() {

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "platform/program_exit.h"
+#include "support/fakes.h"
 
 namespace rx11 {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using namespace std::chrono_literals;
 
 struct Delivered {
   std::mutex mutex;
@@ -111,7 +113,38 @@ TEST(MidiOutbox, AtFinishAnUnfinishedMessageTooLongEndsTheProgramWith74) {
   }
 }
 
-// The stack takes nothing until the test lets it: what is queued stays queued.
+// Bytes are taken at the cable's pace, a few milliseconds ahead of it: a dump of 8210 bytes
+// takes its 2.6 s wire time, and its count shows the truth.
+TEST(MidiOutbox, TakesBytesNoFasterThanTheCable) {
+  testing::FakeClock clock;
+  Delivered out;
+  MidiOutbox outbox("jack:x", "JACK", 0, out.Into(), clock);
+  EXPECT_TRUE(outbox.HasRoom());
+  EXPECT_EQ(outbox.RoomAt(), std::nullopt);
+  const Time start = clock.Now();
+  size_t taken = 0;
+  while (outbox.HasRoom()) {
+    outbox.Send(0xF8);
+    ++taken;
+  }
+  EXPECT_EQ(taken, 26u) << "8 ms ahead of the cable at 320 us a byte";
+  ASSERT_TRUE(outbox.RoomAt());
+  EXPECT_EQ(*outbox.RoomAt(), start + std::chrono::microseconds(320 * 26 - 8000));
+  clock.Set(*outbox.RoomAt());
+  EXPECT_TRUE(outbox.HasRoom());
+  const Bytes dump = SysEx(8210);
+  for (uint8_t b : dump) {
+    if (auto at = outbox.RoomAt()) clock.Set(*at);
+    outbox.Send(b);
+  }
+  outbox.Finish();
+  EXPECT_GE(clock.Now() - start, std::chrono::microseconds(320 * (26 + 8209)) - 8ms)
+      << "the last byte is taken as the one before it leaves the cable";
+  EXPECT_EQ(out.messages.back(), dump);
+}
+
+// The stack takes nothing until the test lets it: what is queued stays queued, and past a
+// bound MIDI OUT has no room whatever the time.
 TEST(MidiOutbox, AWholeDumpQueuedLeavesRoomAMegabyteDoesNot) {
   struct Case {
     size_t queued;
@@ -119,11 +152,14 @@ TEST(MidiOutbox, AWholeDumpQueuedLeavesRoomAMegabyteDoesNot) {
   };
   for (const Case c : {Case{8210, true}, Case{1024 * 1024, false}}) {
     SCOPED_TRACE(c.queued);
+    testing::FakeClock clock;
     std::mutex gate;
     std::unique_lock hold(gate);
-    MidiOutbox outbox("alsa:x", "ALSA", 0,
-                      [&gate](std::span<const uint8_t>) { std::lock_guard wait(gate); });
+    MidiOutbox outbox(
+        "alsa:x", "ALSA", 0, [&gate](std::span<const uint8_t>) { std::lock_guard wait(gate); },
+        clock);
     SendAll(outbox, SysEx(c.queued));
+    clock.Advance(std::chrono::seconds(400));
     EXPECT_EQ(outbox.HasRoom(), c.room);
     hold.unlock();
   }
