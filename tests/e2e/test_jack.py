@@ -205,7 +205,19 @@ class JackConnection(Rx11TestCase):
 
         rx.keys("1")
         rx.expect("4 - JACK song")
+        start = time.monotonic()
         rx.keys("4")
+        # The dump takes its wire time through JACK as through a cable: its message and count are
+        # on the screen while it goes, and the menu comes back once its last byte is handed on.
+        rx.expect("Sending Pattern/Song Data Dump to RX11")
+        counts = set()
+        while not (rx.line(9) == "Select 1-4, Q to Quit :" and rx.line(11) == ""):
+            if rx.line(12).startswith("Sent "):
+                counts.add(rx.line(12))
+            self.assertLess(time.monotonic() - start, 10, rx.text())
+            rx.pump(0.05)
+        self.assertGreater(time.monotonic() - start, 2.5)
+        self.assertTrue(any(c != "Sent 8210 of 8210 bytes" for c in counts), counts)
         expected = [
             sysex_break(2),
             bytes([0xF0, 0x43, 0x12, 0x03, 0x02, 0x09, 0xF7]),
@@ -213,7 +225,7 @@ class JackConnection(Rx11TestCase):
             bytes([0xF0, 0x43, 0x22, 0x7E, 0xF7]),
             dump[:2] + bytes([0x02]) + dump[3:],
         ]
-        events = peer.wait_for_events(len(expected), timeout=30)
+        events = peer.wait_for_events(len(expected), timeout=1)  # there, as the menu is back
         self.assertEqual([summary(e) for e in events], [summary(e) for e in expected])
         self.assertEqual(events, expected)
         self.wait_for_dump_menu(rx)
