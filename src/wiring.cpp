@@ -102,6 +102,7 @@ int RunOnTerminal(MidiConnection& midi, const Clock& clock, const Invocation& in
   PosixFileSystem files;
   Pc pc{console, mpu, clock, midi.Name(), files};
   pc.bank_file.name = inv.bank_file;
+  pc.midi_in_use = midi.InUse();
   const SendWaitsLookAt look(midi, console);
   try {
     const int status = RunRx11(pc, inv.channel);

@@ -31,8 +31,9 @@ constexpr std::array<std::string_view, 9> kItems = {
 };
 
 void DrawMainMenu(Pc& pc, uint8_t channel) {
-  DrawMenuScreen(pc.console, "RX11 Main Menu:", NoticeLine(pc.midi_device, channel), kItems,
-                 "Select 1-9, Q to Quit : ");
+  DrawMenuScreen(pc.console, "RX11 Main Menu:",
+                 NoticeLine(pc.midi_in_use.empty() ? pc.midi_device : pc.midi_in_use, channel),
+                 kItems, "Select 1-9, Q to Quit : ");
 }
 
 void SelectSong(Pc& pc) {

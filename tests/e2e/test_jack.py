@@ -176,6 +176,8 @@ class JackConnection(Rx11TestCase):
         peer = self.jack_peer("rx11 peer", dump)
         rx = self.start("--midi", "jack:rx11 peer", "3")
         rx.expect("Select 1-9, Q to Quit : ")
+        self.assertEqual(rx.line(3), "MIDI: jack: to rx11 peer:in, from rx11 peer:out   "
+                                     "System exclusive channel: 3")
         rx.keys("2")
         rx.expect("Parameter Change Selection Menu:")
         rx.keys("1")

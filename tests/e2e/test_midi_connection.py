@@ -1,10 +1,11 @@
 """The MIDI connection through the whole program: the log, a device that hangs up, the
 simulated instrument answering a capture."""
 
+import glob
 import os
 import unittest
 
-from harness import PATTERN_SIZE, RECORD, Rx11TestCase
+from harness import PATTERN_SIZE, RECORD, Rx11TestCase, run_plain
 
 BREAK = "F0 43 10 03 7E 00 F7"
 
@@ -135,6 +136,19 @@ class DeviceFailure(Rx11TestCase):
         self.assertEqual(rx.wait_exit(), 74)
         self.assertEqual(rx.stderr(), "rx11: MIDI device %s failed: the device hung up\n" % peer.path)
         self.assertIn(b"\x1b[?1049l", bytes(rx.output))
+
+
+class ListMidi(Rx11TestCase):
+    @unittest.skipIf(glob.glob("/dev/snd/midiC*D*") + glob.glob("/dev/midi*"),
+                     "this machine has raw MIDI nodes")
+    def test_nothing_to_list_is_said_in_one_line(self):
+        # A JACK server of that name runs nowhere.
+        result = run_plain(["--list-midi"], env={"JACK_DEFAULT_SERVER": "rx11-e2e-none-%d"
+                                                 % os.getpid()})
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.decode().splitlines()
+        self.assertEqual(lines[-1], "no MIDI ports or devices found")
+        self.assertEqual(lines[-2], "jack: not available: no JACK server is running")
 
 
 if __name__ == "__main__":

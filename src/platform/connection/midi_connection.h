@@ -19,6 +19,9 @@ class MidiConnection {
 
   // The connection as the user named it (`sim`, a path, `jack:...`), for messages.
   virtual const std::string& Name() const = 0;
+  // The connection as the main menu shows it: for a MIDI stack the ports in use, which the
+  // name only picked; else the name.
+  virtual std::string InUse() const { return Name(); }
 
   // Copies up to `capacity` bytes that have arrived from MIDI IN into `buffer`; 0 when none.
   virtual size_t Receive(uint8_t* buffer, size_t capacity) = 0;

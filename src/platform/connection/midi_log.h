@@ -60,6 +60,7 @@ class LoggedConnection final : public MidiConnection {
   bool PollFdShowsRoom() const override { return inner_->PollFdShowsRoom(); }
   std::optional<Time> NextArrival() const override { return inner_->NextArrival(); }
   std::optional<Time> RoomAt() const override { return inner_->RoomAt(); }
+  std::string InUse() const override { return inner_->InUse(); }
   void WhileSendWaits(std::function<void()> look) override {
     inner_->WhileSendWaits(std::move(look));
   }

@@ -29,6 +29,9 @@ struct Pc {
   std::string midi_device;  // the MIDI connection as named, for messages about it
   FileSystem& files;        // the DOS-style files, the bank file among them
   BankFileRun bank_file{};
+  // The MIDI connection as the main menu shows it (the ports a MIDI stack uses); empty:
+  // midi_device.
+  std::string midi_in_use{};
 };
 
 }  // namespace rx11

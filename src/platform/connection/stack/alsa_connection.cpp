@@ -49,6 +49,7 @@ class AlsaConnection final : public MidiConnection {
   AlsaConnection(std::string name, const std::string& text);
 
   const std::string& Name() const override { return name_; }
+  std::string InUse() const override { return in_use_; }
   size_t Receive(uint8_t* buffer, size_t capacity) override;
   bool CanSend() override;
   void Send(uint8_t byte) override { outbox_.Send(byte); }
@@ -65,6 +66,7 @@ class AlsaConnection final : public MidiConnection {
   void CheckHealth();
 
   std::string name_;
+  std::string in_use_;
   MidiInbox inbox_;
   std::unique_ptr<RtMidiIn> in_;
   std::unique_ptr<RtMidiOut> out_;
@@ -91,7 +93,9 @@ AlsaConnection::AlsaConnection(std::string name, const std::string& text)
 }
 
 void AlsaConnection::OpenPorts(const std::string& text) {
-  const PortChoice choice = ChoosePorts(Ports(*in_, *out_), text, name_);
+  const StackPorts ports = Ports(*in_, *out_);
+  const PortChoice choice = ChoosePorts(ports, text, name_);
+  in_use_ = PortsInUse("alsa", ports.to[choice.to], ports.from[choice.from]);
   in_->ignoreTypes(false, false, false);
   in_->setCallback(&AlsaConnection::Arrived, this);
   in_->openPort(choice.from, "in");

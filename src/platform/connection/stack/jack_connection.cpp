@@ -16,6 +16,7 @@ class JackConnection final : public MidiConnection {
   JackConnection(std::string name, const std::string& text);
 
   const std::string& Name() const override { return name_; }
+  std::string InUse() const override { return PortsInUse("jack", ports_[0], ports_[1]); }
   size_t Receive(uint8_t* buffer, size_t capacity) override;
   bool CanSend() override;
   void Send(uint8_t byte) override { outbox_.Send(byte); }

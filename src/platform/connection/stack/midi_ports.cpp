@@ -1,7 +1,5 @@
 #include "platform/connection/stack/midi_ports.h"
 
-#include <glob.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -87,17 +85,8 @@ std::vector<std::string> PortLines(const std::string& stack, const StackPorts& p
   return lines;
 }
 
-std::vector<std::string> RawMidiNodes() {
-  std::vector<std::string> nodes;
-  for (const char* pattern : {"/dev/snd/midiC*D*", "/dev/midi*"}) {
-    glob_t found{};
-    if (glob(pattern, 0, nullptr, &found) == 0) {
-      for (size_t i = 0; i < found.gl_pathc; ++i) nodes.emplace_back(found.gl_pathv[i]);
-    }
-    globfree(&found);
-  }
-  std::sort(nodes.begin(), nodes.end());
-  return nodes;
+std::string PortsInUse(const std::string& stack, const std::string& to, const std::string& from) {
+  return stack + ": to " + to + ", from " + from;
 }
 
 }  // namespace rx11

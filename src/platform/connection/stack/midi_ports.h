@@ -34,8 +34,7 @@ PortChoice ChoosePorts(const StackPorts& ports, const std::string& text, const s
 // then `STACK:NAME (out)` for each it can send to; `STACK: no ports` when there are none.
 std::vector<std::string> PortLines(const std::string& stack, const StackPorts& ports);
 
-// The raw MIDI nodes present (/dev/snd/midiC*D*, /dev/midi*), sorted; each is a path --midi
-// takes.
-std::vector<std::string> RawMidiNodes();
+// "jack: to drums:in, from drums:out": the two ports a connection uses, for the main menu.
+std::string PortsInUse(const std::string& stack, const std::string& to, const std::string& from);
 
 }  // namespace rx11

@@ -1,8 +1,10 @@
 #include "platform/connection/stack/stack_connection.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
+#include "platform/connection/midi_nodes.h"
 #include "platform/connection/stack/alsa_connection.h"
 #include "platform/connection/stack/jack_connection.h"
 #include "platform/connection/stack/midi_ports.h"
@@ -30,10 +32,18 @@ std::unique_ptr<MidiConnection> OpenStackConnection(const std::string& device,
   return OpenJackConnection(device, where.text);
 }
 
+// A line for a port ends in its direction; the other lines of a stack say why it has none.
+bool IsPort(const std::string& line) {
+  return line.ends_with(" (in)") || line.ends_with(" (out)");
+}
+
 std::vector<std::string> ListMidiPorts() {
   std::vector<std::string> lines = ListAlsaPorts();
   for (const std::string& line : ListJackPorts()) lines.push_back(line);
-  for (const std::string& node : RawMidiNodes()) lines.push_back(node);
+  const bool ports = std::any_of(lines.begin(), lines.end(), IsPort);
+  const std::vector<MidiNode> nodes = RawMidiNodes();
+  for (const MidiNode& node : nodes) lines.push_back(Listed(node));
+  if (!ports && nodes.empty()) lines.push_back("no MIDI ports or devices found");
   return lines;
 }
 

@@ -27,8 +27,9 @@ std::unique_ptr<MidiConnection> OpenStackConnection(const std::string& device,
                                                     const StackDevice& where);
 
 // Every port the program can use, one line each as --midi takes it: `jack:NAME (in)` for a port
-// it can listen to, `(out)` for one it can send to, then each raw MIDI node's path. A stack
-// that is not there gets one line saying so. Touches no MIDI device.
+// it can listen to, `(out)` for one it can send to, then each raw MIDI node's path with the name
+// of its interface. A stack that is not there gets one line saying so, and a system with no
+// port and no node at all the line `no MIDI ports or devices found`. Touches no MIDI device.
 std::vector<std::string> ListMidiPorts();
 
 }  // namespace rx11
