@@ -333,9 +333,9 @@ def timed_save(program, bank, occupied):
     at_pattern_bank_list(program)
     program.keys(str(bank))
     if occupied:
-        program.wait_text("(Y/N) ?")
+        wait_text(program, "(Y/N) ?")
         program.keys("y")
-    program.wait_text(DESCRIPTION_PROMPT.rstrip())
+    wait_text(program, DESCRIPTION_PROMPT.rstrip())
     program.settle(0.05)
     program.keys("bench\r")
     entered = time.perf_counter()
