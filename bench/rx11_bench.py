@@ -618,9 +618,26 @@ def bench_restore(binary, starter, runs, results):
     results["restore_rss_mib"] = rss
 
 
+def exports(s, folder, runs, replace, expected):
+    """export pattern 5, `runs` times: each into a new file in `folder`, or with --force over
+    the one file there."""
+    if replace:
+        into = os.path.join(folder, "again.syx")
+        done = s.command("export", "pattern", "5", into, "--force", runs=runs).finish()
+    else:
+        done = []
+        for i in range(runs):
+            into = os.path.join(folder, "new%d.syx" % i)
+            done += s.command("export", "pattern", "5", into).finish()
+    with open(into, "rb") as f:
+        if f.read() != expected:
+            raise BenchError("export: %s is not the bank's dump" % into)
+    return done
+
+
 def bench_list(binary, starter, runs, results):
-    """list and export on a full bank file, `runs` times each, exec to exit; and the starter's
-    own share of a peak, with /bin/true."""
+    """list and export on a full bank file, `runs` times each, exec to exit; and what the
+    starter itself adds to a time and a peak, with /bin/true."""
     with Scratch(binary, starter) as s:
         records = full_bank_file(s.dir)
         command = s.command("list", runs=runs)
@@ -630,21 +647,19 @@ def bench_list(binary, starter, runs, results):
             raise BenchError("list: unexpected output: %r" % lines[:BANKS])
         results["list_ms"] = [run.elapsed * 1000 for run in listed]
         results["list_rss_mib"] = [run.rss_mib for run in listed]
-        exported = s.command("export", "pattern", "5", "out.syx", "--force", runs=runs).finish()
-        with open(s.path("out.syx"), "rb") as f:
-            if f.read() != records[5 * RECORD_SIZE:5 * RECORD_SIZE + PATTERN_SIZE]:
-                raise BenchError("export: out.syx is not bank 5's dump")
-        results["export_ms"] = [run.elapsed * 1000 for run in exported]
-        results["export_rss_mib"] = [run.rss_mib for run in exported]
+        bank_5 = records[5 * RECORD_SIZE:5 * RECORD_SIZE + PATTERN_SIZE]
+        fresh = exports(s, s.dir, runs, False, bank_5)
+        results["export_ms"] = [run.elapsed * 1000 for run in fresh]
+        replaced = exports(s, s.dir, runs, True, bank_5)
+        results["export_force_ms"] = [run.elapsed * 1000 for run in replaced]
+        results["export_rss_mib"] = [run.rss_mib for run in fresh + replaced]
         if os.path.isdir("/dev/shm"):
             memory = tempfile.mkdtemp(prefix="rx11-bench-", dir="/dev/shm")
             try:
-                into = os.path.join(memory, "out.syx")
-                exported = s.command("export", "pattern", "5", into, "--force",
-                                     runs=runs).finish()
+                in_memory = exports(s, memory, runs, False, bank_5)
             finally:
                 shutil.rmtree(memory, True)
-            results["export_tmpfs_ms"] = [run.elapsed * 1000 for run in exported]
+            results["export_tmpfs_ms"] = [run.elapsed * 1000 for run in in_memory]
         floor = s.command(runs=runs, program="/bin/true").finish()
         results["starter_rss_mib"] = [run.rss_mib for run in floor]
         results["starter_ms"] = [run.elapsed * 1000 for run in floor]
@@ -800,9 +815,10 @@ ROWS_OF_TABLE = [
      "", None, None),
     ("list_ms", "9a list of a full bank file, exec to exit, ms", "%.2f",
      "< 10", lambda v: v < 10, None),
-    ("export_ms", "9b export of a pattern/song dump, exec to exit, ms", "%.2f",
+    ("export_ms", "9b export of a pattern/song dump into a new file, exec to exit, ms", "%.2f",
      "< 10", lambda v: v < 10, None),
-    ("export_tmpfs_ms", "   export into tmpfs (flushes cost nothing), ms", "%.2f",
+    ("export_force_ms", "   export --force over an existing file, ms", "%.2f", "", None, None),
+    ("export_tmpfs_ms", "   export into a new file on tmpfs (flushes cost nothing), ms", "%.2f",
      "", None, None),
     ("starter_ms", "   reference: /bin/true through the same starter, ms", "%.2f",
      "", None, None),
@@ -908,7 +924,7 @@ def main():
                      "restore_sim_ms", "restore_verify_peer_ratio", "restore_verify_sim_ratio",
                      "restore_rss_mib"],
          lambda: bench_restore(args.rx11, args.exec_stats, args.runs, results)),
-        ("list", ["list_ms", "export_ms", "export_tmpfs_ms", "starter_ms", "list_rss_mib",
+        ("list", ["list_ms", "export_ms", "export_force_ms", "export_tmpfs_ms", "starter_ms", "list_rss_mib",
                   "export_rss_mib", "starter_rss_mib"],
          lambda: bench_list(args.rx11, args.exec_stats, 20 * args.runs, results)),
     ]
