@@ -3,9 +3,11 @@ pseudo-terminal device, runs the in-process interface measurements, and prints o
 
 A MIDI cable carries 31,250 baud, ten bits a byte: 320 us a byte, so the 8210 bytes of a
 pattern/song dump need 2.627 s on the wire. The peer paces its replies, and its reading, at
-that rate.
+that rate. The commands (backup, restore, list, export) run without a terminal, started by
+rx11_exec_stats, which reports their times and peak memory.
 
-    /usr/bin/python3 bench/rx11_bench.py --rx11 build-bench/rx11 --mpu-bench build-bench/rx11_mpu_bench
+    /usr/bin/python3 bench/rx11_bench.py --rx11 build-bench/rx11 \
+        --mpu-bench build-bench/rx11_mpu_bench --exec-stats build-bench/rx11_exec_stats
 """
 
 import argparse
@@ -14,6 +16,7 @@ import json
 import os
 import select
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -27,8 +30,10 @@ from pty_driver import MidiPeer  # noqa: E402
 WIRE_BYTE_S = 10 / 31250
 PATTERN_SIZE = 8210
 WIRE_TIME_S = PATTERN_SIZE * WIRE_BYTE_S
+PARAM_SIZE = 196
 RECORD_SIZE, BANKS = 8458, 10
-PATTERN_DESC_AT = 8210
+PATTERN_DESC_AT, PARAM_DUMP_AT, PARAM_DESC_AT = 8210, 8236, 8432
+DESCRIPTION_SIZE = 25
 
 PATTERN_REQUEST = bytes([0xF0, 0x43, 0x20, 0x7E, 0xF7])
 TIMING_CLOCK = 0xF8
@@ -45,11 +50,23 @@ class BenchError(Exception):
     pass
 
 
-def pattern_dump():
-    """F0 43 00 7E 40 0A, 8202 data bytes of 0-7F (never FE), a checksum, F7."""
-    data = bytes((i * 37) & 0x7F for i in range(PATTERN_SIZE - 8))
+def whole_dump(size, form, salt):
+    """F0 43 00 FORM, the data count, data bytes of 0-7F (never FE), a checksum, F7."""
+    count = size - 8
+    data = bytes((i * 37 + salt) & 0x7F for i in range(count))
     checksum = (0x80 - (sum(data) & 0x7F)) & 0x7F
-    return bytes([0xF0, 0x43, 0x00, 0x7E, 0x40, 0x0A]) + data + bytes([checksum, 0xF7])
+    return bytes([0xF0, 0x43, 0x00, form, count >> 7, count & 0x7F]) + data + bytes(
+        [checksum, 0xF7])
+
+
+def pattern_dump(salt=0):
+    """F0 43 00 7E 40 0A, 8202 data bytes, a checksum, F7."""
+    return whole_dump(PATTERN_SIZE, 0x7E, salt)
+
+
+def param_dump(salt=0):
+    """F0 43 00 0B 01 3C, 188 data bytes, a checksum, F7."""
+    return whole_dump(PARAM_SIZE, 0x0B, salt)
 
 
 def write_bank_file(directory, pattern=None):
@@ -106,8 +123,9 @@ def wait_exit(program, limit=HANG_LIMIT_S):
 class Scratch:
     """A scratch directory with the programs and peers started in it, all cleaned up."""
 
-    def __init__(self, binary):
+    def __init__(self, binary, starter=None):
         self.binary = binary
+        self.starter = starter
         self.dir = tempfile.mkdtemp(prefix="rx11-bench-")
         self.things = []
 
@@ -121,6 +139,15 @@ class Scratch:
                                      pty_driver.environment(env))
         self.things.append(program)
         return program
+
+    def command(self, *args, runs=1, program=None):
+        """`program` (rx11 unless given) with `args`, `runs` times, without a terminal."""
+        command = Command(self.starter, program or self.binary, list(args), self.dir, runs)
+        self.things.append(command)
+        return command
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
 
     def __enter__(self):
         return self
@@ -306,9 +333,9 @@ def timed_save(program, bank, occupied):
     at_pattern_bank_list(program)
     program.keys(str(bank))
     if occupied:
-        program.wait_text("(Y/N) ?")
+        wait_text(program, "(Y/N) ?")
         program.keys("y")
-    program.wait_text(DESCRIPTION_PROMPT.rstrip())
+    wait_text(program, DESCRIPTION_PROMPT.rstrip())
     program.settle(0.05)
     program.keys("bench\r")
     entered = time.perf_counter()
@@ -331,6 +358,311 @@ def bench_save(binary, runs, results):
             later.append(timed_save(program, 0, True))
     results["save_first_ms"] = first
     results["save_ms"] = later
+
+
+# 8-10. Commands without a terminal -----------------------------------------------------------
+
+VERIFY_WIRE_TIME_S = (2 * PATTERN_SIZE + len(PATTERN_REQUEST)) * WIRE_BYTE_S
+
+
+class Run:
+    """One run of a command as the starter reports it: times in CLOCK_MONOTONIC seconds (those
+    of time.monotonic()), the exit status, peak resident memory in MiB, processor seconds.
+    `spawned` is when the starter called posix_spawn: on a busy machine its return may come
+    after the child has done most of its work, so that exec to exit is taken from the call,
+    which adds the starter's clone and the exec (0.1-0.3 ms)."""
+
+    def __init__(self, line):
+        started, _, exited, status, rss_kib, cpu = line.split()
+        self.spawned, self.exited = int(started) / 1e9, int(exited) / 1e9
+        self.status, self.rss_mib, self.cpu = int(status), int(rss_kib) / 1024, float(cpu)
+
+    @property
+    def elapsed(self):
+        return self.exited - self.spawned
+
+
+class Command:
+    """A program run as a script runs it, `runs` times one after another through the starter
+    (rx11_exec_stats): standard input /dev/null, standard output and error in files."""
+
+    def __init__(self, starter, program, args, cwd, runs):
+        if not starter:
+            raise BenchError("no starter: give --exec-stats")
+        self.report_path = os.path.join(cwd, ".report")
+        self.out_path = os.path.join(cwd, ".command-out")
+        self.err_path = os.path.join(cwd, ".command-err")
+        with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
+            self.process = subprocess.Popen(
+                [starter, str(runs), self.report_path, program, *args], cwd=cwd,
+                env=pty_driver.environment(), stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                start_new_session=True)
+        self.exit_fd = os.pidfd_open(self.process.pid)  # readable once the starter has ended
+
+    def stdout(self):
+        with open(self.out_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def stderr(self):
+        with open(self.err_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def finish(self, limit=HANG_LIMIT_S):
+        """Waits for the starter; returns its runs, each of which must have ended with 0."""
+        try:
+            self.process.wait(limit)
+        except subprocess.TimeoutExpired:
+            self.close()
+            raise BenchError("the command did not end: %s" % self.stderr().strip())
+        if self.process.returncode != 0:
+            raise BenchError("the starter ended with %d: %s" % (self.process.returncode,
+                                                               self.stderr().strip()))
+        with open(self.report_path) as f:
+            runs = [Run(line) for line in f if line.strip()]
+        for run in runs:
+            if run.status != 0:
+                raise BenchError("exit status %d: %s" % (run.status, self.stderr().strip()))
+        return runs
+
+    def close(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait()
+        if self.exit_fd >= 0:
+            os.close(self.exit_fd)
+            self.exit_fd = -1
+
+
+def full_bank_file(directory):
+    """RX11.DAT of ten banks, each with a whole dump of both kinds and descriptions of 25
+    characters, glyphs of code page 437 beyond ASCII among them (E1 is shown as the 3-byte
+    UTF-8 of an sharp s, 81 of u umlaut)."""
+    records = bytearray()
+    for bank in range(BANKS):
+        record = bytearray(RECORD_SIZE)
+        record[0:PATTERN_SIZE] = pattern_dump(salt=bank)
+        record[PARAM_DUMP_AT:PARAM_DUMP_AT + PARAM_SIZE] = param_dump(salt=bank)
+        for at, text in ((PATTERN_DESC_AT, b"Stra\xe1enfest %d Gr\x81n Song" % bank),
+                         (PARAM_DESC_AT, b"Kit %d B\x81hne Live Set 01" % bank)):
+            text = text[:DESCRIPTION_SIZE].ljust(DESCRIPTION_SIZE, b".")
+            record[at] = len(text)
+            record[at + 1:at + 1 + DESCRIPTION_SIZE] = text
+        records += record
+    with open(os.path.join(directory, "RX11.DAT"), "wb") as f:
+        f.write(records)
+    return bytes(records)
+
+
+def stored_pattern(directory, bank):
+    with open(os.path.join(directory, "RX11.DAT"), "rb") as f:
+        f.seek(bank * RECORD_SIZE)
+        return f.read(PATTERN_SIZE)
+
+
+def await_request(command, peer, request):
+    """Reads MIDI OUT until `request` has come; returns when the read that completed it
+    returned."""
+    deadline = time.monotonic() + HANG_LIMIT_S
+    while request not in peer.received:
+        if time.monotonic() > deadline:
+            raise BenchError("no dump request came: %s" % peer.received.hex(" "))
+        ready = select.select([peer.master, command.exit_fd], [], [], 0.5)[0]
+        if peer.master in ready:
+            peer.read_available()
+            continue
+        if command.exit_fd in ready:
+            raise BenchError("the command ended before its request: " + command.stderr().strip())
+    return time.monotonic()
+
+
+def write_paced(command, peer, reply):
+    """Writes `reply` to MIDI IN at 3125 bytes a second (byte k at k x 320 us after the first);
+    returns the times of the first and the last write."""
+    sent, first, last = 0, None, None
+    while True:
+        now = time.monotonic()
+        due = 1 if first is None else min(len(reply), 1 + int((now - first) / WIRE_BYTE_S))
+        if due > sent:
+            os.write(peer.master, reply[sent:due])
+            last = time.monotonic()
+            if first is None:
+                first = now
+            sent = due
+        if sent == len(reply):
+            return first, last
+        wait = max(0.0, first + sent * WIRE_BYTE_S - time.monotonic())
+        ready = select.select([peer.master, command.exit_fd], [], [], wait)[0]
+        if peer.master in ready:
+            peer.read_available()
+        if command.exit_fd in ready:
+            raise BenchError("the command ended after %d of %d reply bytes: %s"
+                             % (sent, len(reply), command.stderr().strip()))
+
+
+def read_paced(command, peer, count):
+    """Reads `count` bytes from MIDI OUT as a wire takes them: after the first byte, never more
+    than 1 + t / 320 us in all. Returns them with the times of the first and the last read.
+    The command may end before: what it wrote waits in the device's buffer."""
+    got = bytearray()
+    first = last = None
+    running = True
+    deadline = time.monotonic() + WIRE_TIME_S * count / PATTERN_SIZE + HANG_LIMIT_S
+    while len(got) < count:
+        now = time.monotonic()
+        if now > deadline:
+            raise BenchError("%d of %d bytes came" % (len(got), count))
+        allowed = 1 if first is None else min(count, 1 + int((now - first) / WIRE_BYTE_S))
+        watch = [command.exit_fd] if running else []
+        if allowed > len(got):
+            watch.append(peer.master)
+            wait = 0.5
+        else:
+            wait = max(0.0, first + len(got) * WIRE_BYTE_S - now)
+        ready = select.select(watch, [], [], wait)[0]
+        if command.exit_fd in ready:
+            running = False
+        if peer.master in ready:
+            data = os.read(peer.master, allowed - len(got))
+            last = time.monotonic()
+            if first is None:
+                first = last
+            got += data
+        elif not running and not ready and allowed > len(got):
+            raise BenchError("the command ended; %d of %d bytes came: %s"
+                             % (len(got), count, command.stderr().strip()))
+    return bytes(got), first, last
+
+
+def bench_backup(binary, starter, runs, results):
+    """backup pattern: from a peer on a pseudo-terminal device that answers the request at the
+    wire rate, then from the simulated RX11, which paces its reply the same way."""
+    with Scratch(binary, starter) as s:
+        write_bank_file(s.dir)
+        peer = s.peer()
+        ratios, asked_ms, after_ms, cpu, rss = [], [], [], [], []
+        for i in range(runs):
+            reply = pattern_dump(salt=i)
+            peer.clear()
+            command = s.command("backup", "pattern", "3", "--force", "--midi", peer.path)
+            asked = await_request(command, peer, PATTERN_REQUEST)
+            _, last = write_paced(command, peer, reply)
+            run, = command.finish()
+            if stored_pattern(s.dir, 3) != reply:
+                raise BenchError("backup: bank 3 does not hold the reply")
+            ratios.append(run.elapsed / WIRE_TIME_S)
+            asked_ms.append((asked - run.spawned) * 1000)
+            after_ms.append((run.exited - last) * 1000)
+            cpu.append(run.cpu / run.elapsed)
+            rss.append(run.rss_mib)
+        sim = []
+        for _ in range(runs):
+            run, = s.command("backup", "pattern", "4", "--force", "--midi", "sim").finish()
+            if stored_pattern(s.dir, 4)[:4] != bytes([0xF0, 0x43, 0x00, 0x7E]):
+                raise BenchError("backup: bank 4 does not hold the simulated RX11's dump")
+            sim.append(run.elapsed / WIRE_TIME_S)
+            rss.append(run.rss_mib)
+    results["backup_peer_ratio"] = ratios
+    results["backup_peer_request_ms"] = asked_ms
+    results["backup_peer_after_last_ms"] = after_ms
+    results["backup_cpu_share"] = cpu
+    results["backup_sim_ratio"] = sim
+    results["backup_rss_mib"] = rss
+
+
+def bench_restore(binary, starter, runs, results):
+    """restore pattern, with and without --verify: to a peer on a pseudo-terminal device that
+    reads at the wire rate (and answers the verify's request at it), then to the simulated
+    RX11, which takes every byte at once and answers at the wire rate."""
+    with Scratch(binary, starter) as s:
+        dump = pattern_dump()
+        write_bank_file(s.dir, dump)
+        peer = s.peer()
+        ratios, first_ms, exit_ms, verify, rss = [], [], [], [], []
+        for _ in range(runs):
+            peer.clear()
+            command = s.command("restore", "pattern", "0", "--midi", peer.path)
+            got, first, last = read_paced(command, peer, len(dump))
+            run, = command.finish()
+            if got != dump:
+                raise BenchError("restore: the bytes at the peer differ from the stored dump")
+            ratios.append((last - run.spawned) / WIRE_TIME_S)
+            first_ms.append((first - run.spawned) * 1000)
+            exit_ms.append(run.elapsed * 1000)
+            rss.append(run.rss_mib)
+        for _ in range(runs):
+            peer.clear()
+            command = s.command("restore", "--verify", "pattern", "0", "--midi", peer.path)
+            got, _, _ = read_paced(command, peer, len(dump) + len(PATTERN_REQUEST))
+            if got != dump + PATTERN_REQUEST:
+                raise BenchError("restore --verify: the peer got other bytes than the dump and "
+                                 "its request")
+            write_paced(command, peer, dump)
+            run, = command.finish()
+            verify.append(run.elapsed / VERIFY_WIRE_TIME_S)
+            rss.append(run.rss_mib)
+        sim_ms, sim_verify = [], []
+        for _ in range(runs):
+            run, = s.command("restore", "pattern", "0", "--midi", "sim").finish()
+            sim_ms.append(run.elapsed * 1000)
+            rss.append(run.rss_mib)
+        for _ in range(runs):
+            run, = s.command("restore", "--verify", "pattern", "0", "--midi", "sim").finish()
+            sim_verify.append(run.elapsed / WIRE_TIME_S)
+            rss.append(run.rss_mib)
+    results["restore_peer_ratio"] = ratios
+    results["restore_peer_first_ms"] = first_ms
+    results["restore_peer_exit_ms"] = exit_ms
+    results["restore_verify_peer_ratio"] = verify
+    results["restore_sim_ms"] = sim_ms
+    results["restore_verify_sim_ratio"] = sim_verify
+    results["restore_rss_mib"] = rss
+
+
+def exports(s, folder, runs, replace, expected):
+    """export pattern 5, `runs` times: each into a new file in `folder`, or with --force over
+    the one file there."""
+    if replace:
+        into = os.path.join(folder, "again.syx")
+        done = s.command("export", "pattern", "5", into, "--force", runs=runs).finish()
+    else:
+        done = []
+        for i in range(runs):
+            into = os.path.join(folder, "new%d.syx" % i)
+            done += s.command("export", "pattern", "5", into).finish()
+    with open(into, "rb") as f:
+        if f.read() != expected:
+            raise BenchError("export: %s is not the bank's dump" % into)
+    return done
+
+
+def bench_list(binary, starter, runs, results):
+    """list and export on a full bank file, `runs` times each, exec to exit; and what the
+    starter itself adds to a time and a peak, with /bin/true."""
+    with Scratch(binary, starter) as s:
+        records = full_bank_file(s.dir)
+        command = s.command("list", runs=runs)
+        listed = command.finish()
+        lines = command.stdout().splitlines()
+        if len(lines) != BANKS * runs or not lines[9].startswith("9  Stra\u00dfenfest 9 Gr\u00fcn"):
+            raise BenchError("list: unexpected output: %r" % lines[:BANKS])
+        results["list_ms"] = [run.elapsed * 1000 for run in listed]
+        results["list_rss_mib"] = [run.rss_mib for run in listed]
+        bank_5 = records[5 * RECORD_SIZE:5 * RECORD_SIZE + PATTERN_SIZE]
+        fresh = exports(s, s.dir, runs, False, bank_5)
+        results["export_ms"] = [run.elapsed * 1000 for run in fresh]
+        replaced = exports(s, s.dir, runs, True, bank_5)
+        results["export_force_ms"] = [run.elapsed * 1000 for run in replaced]
+        results["export_rss_mib"] = [run.rss_mib for run in fresh + replaced]
+        if os.path.isdir("/dev/shm"):
+            memory = tempfile.mkdtemp(prefix="rx11-bench-", dir="/dev/shm")
+            try:
+                in_memory = exports(s, memory, runs, False, bank_5)
+            finally:
+                shutil.rmtree(memory, True)
+            results["export_tmpfs_ms"] = [run.elapsed * 1000 for run in in_memory]
+        floor = s.command(runs=runs, program="/bin/true").finish()
+        results["starter_rss_mib"] = [run.rss_mib for run in floor]
+        results["starter_ms"] = [run.elapsed * 1000 for run in floor]
 
 
 # 4. Waiting ----------------------------------------------------------------------------------
@@ -424,7 +756,8 @@ def bench_in_process(mpu_bench, results):
 
 # The table -----------------------------------------------------------------------------------
 
-# key, label, unit format, goal text, goal test, reference key
+# key, label, unit format, goal text, goal test, reference key[, the figure the goal tests:
+# the median unless given]
 ROWS_OF_TABLE = [
     ("capture_wire_ratio", "1  capture at wire rate (wire time / elapsed)", "%.4f",
      ">= 0.995", lambda v: v >= 0.995, None),
@@ -459,19 +792,60 @@ ROWS_OF_TABLE = [
      "< 50", lambda v: v < 50, None),
     ("save_first_ms", "7b first save of a run (with RX11.DAT.bak), ms", "%.1f",
      "< 50", lambda v: v < 50, None),
+    ("backup_peer_ratio", "8a backup from a paced peer (exec to exit / wire time)", "%.4f",
+     "<= 1.01", lambda v: v <= 1.01, None),
+    ("backup_peer_request_ms", "   backup: exec to the request at the peer, ms", "%.1f",
+     "", None, None),
+    ("backup_peer_after_last_ms", "   backup: exit, ms after the last reply byte", "%.1f",
+     "", None, None),
+    ("backup_cpu_share", "   backup: CPU s / s, exec to exit", "%.4f", "", None, None),
+    ("backup_sim_ratio", "8b backup from sim (exec to exit / wire time)", "%.4f",
+     "<= 1.01", lambda v: v <= 1.01, None),
+    ("restore_peer_ratio", "8c restore to a paced peer (exec to last byte / wire time)",
+     "%.4f", "<= 1.01", lambda v: v <= 1.01, None),
+    ("restore_peer_first_ms", "   restore: exec to the first byte at the peer, ms", "%.1f",
+     "", None, None),
+    ("restore_peer_exit_ms", "   restore: exec to exit, ms (dump handed to the pty)", "%.1f",
+     "", None, None),
+    ("restore_sim_ms", "8d restore to sim: exec to exit, ms (takes bytes at once)", "%.1f",
+     "", None, None),
+    ("restore_verify_peer_ratio", "8e restore --verify, paced peer (exec to exit / 5.256 s)",
+     "%.4f", "", None, None),
+    ("restore_verify_sim_ratio", "8f restore --verify, sim (exec to exit / wire time)", "%.4f",
+     "", None, None),
+    ("list_ms", "9a list of a full bank file, exec to exit, ms", "%.2f",
+     "< 10", lambda v: v < 10, None),
+    ("export_ms", "9b export of a pattern/song dump into a new file, exec to exit, ms", "%.2f",
+     "< 10", lambda v: v < 10, None),
+    ("export_force_ms", "   export --force over an existing file, ms", "%.2f", "", None, None),
+    ("export_tmpfs_ms", "   export into a new file on tmpfs (flushes cost nothing), ms", "%.2f",
+     "", None, None),
+    ("starter_ms", "   reference: /bin/true through the same starter, ms", "%.2f",
+     "", None, None),
+    ("list_rss_mib", "10a peak resident memory: list, MiB", "%.2f",
+     "< 8 (max)", lambda v: v < 8, None, max),
+    ("export_rss_mib", "10b peak resident memory: export, MiB", "%.2f",
+     "< 8 (max)", lambda v: v < 8, None, max),
+    ("backup_rss_mib", "10c peak resident memory: backup, MiB", "%.2f",
+     "< 8 (max)", lambda v: v < 8, None, max),
+    ("restore_rss_mib", "10d peak resident memory: restore, MiB", "%.2f",
+     "< 8 (max)", lambda v: v < 8, None, max),
+    ("starter_rss_mib", "   reference: /bin/true through the same starter, MiB", "%.2f",
+     "", None, None),
 ]
 
 
 def table(results, errors, markdown):
     head = ("benchmark", "median", "min", "max", "runs", "goal", "met")
     lines = []
-    for key, label, fmt, goal, test, reference in ROWS_OF_TABLE:
+    for key, label, fmt, goal, test, reference, *judged_by in ROWS_OF_TABLE:
         values = results.get(key)
         if not values:
             lines.append((label, "n/a", "", "", "", goal, errors.get(key, "not run")))
             continue
         median = statistics.median(values)
-        met = "" if test is None else ("yes" if test(median) else "NO")
+        judged = (judged_by[0] if judged_by else statistics.median)(values)
+        met = "" if test is None else ("yes" if test(judged) else "NO")
         if reference and results.get(reference):
             met += "  (ratio to busy poll %.1e)" % (median / statistics.median(results[reference]))
         lines.append((label, fmt % median, fmt % min(values), fmt % max(values),
@@ -507,19 +881,29 @@ def machine():
     return text + ", Linux " + os.uname().release
 
 
+def load_average():
+    """The mean of runnable tasks over the last minute."""
+    return "%.1f" % os.getloadavg()[0]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rx11", required=True)
     parser.add_argument("--mpu-bench", required=True)
+    parser.add_argument("--exec-stats", help="the starter of the commands (rx11_exec_stats)")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--json", help="also write the raw figures here")
     parser.add_argument("--markdown", action="store_true", help="print a Markdown table")
-    parser.add_argument("--only", help="comma-separated: inprocess,start,menu,capture,send,save")
+    parser.add_argument("--only", help="comma-separated: inprocess,start,menu,capture,send,save,"
+                        "backup,restore,list")
     args = parser.parse_args()
     chosen = set(args.only.split(",")) if args.only else None
     args.rx11, args.mpu_bench = os.path.abspath(args.rx11), os.path.abspath(args.mpu_bench)
+    if args.exec_stats:
+        args.exec_stats = os.path.abspath(args.exec_stats)
 
     results, errors = {}, {}
+    load_at_start = load_average()
     steps = [
         ("inprocess", ["capture_ns_per_byte", "send_ns_per_byte", "busy_menu_cpu_share",
                        "busy_reply_cpu_share"],
@@ -533,6 +917,16 @@ def main():
          lambda: bench_capture(args.rx11, args.runs, results)),
         ("send", ["send_wire_ratio", "send_handover_ms", "send_cpu_share"], lambda: bench_send(args.rx11, args.runs, results)),
         ("save", ["save_ms", "save_first_ms"], lambda: bench_save(args.rx11, args.runs, results)),
+        ("backup", ["backup_peer_ratio", "backup_peer_request_ms", "backup_peer_after_last_ms",
+                    "backup_cpu_share", "backup_sim_ratio", "backup_rss_mib"],
+         lambda: bench_backup(args.rx11, args.exec_stats, args.runs, results)),
+        ("restore", ["restore_peer_ratio", "restore_peer_first_ms", "restore_peer_exit_ms",
+                     "restore_sim_ms", "restore_verify_peer_ratio", "restore_verify_sim_ratio",
+                     "restore_rss_mib"],
+         lambda: bench_restore(args.rx11, args.exec_stats, args.runs, results)),
+        ("list", ["list_ms", "export_ms", "export_force_ms", "export_tmpfs_ms", "starter_ms", "list_rss_mib",
+                  "export_rss_mib", "starter_rss_mib"],
+         lambda: bench_list(args.rx11, args.exec_stats, 20 * args.runs, results)),
     ]
     for name, keys, step in steps:
         if chosen and name not in chosen:
@@ -545,8 +939,9 @@ def main():
             for key in keys:
                 errors.setdefault(key, "failed: " + str(e).splitlines()[0][:60])
 
-    print("rx11 benchmarks, %s UTC, %s" % (
-        datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M"), machine()))
+    print("rx11 benchmarks, %s UTC, %s; load average %s at the start, %s at the end" % (
+        datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d %H:%M"), machine(),
+        load_at_start, load_average()))
     print(table(results, errors, args.markdown))
     if args.json:
         with open(args.json, "w") as f:
