@@ -3,10 +3,11 @@
 //
 // The input: a set-up byte (the bank file: empty banks, banks of noise with odd descriptions,
 // more than ten records, a short file, none, a directory, one locked by another instance; the
-// main menu or the dump menu; a fast or a timed instrument), a byte for the channel and the
-// noise, then events: keys, Ctrl-C, extended keys, bytes the instrument side slips into MIDI IN
-// (real-time bytes in a dump, noise), pauses. Keys are handed over when the program reads one;
-// the other events when it waits.
+// main menu or the dump menu; a fast or a timed instrument; whether the instrument falls silent
+// during pauses), a byte for the channel and the noise, then events: keys, Ctrl-C, extended
+// keys, bytes the instrument side slips into MIDI IN (real-time bytes in a dump, noise),
+// pauses. Keys are handed over when the program reads one, or when it has waited a while; the
+// other events when it waits.
 //
 // However a run ends, it must end as the program may: Q, Ctrl-C (255), the interface not
 // responding (69), or the run-time error the bank file's state calls for (none for a good one).
@@ -140,7 +141,7 @@ class Midi final : public rx11::MidiConnection {
         if (++next_ == e.bytes.size()) slipped_.pop_front(), next_ = 0;
         continue;
       }
-      if (inner_->Receive(buffer + n, 1) == 1) {
+      if (!held && inner_->Receive(buffer + n, 1) == 1) {
         ++n, ++delivered_;
         continue;
       }
@@ -151,7 +152,12 @@ class Midi final : public rx11::MidiConnection {
   }
   bool CanSend() override { return inner_->CanSend(); }
   void Send(uint8_t byte) override { inner_->Send(byte); }
-  std::optional<rx11::Time> NextArrival() const override { return inner_->NextArrival(); }
+  // While held, what the instrument sends waits (a stalled cable or interface), and comes all
+  // at once after.
+  bool held = false;
+  std::optional<rx11::Time> NextArrival() const override {
+    return held ? std::nullopt : inner_->NextArrival();
+  }
 
   void Slip(Event e) {
     e.after += delivered_;
@@ -543,6 +549,7 @@ class Run {
     Event& e = events_[next_];
     if (e.kind == Event::kKeys && !keys_too) return false;
     ++next_;
+    midi_.held = e.kind == Event::kPause && (setup_ & 0x20) != 0;
     switch (e.kind) {
       case Event::kKeys:
         keys_.codes.insert(keys_.codes.end(), e.bytes.begin(), e.bytes.end());
