@@ -22,18 +22,35 @@ using rx11::CommandLine;
 
 constexpr size_t kMostArguments = 16;
 
+// The options as the usage lists them: the field each one sets, a text or a flag.
 struct Option {
   const char* name;
-  bool takes_value;
+  std::optional<std::string> CommandLine::*value;
+  bool CommandLine::*flag;
 };
-constexpr std::array<Option, 6> kOptions = {{
-    {"midi", true},
-    {"midi-log", true},
-    {"init", false},
-    {"list-midi", false},
-    {"help", false},
-    {"version", false},
+constexpr std::array<Option, 14> kOptions = {{
+    {"midi", &CommandLine::midi, nullptr},
+    {"midi-log", &CommandLine::midi_log, nullptr},
+    {"channel", &CommandLine::channel_option, nullptr},
+    {"file", &CommandLine::file, nullptr},
+    {"description", &CommandLine::description, nullptr},
+    {"force", nullptr, &CommandLine::force},
+    {"timeout", &CommandLine::timeout, nullptr},
+    {"verify", nullptr, &CommandLine::verify},
+    {"pause", &CommandLine::pause, nullptr},
+    {"quiet", nullptr, &CommandLine::quiet},
+    {"init", nullptr, &CommandLine::init},
+    {"list-midi", nullptr, &CommandLine::list_midi},
+    {"help", nullptr, &CommandLine::help},
+    {"version", nullptr, &CommandLine::version},
 }};
+
+// The short options and the long ones they stand for.
+bool CommandLine::*ShortOption(char c) {
+  if (c == 'h') return &CommandLine::help;
+  if (c == 'q') return &CommandLine::quiet;
+  return nullptr;
+}
 
 // The option a long option's name stands for: the one of that name, else the only one whose
 // name it begins; none when no option or more than one fits.
@@ -50,19 +67,10 @@ const Option* LongOption(const std::string& name) {
   return found;
 }
 
-void Set(CommandLine& cl, const Option& option, const std::string& value) {
-  const std::string name = option.name;
-  if (name == "midi") cl.midi = value;
-  if (name == "midi-log") cl.midi_log = value;
-  if (name == "init") cl.init = true;
-  if (name == "list-midi") cl.list_midi = true;
-  if (name == "help") cl.help = true;
-  if (name == "version") cl.version = true;
-}
-
 // The grammar as the program documents it: options anywhere; `--name=value` or `--name value`;
-// names may be shortened while they stay unique; no short options; after `--` only operands;
-// the first operand is the channel. The first fault is the one reported.
+// long names may be shortened while they stay unique; `-h` and `-q`, alone or together in one
+// argument (`-qh`), where every other letter is an unknown option; after `--` only operands; the
+// first operand is the channel. The first fault is the one reported.
 CommandLine ReferenceParse(const std::vector<std::string>& args) {
   CommandLine cl;
   const auto fault = [&](const std::string& text) {
@@ -72,11 +80,17 @@ CommandLine ReferenceParse(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size();) {
     const std::string& arg = args[i++];
     if (operands_only || arg.size() < 2 || arg[0] != '-') {
-      if (!cl.channel) cl.channel = arg;
+      cl.operands.push_back(arg);
     } else if (arg == "--") {
       operands_only = true;
     } else if (arg[1] != '-') {
-      fault("unknown option '-" + arg.substr(1, 1) + "'");
+      for (char c : arg.substr(1)) {
+        if (bool CommandLine::*flag = ShortOption(c)) {
+          cl.*flag = true;
+        } else {
+          fault(std::string("unknown option '-") + c + "'");
+        }
+      }
     } else {
       const std::string body = arg.substr(2);
       const size_t equals = body.find('=');
@@ -84,19 +98,20 @@ CommandLine ReferenceParse(const std::vector<std::string>& args) {
       const Option* option = LongOption(name);
       if (!option) {
         fault("unknown option '--" + name + "'");
-      } else if (!option->takes_value && equals != std::string::npos) {
+      } else if (option->flag && equals != std::string::npos) {
         fault("option '--" + name + "' takes no value");
-      } else if (!option->takes_value) {
-        Set(cl, *option, "");
+      } else if (option->flag) {
+        cl.*option->flag = true;
       } else if (equals != std::string::npos) {
-        Set(cl, *option, body.substr(equals + 1));
+        cl.*option->value = body.substr(equals + 1);
       } else if (i < args.size()) {
-        Set(cl, *option, args[i++]);
+        cl.*option->value = args[i++];
       } else {
         fault("option '--" + name + "' needs a value");
       }
     }
   }
+  if (!cl.operands.empty()) cl.channel = cl.operands.front();
   return cl;
 }
 
@@ -107,19 +122,25 @@ std::string Describe(const std::vector<std::string>& args) {
 }
 
 std::string Describe(const CommandLine& cl) {
-  const auto value = [](const std::optional<std::string>& v) {
-    return v ? "'" + rx11::Printable(*v) + "'" : std::string("none");
-  };
-  return "midi " + value(cl.midi) + " log " + value(cl.midi_log) + " channel " + value(cl.channel) +
-         " flags " + std::to_string(cl.init) + std::to_string(cl.list_midi) +
-         std::to_string(cl.help) + std::to_string(cl.version) + " error '" +
-         rx11::Printable(cl.error) + "'";
+  std::string text;
+  for (const Option& option : kOptions) {
+    if (option.value && cl.*option.value) {
+      text += std::string(option.name) + " '" + rx11::Printable(*(cl.*option.value)) + "' ";
+    }
+    if (option.flag && cl.*option.flag) text += std::string(option.name) + " ";
+  }
+  text += "channel " + (cl.channel ? "'" + rx11::Printable(*cl.channel) + "'" : "none");
+  text += " operands";
+  for (const std::string& operand : cl.operands) text += " '" + rx11::Printable(operand) + "'";
+  return text + " error '" + rx11::Printable(cl.error) + "'";
 }
 
 bool Same(const CommandLine& a, const CommandLine& b) {
-  return a.midi == b.midi && a.midi_log == b.midi_log && a.channel == b.channel &&
-         a.init == b.init && a.list_midi == b.list_midi && a.help == b.help &&
-         a.version == b.version && a.error == b.error;
+  for (const Option& option : kOptions) {
+    if (option.value && a.*option.value != b.*option.value) return false;
+    if (option.flag && a.*option.flag != b.*option.flag) return false;
+  }
+  return a.channel == b.channel && a.operands == b.operands && a.error == b.error;
 }
 
 // Parses as main does; the vector of pointers is checked to come back in its order.

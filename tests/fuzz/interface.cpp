@@ -1,8 +1,9 @@
 // The MPU-401 interface model with the simulated instrument behind it, against a model of both
 // written from their contracts: the input picks the interface's variant, a fast or a timed
 // instrument, then a script of port reads and writes, dump requests, dumps and the passing of
-// time. Every status and data byte read, every byte that reaches the instrument and every park
-// of the poller must be what the models say.
+// time. Every status and data byte read and every byte that reaches the instrument must be what
+// the models say; the poller is parked only at a poll that found nothing, waiting for MIDI IN
+// exactly when the model has it wait for that, and wakes in time (a few milliseconds' slack).
 
 #include <algorithm>
 #include <array>
@@ -42,9 +43,17 @@ constexpr uint8_t kAck = 0xFE;
 // 320 us on the MIDI wire.
 constexpr Duration kResetBusy = milliseconds(1);
 constexpr Duration kByteTime = microseconds(320);
-// The interface takes what has arrived in chunks of this many bytes; in intelligent mode each
-// chunk it takes is dropped.
+// The interface takes what has arrived in chunks of this many bytes, and only when its data
+// port has none left; in intelligent mode each chunk it takes is dropped. After a reset it
+// drops what arrived before it a chunk at a time, at each look at whether it is busy, and shows
+// busy until a chunk comes up short.
 constexpr size_t kChunk = 256;
+// How long a park may last: one during a reset may end a few milliseconds after the reset's
+// busy time, one while the reset drops what arrived before it a few milliseconds after it
+// began (a chunk at each wake: the 64 KiB a stack holds must go well within the poller's 2 s
+// limit), any other well within that limit, so that the poller's own limits get checked.
+constexpr Duration kParkSlack = milliseconds(5);
+constexpr Duration kLongestPark = milliseconds(1000);
 // Replies left unread pile up at the data port; the script stops asking for more before they
 // reach the bound of the queues, where the oldest bytes would go.
 constexpr size_t kMostUnread = 48 * 1024;
@@ -143,10 +152,16 @@ struct ModelInterface {
   bool uart = false;
   std::deque<uint8_t> queue;
   uint8_t last_read = 0;
-  std::optional<Time> busy_until;
+  std::optional<Time> busy_until;  // of the last reset
+  bool draining = false;           // dropping what arrived before the last reset
   std::vector<uint8_t> sent;
 
-  bool Busy(Time now) const { return busy_until && now < *busy_until; }
+  bool Resetting(Time now) const { return busy_until && now < *busy_until; }
+  // Whether the interface is busy, at a look that drops a chunk while it drains.
+  bool Busy(Time now) {
+    if (draining) draining = instrument.Take(kChunk, now).size() == kChunk;
+    return draining || Resetting(now);
+  }
 
   void Pull(Time now) {
     const std::vector<uint8_t> arrived = instrument.Take(kChunk, now);
@@ -173,8 +188,7 @@ struct ModelInterface {
       const bool ack = !uart || variant.ack_reset_in_uart;
       uart = false;
       queue.clear();
-      while (instrument.Take(kChunk, now).size() == kChunk) {
-      }
+      draining = true;
       if (ack) queue.push_back(kAck);
       busy_until = now + kResetBusy;
       return;
@@ -194,7 +208,7 @@ struct ModelInterface {
 struct ParkRules {
   bool allowed = false;  // the poll found nothing to do
   bool midi_in = false;  // the poller waits for MIDI IN: UART mode and nothing queued
-  std::optional<Time> busy_until;
+  Time latest{};         // the last moment the park may end
 };
 
 class CheckingWaiter final : public rx11::Waiter {
@@ -206,8 +220,10 @@ class CheckingWaiter final : public rx11::Waiter {
                     "waits for MIDI IN: " + std::to_string(what.midi_in));
     RX11_FUZZ_CHECK(!what.midi_out, "waits for MIDI OUT, which always has room");
     RX11_FUZZ_CHECK(what.until && *what.until >= clock_.Now(), "a park without a limit");
-    RX11_FUZZ_CHECK(!rules.busy_until || *what.until <= *rules.busy_until,
-                    "a park past the end of the reset");
+    RX11_FUZZ_CHECK(*what.until <= rules.latest,
+                    "a park of " + std::to_string((*what.until - clock_.Now()).count()) +
+                        " ns, past its time by " +
+                        std::to_string((*what.until - rules.latest).count()) + " ns");
   }
   ParkRules rules;
 
@@ -297,7 +313,13 @@ class Run {
   void Expect(bool productive) {
     waiter_.rules.allowed = !productive;
     waiter_.rules.midi_in = model_.uart && model_.queue.empty();
-    waiter_.rules.busy_until = model_.Busy(Now()) ? model_.busy_until : std::optional<Time>{};
+    if (model_.Resetting(Now())) {
+      waiter_.rules.latest = *model_.busy_until + kParkSlack;
+    } else if (model_.draining) {
+      waiter_.rules.latest = Now() + kParkSlack;
+    } else {
+      waiter_.rules.latest = Now() + kLongestPark;
+    }
   }
 
   void SendRequest() {

@@ -3,19 +3,28 @@
 //
 // The input: a set-up byte (the bank file: empty banks, banks of noise with odd descriptions,
 // more than ten records, a short file, none, a directory, one locked by another instance; the
-// main menu or the dump menu; a fast or a timed instrument), a byte for the channel and the
-// noise, then events: keys, Ctrl-C, extended keys, bytes the instrument side slips into MIDI IN
-// (real-time bytes in a dump, noise), pauses. Keys are handed over when the program reads one;
-// the other events when it waits.
+// main menu or the dump menu; a fast or a timed instrument; whether the instrument falls silent
+// during pauses), a byte for the channel and the noise, then events: keys, Ctrl-C, extended
+// keys, bytes the instrument side slips into MIDI IN (real-time bytes in a dump, noise),
+// pauses. Keys are handed over when the program reads one, or when it has waited a while; the
+// other events when it waits.
 //
 // However a run ends, it must end as the program may: Q, Ctrl-C (255), the interface not
 // responding (69), or the run-time error the bank file's state calls for (none for a good one).
 // RX11.DAT must keep its size and everything beyond the ten banks; each half of a bank either
 // holds what it held or what a capture read from MIDI IN (real-time bytes left out, FF after a
-// key ended it) with a description typed at the prompt; nothing but RX11.DAT and its lock file
-// is left in the directory; after Q no file stays open.
+// key ended it) with a description typed at the prompt; nothing but RX11.DAT, its lock file and
+// RX11.DAT.bak is left in the directory; RX11.DAT.bak is there exactly when RX11.DAT was
+// written, and holds the file as it was before the run; after Q no file stays open.
 //
-// RX11_FUZZ_VERBOSE=1 tells how each run ended and shows its last screen;
+// While it runs: every system-exclusive message sent holds only data bytes; a dump sent is a
+// whole dump stored in a bank of RX11.DAT at that moment, addressed to the channel of the
+// menu's other messages; a half that is not a whole dump is refused (row 11) with nothing sent.
+// Row 12 tells a transfer as it is: counts never ahead of the bytes that went, and once a
+// capture is over, how a key cut it short or that it is not a whole dump (or nothing).
+//
+// RX11_FUZZ_VERBOSE=1 tells how each run ended and shows its last screen, =2 also the screen at
+// each key the program takes;
 // RX11_FUZZ_SCRATCH=DIR puts the scratch directory in DIR (default /dev/shm, else /tmp).
 
 #include <dirent.h>
@@ -24,6 +33,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +47,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -70,6 +81,10 @@ struct Half {
 };
 constexpr Half kHalves[2] = {{0, 8210, 8210}, {8236, 196, 8432}};
 constexpr size_t kDescriptionLength = 25;
+// Where the dump menu tells the user about a transfer: a message (a refusal to send), and the
+// line that follows a transfer as it goes and tells how a capture ended.
+constexpr int kMessageRow = 11;
+constexpr int kTransferRow = 12;
 
 // Parks in a row, while the program waits, before the next keys are pressed; and after the
 // script ran out, before the run is given up.
@@ -91,9 +106,11 @@ struct Event {
 class Keys final : public rx11::Keyboard {
  public:
   std::function<bool()> release;  // hands over the next event; false when none is left
+  std::function<void()> taking;   // called as the program takes a key, before it gets one
 
   bool KeyWaiting() override { return !codes.empty(); }
   uint8_t NextKey() override {
+    taking();
     while (codes.empty()) {
       if (break_pressed) return 0x03;
       if (!release()) throw ScriptEnd{};
@@ -124,7 +141,7 @@ class Midi final : public rx11::MidiConnection {
         if (++next_ == e.bytes.size()) slipped_.pop_front(), next_ = 0;
         continue;
       }
-      if (inner_->Receive(buffer + n, 1) == 1) {
+      if (!held && inner_->Receive(buffer + n, 1) == 1) {
         ++n, ++delivered_;
         continue;
       }
@@ -135,7 +152,12 @@ class Midi final : public rx11::MidiConnection {
   }
   bool CanSend() override { return inner_->CanSend(); }
   void Send(uint8_t byte) override { inner_->Send(byte); }
-  std::optional<rx11::Time> NextArrival() const override { return inner_->NextArrival(); }
+  // While held, what the instrument sends waits (a stalled cable or interface), and comes all
+  // at once after.
+  bool held = false;
+  std::optional<rx11::Time> NextArrival() const override {
+    return held ? std::nullopt : inner_->NextArrival();
+  }
 
   void Slip(Event e) {
     e.after += delivered_;
@@ -150,25 +172,106 @@ class Midi final : public rx11::MidiConnection {
   size_t delivered_ = 0;
 };
 
-// The ports, with what the program reads at the data port after each F7 it sends kept: a
-// capture reads its dump there right after its request.
+// A dump's frame: F0 43, the device byte 0n, the format byte, data bytes, F7.
+constexpr uint8_t kYamaha = 0x43;
+struct DumpForm {
+  uint8_t format;
+  size_t size;
+  const char* name;
+  const Half* half;  // where a bank holds it
+};
+constexpr DumpForm kDumpForms[2] = {{0x7E, 8210, "Pattern/Song Data Dump", &kHalves[0]},
+                                    {0x0B, 196, "Parameter Data Dump", &kHalves[1]}};
+
+const DumpForm* FormOf(uint8_t format) {
+  for (const DumpForm& form : kDumpForms) {
+    if (form.format == format) return &form;
+  }
+  return nullptr;
+}
+
+bool IsWholeDump(std::span<const uint8_t> bytes, const DumpForm& form) {
+  if (bytes.size() != form.size || bytes[0] != 0xF0 || bytes[1] != kYamaha || bytes[2] > 0x0F ||
+      bytes[3] != form.format || bytes.back() != 0xF7) {
+    return false;
+  }
+  return std::all_of(bytes.begin() + 1, bytes.end() - 1, [](uint8_t b) { return b < 0x80; });
+}
+
+// The ports, with what the program reads at the data port after each F7 it sends kept (a
+// capture reads its dump there right after its request), and each system-exclusive message it
+// sends handed to `sent` once its F7 has gone.
 class Tap final : public rx11::PortIo {
  public:
   explicit Tap(rx11::PortIo& inner) : inner_(inner) {}
   uint8_t In(uint16_t port) override {
     const uint8_t value = inner_.In(port);
-    if (port == 0x330 && !after_f7.empty()) after_f7.back().push_back(value);
+    if (port == 0x330 && !after_f7.empty()) {
+      after_f7.back().push_back(value);
+      if (value < 0xF8) ++received;
+    }
     return value;
   }
   void Out(uint16_t port, uint8_t value) override {
     inner_.Out(port, value);
-    if (port == 0x330 && value == 0xF7) after_f7.emplace_back();
+    if (port != 0x330) return;
+    ++bytes_sent;
+    if (value == 0xF0) {
+      RX11_FUZZ_CHECK(!in_sysex, "F0 inside a system-exclusive message: " + rx11::fuzz::Hex(sysex));
+      in_sysex = true;
+      sysex.assign(1, value);
+    } else if (in_sysex) {
+      sysex.push_back(value);
+      RX11_FUZZ_CHECK(
+          value < 0x80 || value == 0xF7,
+          "a status byte sent in a system-exclusive message: " +
+              rx11::fuzz::Hex(std::span(sysex).last(std::min<size_t>(sysex.size(), 8))));
+    }
+    if (value != 0xF7) return;
+    after_f7.emplace_back();
+    received = 0;
+    if (in_sysex) {
+      in_sysex = false;
+      sent(sysex);
+    }
   }
+
   std::vector<std::vector<uint8_t>> after_f7;
+  size_t received = 0;         // bytes read since the last F7, real-time bytes left out
+  size_t bytes_sent = 0;       // every byte sent to MIDI OUT
+  std::vector<uint8_t> sysex;  // the system-exclusive message going, or the last one sent
+  bool in_sysex = false;
+  std::function<void(const std::vector<uint8_t>&)> sent;
 
  private:
   rx11::PortIo& inner_;
 };
+
+// The numbers of `text` where `pattern` has '#' (decimal digits as std::to_string writes them);
+// none when it does not fit. With `prefix`, `text` may go on after the pattern.
+std::optional<std::vector<size_t>> Match(std::string_view text, std::string_view pattern,
+                                         bool prefix = false) {
+  std::vector<size_t> numbers;
+  size_t t = 0;
+  for (char p : pattern) {
+    if (p != '#') {
+      if (t == text.size() || text[t] != p) return std::nullopt;
+      ++t;
+      continue;
+    }
+    const size_t first = t;
+    while (t < text.size() && text[t] >= '0' && text[t] <= '9' && t - first < 9) ++t;
+    if (t == first || (text[first] == '0' && t - first > 1)) return std::nullopt;
+    numbers.push_back(std::stoul(std::string(text.substr(first, t - first))));
+  }
+  if (!prefix && t != text.size()) return std::nullopt;
+  return numbers;
+}
+
+std::string RightTrimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
 
 // Moves the clock as the operating system's wait would, and hands over events meanwhile.
 class Waiter final : public rx11::Waiter {
@@ -295,6 +398,17 @@ std::vector<uint8_t> ReadFile(const fs::path& path) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+int Verbose() {
+  const char* level = std::getenv("RX11_FUZZ_VERBOSE");
+  return level ? std::atoi(level) : 0;
+}
+
+std::optional<ino_t> Inode(const fs::path& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return st.st_ino;
+}
+
 size_t OpenDescriptors() {
   size_t count = 0;
   for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
@@ -326,17 +440,22 @@ class OtherInstance {
   std::vector<int> fds_;
 };
 
-// Whether `saved` is what a capture could have stored from `read`: the bytes read in order,
-// real-time bytes (F8-FF) among them left out or kept, and FF for the rest once a key ended it.
-bool FromCapture(std::span<const uint8_t> saved, const std::vector<uint8_t>& read) {
-  size_t i = 0;
-  for (size_t j = 0; i < saved.size() && j < read.size(); ++j) {
-    if (read[j] == saved[i]) {
-      ++i;
-    } else if (read[j] < 0xF8) {
-      break;
-    }
+// What a capture stores from the bytes `read` after its request: those that are not real-time
+// bytes (F8-FF), in order, as many as fit.
+std::vector<uint8_t> Captured(const std::vector<uint8_t>& read, size_t size) {
+  std::vector<uint8_t> bytes;
+  for (size_t j = 0; j < read.size() && bytes.size() < size; ++j) {
+    if (read[j] < 0xF8) bytes.push_back(read[j]);
   }
+  return bytes;
+}
+
+// Whether `saved` is what a capture could have stored from `read`: the bytes read in order,
+// real-time bytes (F8-FF) among them left out, and FF for the rest once a key ended it.
+bool FromCapture(std::span<const uint8_t> saved, const std::vector<uint8_t>& read) {
+  const std::vector<uint8_t> bytes = Captured(read, saved.size());
+  size_t i = 0;
+  while (i < bytes.size() && bytes[i] == saved[i]) ++i;
   for (; i < saved.size(); ++i) {
     if (saved[i] != 0xFF) return false;
   }
@@ -351,11 +470,17 @@ class Run {
         kind_(static_cast<FileKind>((setup_ & 7) % 7)),
         events_(ReadEvents(in)),
         midi_(clock_, (setup_ & 0x10) == 0),
-        waiter_(clock_, [this](bool keys_too) { return Release(keys_too); }),
+        waiter_(clock_,
+                [this](bool keys_too) {
+                  CheckTransferLine();
+                  return Release(keys_too);
+                }),
         mpu_(midi_, clock_, waiter_),
         tap_(mpu_),
         pc_{console_, tap_, clock_, midi_.Name(), files_} {
     keys_.release = [this] { return Release(true); };
+    keys_.taking = [this] { TakingKey(); };
+    tap_.sent = [this](const std::vector<uint8_t>& message) { Sent(message); };
   }
 
   void Go() {
@@ -364,7 +489,7 @@ class Run {
     if (kind_ == FileKind::kLocked) other.emplace(dir_);
     const size_t descriptors = OpenDescriptors();
     const uint8_t channel = seed_ % 16;
-    std::string ending = "Q";
+    std::string ending = "ended: Q";
     try {
       if (setup_ & 0x08) {
         rx11::MpuReset(pc_);
@@ -374,33 +499,48 @@ class Run {
       }
       RX11_FUZZ_CHECK(OpenDescriptors() == descriptors, "a file left open after Q");
     } catch (const rx11::ProgramExit& e) {
-      ending = std::to_string(e.status()) + " " + e.what();
+      ending = "ended: " + std::to_string(e.status()) + " " + e.what();
       CheckEnding(e);
     } catch (const ScriptEnd&) {
-      ending = "the script ran out";
+      ending = "ended: the script ran out";
     }
-    if (std::getenv("RX11_FUZZ_VERBOSE")) Tell(ending);
+    if (Verbose() > 0) Tell(ending);
     other.reset();
     CheckDirectory();
   }
 
-  // For a person replaying an input: how the run ended and the screen it left.
-  void Tell(const std::string& ending) const {
-    std::fprintf(stderr, "ended: %s after %zu of %zu events, %zu captures\n", ending.c_str(), next_,
+  // For a person replaying an input: how the run ended (or where it is) and the screen.
+  void Tell(const std::string& what) const {
+    std::fprintf(stderr, "%s after %zu of %zu events, %zu captures\n", what.c_str(), next_,
                  events_.size(), tap_.after_f7.size());
     for (int row = 1; row <= rx11::Screen::kRows; ++row) {
-      std::fprintf(stderr, "|%s|\n", screen_.RowText(row).c_str());
+      std::fprintf(stderr, "%2d|%s|\n", row, screen_.RowText(row).c_str());
     }
   }
 
  private:
   fs::path BankPath() const { return dir_ / "RX11.DAT"; }
+  fs::path BackupPath() const { return dir_ / "RX11.DAT.bak"; }
+
+  // RX11.DAT.bak is there once RX11.DAT was written (a write puts a new file in its place) and
+  // holds the file as the run found it, whatever the run wrote after.
+  void CheckBackup() const {
+    const bool written = original_inode_ && Inode(BankPath()) != original_inode_;
+    const bool kept = fs::exists(BackupPath());
+    RX11_FUZZ_CHECK(kept == written,
+                    written ? "RX11.DAT written, no RX11.DAT.bak" : "RX11.DAT.bak without a write");
+    if (kept) {
+      RX11_FUZZ_CHECK(ReadFile(BackupPath()) == original_,
+                      "RX11.DAT.bak is not the file as it was");
+    }
+  }
 
   void PrepareDirectory() {
     original_ = BankFileBytes(kind_, seed_);
     if (kind_ == FileKind::kDirectory) fs::create_directory(BankPath());
     if (kind_ != FileKind::kMissing && kind_ != FileKind::kDirectory) {
       WriteFile(BankPath(), original_);
+      original_inode_ = Inode(BankPath());
     }
   }
 
@@ -409,6 +549,7 @@ class Run {
     Event& e = events_[next_];
     if (e.kind == Event::kKeys && !keys_too) return false;
     ++next_;
+    midi_.held = e.kind == Event::kPause && (setup_ & 0x20) != 0;
     switch (e.kind) {
       case Event::kKeys:
         keys_.codes.insert(keys_.codes.end(), e.bytes.begin(), e.bytes.end());
@@ -461,11 +602,129 @@ class Run {
     }
   }
 
+  // A system-exclusive message the program sent. A dump must be whole, addressed to the
+  // channel, and stored in a bank of the file as it is: the program sends nothing else.
+  void Sent(const std::vector<uint8_t>& message) {
+    if (message.size() < 4 || message[1] != kYamaha) return;
+    const uint8_t device = message[2];
+    if (device >> 4 == 1 || device >> 4 == 2) channel_ = device & 0x0F;
+    if (device >> 4 == 2) capture_pending_ = true;
+    if (device >> 4 != 0) return;
+    const DumpForm* form = FormOf(message[3]);
+    const std::string what = "a dump sent (" + std::to_string(message.size()) + " bytes, " +
+                             rx11::fuzz::Hex(std::span(message).first(4)) + ")";
+    RX11_FUZZ_CHECK(form && IsWholeDump(message, *form), what + " is not whole");
+    RX11_FUZZ_CHECK((device & 0x0F) == channel_,
+                    what + " for channel " + std::to_string(channel_ + 1));
+    RX11_FUZZ_CHECK(StoredBank(message, *form).has_value(), what + " is in no bank of RX11.DAT");
+  }
+
+  // The bank of RX11.DAT whose half holds `dump`, the device byte aside.
+  std::optional<size_t> StoredBank(const std::vector<uint8_t>& dump, const DumpForm& form) const {
+    const std::vector<uint8_t> file = ReadFile(BankPath());
+    const size_t offset = form.half->offset;
+    for (size_t bank = 0; bank < kBanks && (bank + 1) * kRecord <= file.size(); ++bank) {
+      const uint8_t* stored = file.data() + bank * kRecord + offset;
+      if (std::equal(dump.begin(), dump.begin() + 2, stored) &&
+          std::equal(dump.begin() + 3, dump.end(), stored + 3) && stored[2] >> 4 == 0) {
+        return bank;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Row 12 as the program leaves it while it waits: a transfer's line tells the truth, and
+  // none but those lines begins as they do.
+  void CheckTransferLine() const {
+    const std::string row = RightTrimmed(screen_.RowText(kTransferRow));
+    const DumpForm* asked = RequestedForm();
+    const auto fits = [&](const std::vector<size_t>& n) {
+      return asked && n[1] == asked->size && n[0] <= tap_.received;
+    };
+    if (auto n = Match(row, "Received # of # bytes")) {
+      RX11_FUZZ_CHECK(fits(*n), row);
+    } else if (auto n = Match(row, "The reply stopped after # of # bytes. Q gives up.")) {
+      RX11_FUZZ_CHECK(fits(*n) && (*n)[0] > 0, row);
+    } else if (auto n = Match(row,
+                              "No reply yet: check both MIDI cables and the RX11's channel "
+                              "(#). Q gives up.")) {
+      RX11_FUZZ_CHECK(asked && (*n)[0] == channel_ + 1u, row);
+    } else if (auto n = Match(row, "Stopped after # of # bytes: the rest is FF.")) {
+      RX11_FUZZ_CHECK(fits(*n) && (*n)[0] < (*n)[1], row);
+    } else if (row.rfind("Warning: this is not a whole ", 0) == 0) {
+      RX11_FUZZ_CHECK(
+          asked && row == "Warning: this is not a whole " + std::string(asked->name) + ".", row);
+    } else if (auto n = Match(row, "Sent # of # bytes")) {
+      const std::vector<uint8_t>& m = tap_.sysex;
+      const DumpForm* form =
+          m.size() > 3 && m[1] == kYamaha && m[2] >> 4 == 0 ? FormOf(m[3]) : nullptr;
+      RX11_FUZZ_CHECK(form && (*n)[1] == form->size && (*n)[0] <= m.size(),
+                      row + " after " + std::to_string(m.size()));
+    } else {
+      for (const char* start : {"Received", "The reply", "No reply", "Stopped", "Sent "}) {
+        RX11_FUZZ_CHECK(row.rfind(start, 0) != 0, "row 12: " + row);
+      }
+    }
+  }
+
+  // The dump the last request asked for.
+  const DumpForm* RequestedForm() const {
+    const std::vector<uint8_t>& m = tap_.sysex;
+    if (m.size() != 5 || m[1] != kYamaha || m[2] >> 4 != 2) return nullptr;
+    return FormOf(m[3]);
+  }
+
+  // The program takes a key: once a capture is over, row 12 says how it ended; a refusal to
+  // send (row 11) names a half that is not a whole dump, and nothing went since the last key.
+  void TakingKey() {
+    if (Verbose() > 1) Tell("taking a key");
+    if (capture_pending_) CheckCaptureEnd();
+    capture_pending_ = false;
+    CheckRefusal();
+    sent_at_key_ = tap_.bytes_sent;
+  }
+
+  void CheckCaptureEnd() const {
+    const DumpForm* form = RequestedForm();
+    RX11_FUZZ_CHECK(form != nullptr, "no request before a capture");
+    const std::string row = RightTrimmed(screen_.RowText(kTransferRow));
+    const size_t got = tap_.received;
+    const std::vector<uint8_t> captured = Captured(tap_.after_f7.back(), form->size);
+    std::string expected;
+    if (got < form->size) {
+      expected = "Stopped after " + std::to_string(got) + " of " + std::to_string(form->size) +
+                 " bytes: the rest is FF.";
+    } else if (!IsWholeDump(captured, *form)) {
+      expected = "Warning: this is not a whole " + std::string(form->name) + ".";
+    }
+    RX11_FUZZ_CHECK(got <= form->size && row == expected,
+                    "after " + std::to_string(got) + " bytes row 12 shows '" + row + "'");
+  }
+
+  void CheckRefusal() const {
+    const std::string row = screen_.RowText(kMessageRow);
+    for (const DumpForm& form : kDumpForms) {
+      const auto n = Match(
+          row, "Bank # holds no whole " + std::string(form.name) + ": nothing sent. Press a key.",
+          true);
+      if (!n) continue;
+      const size_t bank = (*n)[0];
+      RX11_FUZZ_CHECK(tap_.bytes_sent == sent_at_key_, "sent before refusing: " + row);
+      const std::vector<uint8_t> file = ReadFile(BankPath());
+      RX11_FUZZ_CHECK(bank < kBanks && (bank + 1) * kRecord <= file.size(), row);
+      const std::span<const uint8_t> half(file.data() + bank * kRecord + form.half->offset,
+                                          form.size);
+      RX11_FUZZ_CHECK(!IsWholeDump(half, form), "a whole dump refused: " + row);
+    }
+  }
+
   void CheckDirectory() {
     for (const auto& entry : fs::directory_iterator(dir_)) {
       const std::string name = entry.path().filename();
-      RX11_FUZZ_CHECK(name == "RX11.DAT" || name == "RX11.DAT.lock", "left behind: " + name);
+      RX11_FUZZ_CHECK(name == "RX11.DAT" || name == "RX11.DAT.lock" || name == "RX11.DAT.bak",
+                      "left behind: " + name);
     }
+    CheckBackup();
     if (kind_ == FileKind::kMissing) {
       RX11_FUZZ_CHECK(!fs::exists(BankPath()), "RX11.DAT created");
       return;
@@ -518,6 +777,10 @@ class Run {
   ScratchDirectory scratch_;
   const fs::path dir_ = scratch_.path();
   std::vector<uint8_t> original_;
+  std::optional<ino_t> original_inode_;
+  uint8_t channel_ = 0;           // of the last parameter change or dump request sent
+  bool capture_pending_ = false;  // a dump request went: the next key taken follows its capture
+  size_t sent_at_key_ = 0;        // bytes sent when the program last took a key
 
   rx11::testing::FakeClock clock_;
   rx11::Screen screen_;

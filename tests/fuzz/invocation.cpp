@@ -1,0 +1,280 @@
+// What a command line asks the program to do, against a model of the commands' contract: the
+// input is the arguments, separated by NUL bytes. The command line itself is the parser's (the
+// command_line target checks that).
+
+#include "commands/invocation.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "platform/host/command_line.h"
+#include "platform/program_exit.h"
+#include "platform/text/cp437.h"
+#include "platform/text/printable.h"
+#include "reference_number.h"
+#include "reference_utf8.h"
+
+namespace {
+
+using rx11::Command;
+using rx11::CommandLine;
+using rx11::Invocation;
+using rx11::message::Dump;
+
+constexpr size_t kMostArguments = 16;
+
+// A command's word, the operands it takes after it and the options of some commands only that
+// it accepts.
+struct Form {
+  Command command;
+  const char* word;
+  std::vector<std::string> operands;
+  bool description, force, timeout, verify, pause;
+};
+
+const std::vector<Form>& Forms() {
+  static const std::vector<Form> forms = {
+      {Command::kList, "list", {}, false, false, false, false, false},
+      {Command::kExport, "export", {"KIND", "BANK", "FILE"}, false, true, false, false, false},
+      {Command::kImport, "import", {"KIND", "BANK", "FILE"}, true, true, false, false, false},
+      {Command::kBackup, "backup", {"KIND", "BANK"}, true, true, true, false, false},
+      {Command::kRestore, "restore", {"KIND", "BANK"}, false, false, true, true, false},
+      {Command::kReceive, "receive", {"KIND", "FILE"}, false, true, true, false, false},
+      {Command::kSend, "send", {"FILE"}, false, false, false, false, true},
+  };
+  return forms;
+}
+
+const Form* FormOf(const CommandLine& cl) {
+  if (cl.operands.empty()) return nullptr;
+  for (const Form& form : Forms()) {
+    if (cl.operands.front() == form.word) return &form;
+  }
+  return nullptr;
+}
+
+std::string Quoted(const std::string& text) {
+  return "'" + rx11::Printable(text) + "'";
+}
+
+// Decimal notation as a C++ program reads a double: an optional '-', digits with at most one
+// '.' (at least one digit), then optionally 'e' or 'E', a sign and digits. No blanks, no '+',
+// no hexadecimal, no infinity or NaN.
+bool IsDecimalNotation(const std::string& text) {
+  using rx11::fuzz::EndOfDigits;
+  using rx11::fuzz::IsDecimalDigit;
+  const size_t first = text.empty() || text[0] != '-' ? 0 : 1;
+  const size_t whole = EndOfDigits(text, first, IsDecimalDigit);
+  size_t digits = whole - first;
+  size_t end = whole;
+  if (end < text.size() && text[end] == '.') {
+    end = EndOfDigits(text, whole + 1, IsDecimalDigit);
+    digits += end - whole - 1;
+  }
+  if (digits == 0) return false;
+  if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+    size_t exponent = end + 1;
+    if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
+    end = EndOfDigits(text, exponent, IsDecimalDigit);
+    if (end == exponent) return false;
+  }
+  return end == text.size();
+}
+
+// What the model expects: every refusal the command line deserves (the program reports one of
+// them), and the invocation when there is none.
+struct Expected {
+  std::set<std::string> refusals;
+  Invocation inv;
+  std::optional<double> timeout_seconds;
+
+  void Refuse(const std::string& message) { refusals.insert("rx11: " + message); }
+};
+
+void ExpectOptions(const CommandLine& cl, const Form* form, Expected& e) {
+  const std::string who = form ? form->word : "the menus";
+  const auto option = [&](bool given, bool taken, const char* name) {
+    if (given && !taken) e.Refuse(std::string(name) + " does not go with " + who);
+  };
+  option(cl.description.has_value(), form && form->description, "--description");
+  option(cl.force, form && form->force, "--force");
+  option(cl.timeout.has_value(), form && form->timeout, "--timeout");
+  option(cl.verify, form && form->verify, "--verify");
+  option(cl.pause.has_value(), form && form->pause, "--pause");
+}
+
+void ExpectOperand(const std::string& name, const std::string& text, Expected& e) {
+  if (name == "KIND") {
+    if (text == "pattern") {
+      e.inv.kind = Dump::kPatternSong;
+    } else if (text == "param") {
+      e.inv.kind = Dump::kParameter;
+    } else {
+      e.Refuse("KIND must be pattern or param, not " + Quoted(text));
+    }
+  } else if (name == "BANK") {
+    const rx11::fuzz::ReferenceNumber n = rx11::fuzz::ReferenceParse(text);
+    if (n.status != 0 || n.value < 0 || n.value > 9) {
+      e.Refuse("BANK must be a number from 0 to 9, not " + Quoted(text));
+    } else {
+      e.inv.bank = static_cast<uint8_t>(n.value);
+    }
+  } else {
+    e.inv.syx_file = text;
+  }
+}
+
+// A command's operands: exactly as many as it takes; any fault among them may be the one told.
+void ExpectOperands(const CommandLine& cl, const Form& form, Expected& e) {
+  const std::vector<std::string> given(cl.operands.begin() + 1, cl.operands.end());
+  std::string usage = form.word;
+  for (const std::string& name : form.operands) usage += " " + name;
+  if (given.size() < form.operands.size()) {
+    e.Refuse(usage + ": " + form.operands[given.size()] + " is missing");
+  }
+  if (given.size() > form.operands.size()) {
+    e.Refuse(usage + ": " + Quoted(given[form.operands.size()]) +
+             " is one argument too many (the channel is given with --channel)");
+  }
+  for (size_t i = 0; i < given.size() && i < form.operands.size(); ++i) {
+    ExpectOperand(form.operands[i], given[i], e);
+  }
+}
+
+// CHANNEL for the menus (later operands are ignored), or --channel; 1-16 by the number
+// conversion; channel 1 when neither is given.
+void ExpectChannel(const CommandLine& cl, const Form* form, Expected& e) {
+  std::optional<std::string> channel = cl.channel_option;
+  if (!form && !cl.operands.empty()) {
+    if (channel) e.Refuse("the channel is given twice: as CHANNEL and with --channel");
+    channel = cl.operands.front();
+  }
+  if (!channel) return;
+  const rx11::fuzz::ReferenceNumber n = rx11::fuzz::ReferenceParse(*channel);
+  if (n.status != 0 || n.value < 1 || n.value > 16) {
+    e.Refuse("the system-exclusive channel must be a number from 1 to 16, not " + Quoted(*channel));
+  } else {
+    e.inv.channel = static_cast<uint8_t>(n.value - 1);
+  }
+}
+
+// --timeout: a positive number of seconds, a day at most; --pause: 0-60000 ms.
+void ExpectTimes(const CommandLine& cl, Expected& e) {
+  if (cl.timeout) {
+    const double seconds = IsDecimalNotation(*cl.timeout)
+                               ? std::strtod(cl.timeout->c_str(), nullptr)
+                               : std::numeric_limits<double>::quiet_NaN();
+    if (!(seconds > 0 && seconds <= 24 * 60 * 60)) {
+      e.Refuse("--timeout must be a positive number of seconds, not " + Quoted(*cl.timeout));
+    } else {
+      e.timeout_seconds = seconds;
+    }
+  }
+  if (cl.pause) {
+    const rx11::fuzz::ReferenceNumber n = rx11::fuzz::ReferenceParse(*cl.pause);
+    if (n.status != 0 || n.value < 0 || n.value > 60000) {
+      e.Refuse("--pause must be a number of milliseconds from 0 to 60000, not " +
+               Quoted(*cl.pause));
+    } else {
+      e.inv.pause = std::chrono::milliseconds(n.value);
+    }
+  }
+}
+
+Expected Model(const CommandLine& cl) {
+  Expected e;
+  const Form* form = FormOf(cl);
+  if (form) e.inv.command = form->command;
+  ExpectOptions(cl, form, e);
+  if (form) ExpectOperands(cl, *form, e);
+  ExpectChannel(cl, form, e);
+  ExpectTimes(cl, e);
+  if (cl.file) e.inv.bank_file = *cl.file;
+  if (cl.description) {
+    e.inv.has_description = true;
+    e.inv.description = rx11::Cp437FromUtf8(*cl.description).substr(0, 25);
+  }
+  e.inv.force = cl.force;
+  e.inv.verify = cl.verify;
+  e.inv.quiet = cl.quiet;
+  return e;
+}
+
+std::string Describe(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& arg : args) text += "[" + rx11::fuzz::Hex(arg) + "] ";
+  return text;
+}
+
+std::string Describe(const Invocation& inv) {
+  return std::string(rx11::CommandWord(inv.command)) + " channel " + std::to_string(inv.channel) +
+         " file '" + rx11::Printable(inv.bank_file) + "' kind " +
+         std::to_string(static_cast<int>(inv.kind)) + " bank " + std::to_string(inv.bank) +
+         " syx '" + rx11::Printable(inv.syx_file) + "' description " +
+         std::to_string(inv.has_description) + " [" + rx11::fuzz::Hex(inv.description) +
+         "] flags " + std::to_string(inv.force) + std::to_string(inv.verify) +
+         std::to_string(inv.quiet) + " timeout " + std::to_string(inv.timeout.count()) + " pause " +
+         std::to_string(inv.pause.count());
+}
+
+// The duration the program keeps is the number of seconds given, to the clock's tick.
+bool TimeoutFits(rx11::Duration timeout, double seconds) {
+  const double ticks =
+      std::chrono::duration<double, rx11::Duration::period>(std::chrono::duration<double>(seconds))
+          .count();
+  return std::fabs(static_cast<double>(timeout.count()) - ticks) <= 1 + ticks * 1e-12;
+}
+
+bool Same(const Invocation& a, const Invocation& b) {
+  return a.command == b.command && a.channel == b.channel && a.bank_file == b.bank_file &&
+         a.kind == b.kind && a.bank == b.bank && a.syx_file == b.syx_file &&
+         a.has_description == b.has_description && a.description == b.description &&
+         a.force == b.force && a.verify == b.verify && a.quiet == b.quiet && a.pause == b.pause;
+}
+
+void Check(const std::vector<std::string>& args, const CommandLine& cl) {
+  const Expected expected = Model(cl);
+  try {
+    const Invocation inv = rx11::ResolveInvocation(cl);
+    RX11_FUZZ_CHECK(expected.refusals.empty(), Describe(args) + " taken, though " +
+                                                   rx11::Printable(*expected.refusals.begin()));
+    RX11_FUZZ_CHECK(Same(inv, expected.inv), Describe(args) + "\n  resolved " + Describe(inv) +
+                                                 "\n  expected " + Describe(expected.inv));
+    const double seconds = expected.timeout_seconds.value_or(5);
+    RX11_FUZZ_CHECK(TimeoutFits(inv.timeout, seconds),
+                    Describe(args) + " timeout " + std::to_string(inv.timeout.count()));
+  } catch (const rx11::ProgramExit& e) {
+    RX11_FUZZ_CHECK(e.status() == rx11::exit_status::kUsage,
+                    Describe(args) + " status " + std::to_string(e.status()));
+    RX11_FUZZ_CHECK(expected.refusals.count(e.what()) == 1,
+                    Describe(args) + " refused: " + rx11::Printable(e.what()));
+    RX11_FUZZ_CHECK(rx11::fuzz::IsShowable(e.what()), rx11::fuzz::Hex(std::string(e.what())));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<std::string> args = {"rx11", ""};
+  for (size_t i = 0; i < size && args.size() <= kMostArguments; ++i) {
+    if (data[i] == 0) {
+      args.emplace_back();
+    } else {
+      args.back() += static_cast<char>(data[i]);
+    }
+  }
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const CommandLine cl = rx11::ParseCommandLine(static_cast<int>(args.size()), argv.data());
+  if (cl.error.empty()) Check(args, cl);
+  return 0;
+}
