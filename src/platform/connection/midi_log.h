@@ -59,9 +59,6 @@ class LoggedConnection final : public MidiConnection {
   int PollFd() const override { return inner_->PollFd(); }
   bool PollFdShowsRoom() const override { return inner_->PollFdShowsRoom(); }
   std::optional<Time> NextArrival() const override { return inner_->NextArrival(); }
-  void WhileSendWaits(std::function<void()> look) override {
-    inner_->WhileSendWaits(std::move(look));
-  }
 
  private:
   std::unique_ptr<MidiConnection> inner_;
