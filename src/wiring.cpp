@@ -76,21 +76,6 @@ class MidiSide {
   std::unique_ptr<MidiConnection> midi_;
 };
 
-// While it lives, a device's own wait for room looks at the console's keyboard, so that Ctrl-C
-// ends it as it ends every wait of the interface.
-class SendWaitsLookAt {
- public:
-  SendWaitsLookAt(MidiConnection& midi, TextConsole& console) : midi_(midi) {
-    midi_.WhileSendWaits([&console] { console.CheckBreak(); });
-  }
-  ~SendWaitsLookAt() { midi_.WhileSendWaits(nullptr); }
-  SendWaitsLookAt(const SendWaitsLookAt&) = delete;
-  SendWaitsLookAt& operator=(const SendWaitsLookAt&) = delete;
-
- private:
-  MidiConnection& midi_;
-};
-
 // Takes the terminal and runs the menus on it; the terminal is restored before this returns
 // or throws.
 int RunOnTerminal(MidiConnection& midi, const Clock& clock, const Invocation& inv) {
@@ -103,7 +88,6 @@ int RunOnTerminal(MidiConnection& midi, const Clock& clock, const Invocation& in
   Pc pc{console, mpu, clock, midi.Name(), files};
   pc.bank_file.name = inv.bank_file;
   pc.midi_in_use = midi.InUse();
-  const SendWaitsLookAt look(midi, console);
   try {
     const int status = RunRx11(pc, inv.channel);
     terminal.Restore();
@@ -123,8 +107,7 @@ struct CommandPc {
         console(screen, keys),
         waiter(keys, midi, console),
         mpu(midi, clock, waiter),
-        pc{console, mpu, clock, midi.Name(), files},
-        look(midi, console) {}
+        pc{console, mpu, clock, midi.Name(), files} {}
 
   Screen screen;
   NoTerminal keys;
@@ -132,7 +115,6 @@ struct CommandPc {
   PollWaiter waiter;
   Mpu401 mpu;
   Pc pc;
-  SendWaitsLookAt look;
 };
 
 // "2026-12-31 09:45", the default description of a backup.

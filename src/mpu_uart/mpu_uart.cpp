@@ -63,6 +63,9 @@ void MpuCommand(Pc& pc, uint8_t command) {
   while (pc.ports.In(kDataPort) != kAck) KeepWaiting(pc, deadline);
 }
 
+// The interface may hold bytes before it passes them on, and shows busy while it holds the end
+// of a message it has not passed on, so the wait after the write ends once the last byte of a
+// message has left the program.
 void MpuSend(Pc& pc, uint8_t byte) {
   Deadline deadline;
   for (;;) {
@@ -72,6 +75,8 @@ void MpuSend(Pc& pc, uint8_t byte) {
     KeepWaiting(pc, deadline);
   }
   pc.ports.Out(kDataPort, byte);
+  Deadline handed_on;
+  while (OutputBusy(pc)) KeepWaiting(pc, handed_on);
 }
 
 // While a key waits the status is not read: the result is -1 whatever it says, and an

@@ -18,7 +18,9 @@ inline constexpr Duration kMpuResponseLimit = std::chrono::seconds(2);
 void MpuReset(Pc& pc);
 // Writes one command and waits for its acknowledge.
 void MpuCommand(Pc& pc, uint8_t command);
-// Sends one MIDI byte; a byte waiting at the data port is read and dropped first.
+// Sends one MIDI byte; a byte waiting at the data port is read and dropped first. Returns once
+// the interface can take another byte: after the last byte of a message, once the message has
+// been handed to MIDI OUT.
 void MpuSend(Pc& pc, uint8_t byte);
 // What MpuReceive and MpuReceiveBy return instead of a byte.
 inline constexpr int16_t kMpuKeyWaiting = -1;

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,19 +25,22 @@ class MidiConnection {
   // Copies up to `capacity` bytes that have arrived from MIDI IN into `buffer`; 0 when none.
   virtual size_t Receive(uint8_t* buffer, size_t capacity) = 0;
 
-  // Whether MIDI OUT can take another byte now.
+  // Whether MIDI OUT can take another byte now. A connection may hold bytes it was given
+  // before it hands them on; it says no while it holds the end of a message it could not hand
+  // on yet, so that a poller that waits until it says yes knows the message has left the
+  // program.
   virtual bool CanSend() = 0;
 
-  // Hands one byte to MIDI OUT; only called after CanSend() said yes.
+  // Gives one byte to MIDI OUT; only called after CanSend() said yes.
   virtual void Send(uint8_t byte) = 0;
 
   // A file descriptor that poll() reports readable when a byte arrives and writable when
   // MIDI OUT can take one again; -1 when the connection has none.
   virtual int PollFd() const { return -1; }
 
-  // Whether poll() on PollFd() tells when MIDI OUT has room again. A connection whose output
-  // drains on a schedule of its own says no; a waiter then looks again after a short sleep
-  // instead of polling for room it would be told of at once.
+  // Whether waiting in poll() on PollFd() for room at MIDI OUT is worth it. A connection whose
+  // output drains on a schedule of its own, or whose descriptor reports room for every byte the
+  // cable takes, says no; a waiter then looks again after a short sleep instead.
   virtual bool PollFdShowsRoom() const { return true; }
 
   // For a connection whose bytes arrive on a schedule (the simulated instrument): when the
@@ -48,11 +50,6 @@ class MidiConnection {
   // For a connection that takes bytes no faster than the cable (a MIDI stack): when MIDI OUT
   // has room again. Empty when it has room now or cannot tell.
   virtual std::optional<Time> RoomAt() const { return std::nullopt; }
-
-  // For a connection whose Send waits on its own until MIDI OUT takes the byte (a device that
-  // is full): `look` is called before that wait sleeps and each time it wakes, and may end the
-  // program (Ctrl-C); SIGTERM and SIGHUP end the wait in any case. Null: nothing to call.
-  virtual void WhileSendWaits(std::function<void()> look) { (void)look; }
 
   // Called once, at the program's normal end: returns once every byte sent has left the
   // program. A connection that hands bytes on from a thread of its own waits for it; one that

@@ -7,12 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <functional>
 #include <optional>
+#include <span>
 
-#include "platform/host/signals.h"
+#include "platform/connection/outgoing_batch.h"
 #include "platform/program_exit.h"
 
 namespace rx11 {
@@ -31,20 +30,11 @@ termios RawMode(termios mode) {
   return mode;
 }
 
-using SteadyTime = std::chrono::steady_clock::time_point;
-
-// Rounded up, so that a poll that times out has reached the deadline.
-int MillisecondsUntil(SteadyTime deadline) {
-  const auto left = deadline - std::chrono::steady_clock::now();
-  if (left <= left.zero()) return 0;
-  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-}
-
-// A MIDI byte-stream device. Once a write has found it full, CanSend asks the device whether it
-// has room again, so the interface shows MIDI OUT busy (and the program sleeps) while the device
-// drains; until then it costs no system call. Send hands every byte to the device before it
-// returns: a byte held back in the program would wait for the next send, which may never come
-// (the F7 of a dump, before the user quits).
+// A MIDI byte-stream device. None of its calls waits: bytes go to the device as OutgoingBatch
+// lets them, what the device refuses stays in the program, and CanSend says no until what is
+// due has gone. The interface then shows MIDI OUT busy, and the program sleeps in its waiter
+// (the screen shown, the keys and signals looked at, its limit running) while the device
+// drains.
 class MidiDevice final : public MidiConnection {
  public:
   MidiDevice(std::string path, int fd, std::optional<termios> saved)
@@ -58,25 +48,27 @@ class MidiDevice final : public MidiConnection {
   bool CanSend() override;
   void Send(uint8_t byte) override;
   int PollFd() const override { return fd_; }
-  void WhileSendWaits(std::function<void()> look) override { look_ = std::move(look); }
+  // A terminal device (a pseudo terminal, a serial port) reports room once its buffer has
+  // drained by a page or below a mark; a raw MIDI node reports it for each byte the cable
+  // takes, 3125 times a second, and the waiter's short sleep lets room for many gather.
+  bool PollFdShowsRoom() const override { return saved_.has_value(); }  // a terminal
 
  private:
-  // How long a device that said it had room may refuse a byte before it counts as stuck.
-  static constexpr std::chrono::seconds kStuckLimit{2};
-
-  bool Write(uint8_t byte);
-  bool HasRoomNow();
-  bool WaitForRoom(SteadyTime deadline);
-  void CheckHangUp(const pollfd& out);
+  void PassOn();
+  [[noreturn]] void WriteFailed(int error);
 
   std::string path_;
   int fd_;
   std::optional<termios> saved_;  // the terminal's modes before it was made raw
-  bool full_ = false;             // the last write found the device full
-  std::function<void()> look_;    // called while Send waits
+  OutgoingBatch out_;
 };
 
+// The program is ending: what the device refuses now is let go.
 MidiDevice::~MidiDevice() {
+  const std::span<const uint8_t> held = out_.Held();
+  if (!held.empty()) {
+    [[maybe_unused]] const ssize_t taken = write(fd_, held.data(), held.size());
+  }
   // A device that hung up refuses the old modes; there is nothing left to restore then.
   if (saved_) tcsetattr(fd_, TCSANOW, &*saved_);
   close(fd_);
@@ -92,59 +84,35 @@ size_t MidiDevice::Receive(uint8_t* buffer, size_t capacity) {
 }
 
 bool MidiDevice::CanSend() {
-  if (full_ && HasRoomNow()) full_ = false;
-  return !full_;
+  if (out_.Due()) PassOn();
+  return !out_.Due();
 }
 
-// The limit runs from the first write the device refused, whatever wakes the wait meanwhile.
 void MidiDevice::Send(uint8_t byte) {
-  std::optional<SteadyTime> deadline;
-  while (!Write(byte)) {
-    full_ = true;
-    if (!deadline) deadline = std::chrono::steady_clock::now() + kStuckLimit;
-    if (!WaitForRoom(*deadline)) MidiNotResponding(path_);
+  out_.Add(byte);
+  if (out_.Due()) PassOn();
+}
+
+// Hands the device as much of what is held as it takes now. A signal that interrupts the write
+// says nothing about the device: the next look tries again.
+void MidiDevice::PassOn() {
+  const std::span<const uint8_t> held = out_.Held();
+  const ssize_t n = write(fd_, held.data(), held.size());
+  if (n > 0) {
+    out_.Taken(static_cast<size_t>(n));
+    return;
   }
+  if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
+  WriteFailed(errno);
 }
 
-// True when the device took the byte, false when it is full for now.
-bool MidiDevice::Write(uint8_t byte) {
-  const ssize_t n = write(fd_, &byte, 1);
-  if (n == 1) return true;
-  if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return false;
-  MidiFailed(path_, std::strerror(errno));
-}
-
-// A signal that interrupts the poll says nothing about the device.
-bool MidiDevice::HasRoomNow() {
+// A terminal whose other side has closed refuses writes with EIO.
+void MidiDevice::WriteFailed(int error) {
   pollfd out{fd_, POLLOUT, 0};
-  int n;
-  while ((n = poll(&out, 1, 0)) < 0 && errno == EINTR) {
+  if (poll(&out, 1, 0) > 0 && (out.revents & (POLLERR | POLLHUP))) {
+    MidiFailed(path_, "the device hung up");
   }
-  if (n < 0) MidiFailed(path_, std::strerror(errno));
-  CheckHangUp(out);
-  return n > 0;
-}
-
-// A signal (a key's SIGIO, a resize) wakes the wait without ending it: it goes on for the time
-// that is left, after a look at what the signal may mean. The signals' wake-up descriptor ends a
-// sleep that began just after one came.
-bool MidiDevice::WaitForRoom(SteadyTime deadline) {
-  for (;;) {
-    EndIfTerminated();
-    if (look_) look_();
-    pollfd fds[2] = {{fd_, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
-    const int n = poll(fds, 2, MillisecondsUntil(deadline));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) MidiFailed(path_, std::strerror(errno));
-    CheckHangUp(fds[0]);
-    if (fds[0].revents & POLLOUT) return true;
-    if (n == 0) return false;
-    ClearSignalWake();
-  }
-}
-
-void MidiDevice::CheckHangUp(const pollfd& out) {
-  if (out.revents & (POLLERR | POLLHUP | POLLNVAL)) MidiFailed(path_, "the device hung up");
+  MidiFailed(path_, std::strerror(error));
 }
 
 // The cause is taken before the descriptor is closed, which may change errno.

@@ -61,9 +61,6 @@ class LoggedConnection final : public MidiConnection {
   std::optional<Time> NextArrival() const override { return inner_->NextArrival(); }
   std::optional<Time> RoomAt() const override { return inner_->RoomAt(); }
   std::string InUse() const override { return inner_->InUse(); }
-  void WhileSendWaits(std::function<void()> look) override {
-    inner_->WhileSendWaits(std::move(look));
-  }
   void Finish() override { inner_->Finish(); }
 
  private:

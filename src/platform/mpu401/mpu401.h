@@ -40,10 +40,12 @@ class Mpu401 final : public PortIo {
 
  private:
   // Polls in a row that found nothing before the poller is parked, and the longest park, so
-  // that the poller's own time limits still get checked. A poller that waits for MIDI IN alone
-  // (a capture waiting for its reply) parks longer: each wake costs about 0.1 ms of processor
-  // time, 20 wakes a second would be 0.2% of a processor, and its limits need no finer check.
-  static constexpr unsigned kIdlePollsBeforePark = 2;
+  // that the poller's own time limits still get checked. A sender reads the status before and
+  // after each byte it writes, two polls that find MIDI IN empty; a third one parks. A poller
+  // that waits for MIDI IN alone (a capture waiting for its reply) parks longer: each wake
+  // costs about 0.1 ms of processor time, 20 wakes a second would be 0.2% of a processor, and
+  // its limits need no finer check.
+  static constexpr unsigned kIdlePollsBeforePark = 3;
   static constexpr Duration kLongestPark = std::chrono::milliseconds(50);
   static constexpr Duration kLongestInputPark = std::chrono::milliseconds(250);
   // A poller held up while the interface drops what arrived before a reset sleeps this long: it

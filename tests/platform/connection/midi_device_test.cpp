@@ -1,90 +1,32 @@
 #include "platform/connection/midi_device.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pthread.h>
-#include <pty.h>
-#include <signal.h>
 #include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/host/signals.h"
 #include "platform/program_exit.h"
 #include "support/exit_of.h"
 #include "support/fake_file_system.h"
+#include "support/pty_device.h"
 
 namespace rx11 {
 namespace {
 
 using testing::ExitOf;
+using testing::FillUp;
+using testing::PtyPair;
 
 // Bytes a terminal in its usual cooked mode would change, swallow or act on: CR and NL, Ctrl-C
 // (a signal), Ctrl-S and Ctrl-Q (flow control), Ctrl-D, Ctrl-Z, DEL, and bytes with bit 7 set.
 const std::vector<uint8_t> kAwkwardBytes = {0x0D, 0x0A, 0x03, 0x13, 0x11, 0x04, 0x1A,
                                             0x7F, 0x00, 0x80, 0xF0, 0xF7, 0xFE, 0xFF};
-
-// A pseudo terminal pair left in the cooked mode a fresh one has: the device side opened by
-// path, the far side held by the test.
-class PtyPair {
- public:
-  PtyPair() {
-    char name[256];
-    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) std::perror("openpty");
-    path_ = name;
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-  }
-  ~PtyPair() {
-    CloseMaster();
-    close(slave_);
-  }
-  PtyPair(const PtyPair&) = delete;
-  PtyPair& operator=(const PtyPair&) = delete;
-
-  const std::string& path() const { return path_; }
-  int slave() const { return slave_; }
-  void CloseMaster() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-  }
-
-  void Write(const std::vector<uint8_t>& bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-
-  // Reads from the far side until `count` bytes came or nothing more comes for a while.
-  std::vector<uint8_t> Read(size_t count) {
-    std::vector<uint8_t> got;
-    uint8_t chunk[4096];
-    while (got.size() < count && Readable(master_)) {
-      const ssize_t n = read(master_, chunk, std::min(sizeof chunk, count - got.size()));
-      if (n <= 0) break;
-      got.insert(got.end(), chunk, chunk + n);
-    }
-    return got;
-  }
-
- private:
-  static bool Readable(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, 5000) == 1;
-  }
-
-  int master_ = -1;
-  int slave_ = -1;
-  std::string path_;
-};
 
 std::vector<uint8_t> ReceiveFrom(MidiConnection& midi, size_t count) {
   std::vector<uint8_t> got;
@@ -153,181 +95,81 @@ TEST(MidiDevice, RestoresTheTerminalModesAndLeavesTheSpeed) {
             std::vector<cc_t>(before.c_cc, before.c_cc + NCCS));
 }
 
-// The far side starts reading only after the device has had time to fill up, then drains it
-// slowly, as a MIDI cable would, so that the device stays full to the last byte. The
-// connection is closed straight after the last byte: nothing may be left behind in the
-// program, as the last byte of a dump (its F7) must reach the instrument without waiting for
-// the next send.
-TEST(MidiDevice, EveryByteReachesAFullDeviceBeforeSendReturns) {
+// A system-exclusive message goes to the device in few writes: its data bytes wait in the
+// program until what ends the message comes, and then go with it.
+TEST(MidiDevice, TheDataBytesOfASystemExclusiveMessageWaitForItsEnd) {
   PtyPair pty;
   auto midi = OpenMidiDevice(pty.path());
-  constexpr size_t kCount = 1 << 15;  // more than a pseudo terminal holds
+  const std::vector<uint8_t> message = {0xF0, 0x43, 0x10, 0x03, 0x7E, 0x00, 0xF7};
+  for (size_t i = 0; i + 1 < message.size(); ++i) {
+    ASSERT_TRUE(midi->CanSend());
+    midi->Send(message[i]);
+  }
+  EXPECT_TRUE(pty.Read(message.size(), 100).empty());
+  ASSERT_TRUE(midi->CanSend());
+  midi->Send(message.back());
+  EXPECT_EQ(pty.Read(message.size()), message);
+}
+
+// While the end of a message waits for room, the device says it can take no byte, so that the
+// interface shows busy; once the far side reads, the message goes and it says yes again.
+TEST(MidiDevice, CannotSendWhileTheEndOfAMessageWaitsForRoom) {
+  PtyPair pty;
+  auto midi = OpenMidiDevice(pty.path());
+  std::vector<uint8_t> sent;
+  FillUp(pty, sent);
+  const std::vector<uint8_t> message = {0xF0, 0x43, 0x00, 0x7E, 0x01, 0x02, 0xF7};
+  for (uint8_t b : message) {
+    ASSERT_TRUE(midi->CanSend());
+    midi->Send(b);
+  }
+  EXPECT_FALSE(midi->CanSend());
+  sent.insert(sent.end(), message.begin(), message.end());
+  std::vector<uint8_t> got = pty.Read(sent.size() - message.size());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!midi->CanSend() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(midi->CanSend());
+  const std::vector<uint8_t> rest = pty.Read(message.size());
+  got.insert(got.end(), rest.begin(), rest.end());
+  EXPECT_TRUE(got == sent);
+}
+
+// The far side starts reading only after the device has had time to fill up, then drains it
+// slowly, as a MIDI cable would, so that the device stays full to the last byte. The
+// connection is closed as soon as it can take a byte after the last one: nothing may be left
+// behind in the program, as the last byte of a dump (its F7) must reach the instrument without
+// waiting for the next send.
+TEST(MidiDevice, EveryByteReachesAFullDeviceOnceItCanSendAgain) {
+  PtyPair pty;
+  auto midi = OpenMidiDevice(pty.path());
+  constexpr size_t kData = 1 << 15;  // more than a pseudo terminal holds
+  std::vector<uint8_t> dump = {0xF0, 0x43, 0x00, 0x7E};
+  for (size_t i = 0; i < kData; ++i) dump.push_back(static_cast<uint8_t>((i * 7) & 0x7F));
+  dump.push_back(0xF7);
   std::vector<uint8_t> got;
   std::thread reader([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    while (got.size() < kCount) {
-      const std::vector<uint8_t> chunk = pty.Read(64);
+    while (got.size() < dump.size()) {
+      const std::vector<uint8_t> chunk = pty.Read(std::min<size_t>(64, dump.size() - got.size()));
       if (chunk.empty()) break;
       got.insert(got.end(), chunk.begin(), chunk.end());
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
-  std::vector<uint8_t> sent;
-  while (sent.size() < kCount) {
-    if (!midi->CanSend()) {
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-      continue;
-    }
-    const uint8_t b = static_cast<uint8_t>(sent.size() * 7);
+  const auto wait_for_room = [&midi] {
+    while (!midi->CanSend()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  };
+  for (uint8_t b : dump) {
+    wait_for_room();
     midi->Send(b);
-    sent.push_back(b);
   }
+  wait_for_room();
   midi.reset();
   reader.join();
-  EXPECT_EQ(got.size(), sent.size());
-  EXPECT_TRUE(got == sent);
-}
-
-// Interrupts the thread that makes it with a signal every 50 ms while it lives, as keys (SIGIO)
-// and resizes do; the signal's handler does nothing.
-class Interruptions {
- public:
-  Interruptions() : target_(pthread_self()) {
-    struct sigaction action {};
-    action.sa_handler = [](int) {};
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGUSR1, &action, &saved_);
-    thread_ = std::thread([this] {
-      while (!stop_) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        pthread_kill(target_, SIGUSR1);
-        ++sent_;
-      }
-    });
-  }
-  ~Interruptions() {
-    stop_ = true;
-    thread_.join();
-    sigaction(SIGUSR1, &saved_, nullptr);
-  }
-  Interruptions(const Interruptions&) = delete;
-  Interruptions& operator=(const Interruptions&) = delete;
-
-  int sent() const { return sent_; }
-
- private:
-  pthread_t target_;
-  struct sigaction saved_ {};
-  std::atomic<bool> stop_ = false;
-  std::atomic<int> sent_ = 0;
-  std::thread thread_;
-};
-
-// Fills the device from a descriptor of the test's own, so that the next byte sent waits for
-// room; the bytes written are appended to `sent`.
-void FillUp(const PtyPair& pty, std::vector<uint8_t>& sent) {
-  const int fd = open(pty.path().c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY);
-  ASSERT_GE(fd, 0);
-  for (;;) {
-    const uint8_t byte = static_cast<uint8_t>(sent.size() * 5);
-    if (write(fd, &byte, 1) != 1) break;
-    sent.push_back(byte);
-  }
-  close(fd);
-}
-
-// The far side stops reading for 1.5 s, within the 2 s limit, while signals keep coming.
-TEST(MidiDevice, SignalsDuringAWaitForRoomDoNotEndIt) {
-  PtyPair pty;
-  auto midi = OpenMidiDevice(pty.path());
-  std::vector<uint8_t> sent;
-  FillUp(pty, sent);
-  constexpr size_t kMore = 100;
-  const size_t total = sent.size() + kMore;
-  std::vector<uint8_t> got;
-  std::thread reader([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    while (got.size() < total) {
-      const std::vector<uint8_t> chunk = pty.Read(total - got.size());
-      if (chunk.empty()) break;
-      got.insert(got.end(), chunk.begin(), chunk.end());
-    }
-  });
-  {
-    Interruptions interruptions;
-    EXPECT_NO_THROW({
-      for (size_t i = 0; i < kMore; ++i) {
-        sent.push_back(static_cast<uint8_t>(i));
-        midi->Send(sent.back());
-      }
-    });
-    EXPECT_GT(interruptions.sent(), 10);
-  }
-  reader.join();
-  EXPECT_EQ(got.size(), sent.size());
-  EXPECT_TRUE(got == sent);
-}
-
-TEST(MidiDevice, ADeviceThatStaysFullIsNotRespondingAfterTheLimit) {
-  for (bool interrupted : {false, true}) {
-    SCOPED_TRACE(interrupted ? "signals keep coming" : "no signal");
-    PtyPair pty;
-    auto midi = OpenMidiDevice(pty.path());
-    std::vector<uint8_t> sent;
-    FillUp(pty, sent);
-    std::optional<Interruptions> interruptions;
-    if (interrupted) interruptions.emplace();
-    const auto start = std::chrono::steady_clock::now();
-    const ProgramExit e = ExitOf([&] { midi->Send(0x55); });
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1990));
-    EXPECT_EQ(e.status(), exit_status::kMidiUnavailable);
-    EXPECT_EQ(std::string(e.what()), "rx11: MIDI device " + pty.path() + " is not responding");
-  }
-}
-
-// What the program looks at while Send waits (the keyboard, for Ctrl-C) is looked at before
-// the wait sleeps and each time a signal wakes it, and may end the wait.
-TEST(MidiDevice, ALookWhileSendWaitsRunsAtEachWakeAndMayEndTheWait) {
-  PtyPair pty;
-  auto midi = OpenMidiDevice(pty.path());
-  std::vector<uint8_t> sent;
-  FillUp(pty, sent);
-  int looks = 0;
-  midi->WhileSendWaits([&looks] {
-    if (++looks == 4) Fail(exit_status::kBreak, "^C");
-  });
-  Interruptions interruptions;
-  const ProgramExit e = ExitOf([&] { midi->Send(0x55); });
-  EXPECT_EQ(e.status(), exit_status::kBreak);
-  EXPECT_EQ(looks, 4);
-}
-
-// In a child process of its own, which the signal marks as ending for good.
-TEST(MidiDevice, ATerminationSignalEndsAWaitForRoom) {
-  EXPECT_EXIT(
-      {
-        InstallSignalHandlers();
-        AcceptSignals();
-        PtyPair pty;
-        auto midi = OpenMidiDevice(pty.path());
-        std::vector<uint8_t> sent;
-        FillUp(pty, sent);
-        const pthread_t self = pthread_self();
-        std::thread terminator([self] {
-          std::this_thread::sleep_for(std::chrono::milliseconds(300));
-          pthread_kill(self, SIGTERM);
-        });
-        int status = 0;
-        try {
-          midi->Send(0x55);
-        } catch (const ProgramExit& e) {
-          status = e.status();
-        }
-        terminator.join();
-        std::exit(status == 128 + SIGTERM ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
-  ClearSignalWake();  // the child shares the descriptor and made it readable
+  EXPECT_EQ(got.size(), dump.size());
+  EXPECT_TRUE(got == dump);
 }
 
 TEST(MidiDevice, OpenFailureNamesTheDeviceAndTheCause) {
@@ -371,8 +213,8 @@ TEST(MidiDevice, AHangUpEndsTheProgram) {
     pty.CloseMaster();
     ProgramExit e = ExitOf([&] { c.use(*midi); });
     EXPECT_EQ(e.status(), exit_status::kMidiFailed);
-    EXPECT_EQ(std::string(e.what()).rfind("rx11: MIDI device " + pty.path() + " failed: ", 0), 0u)
-        << e.what();
+    EXPECT_EQ(std::string(e.what()),
+              "rx11: MIDI device " + pty.path() + " failed: the device hung up");
   }
 }
 

@@ -332,12 +332,14 @@ TEST(Mpu401, TakesFromMidiInOnlyAsMuchAsItsDataPortHandsOn) {
   EXPECT_GE(board.instrument.Unread(), kArrived - 64 * 1024 - 1000);
 }
 
+// A sender reads the status before each byte and again after it, as MpuSend does.
 TEST(Mpu401, SendingAndReceivingWithoutPauseNeverParks) {
   Board board;
   board.EnterUart();
   for (int i = 0; i < 10000; ++i) {
     ASSERT_EQ(board.Status() & kBusy, 0);
     board.Write(static_cast<uint8_t>(i));
+    ASSERT_EQ(board.Status() & kBusy, 0);
   }
   std::vector<uint8_t> dump(10000, 0x55);
   board.instrument.Reply(dump);
