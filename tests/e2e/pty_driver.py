@@ -134,6 +134,33 @@ class MidiPeer:
     def send(self, data):
         os.write(self.master, bytes(data))
 
+    def fill(self):
+        """Fills the device from a descriptor of the peer's own, a byte at a time, until it
+        takes no more (about 20 KiB); returns the bytes, which come before anything the program
+        writes after them. The program then waits for room, as on a real interface whose
+        buffer is full."""
+        fd = os.open(self.path, os.O_WRONLY | os.O_NONBLOCK | os.O_NOCTTY)
+        filler = bytearray()
+        try:
+            while True:
+                byte = bytes([len(filler) & 0x7F])
+                try:
+                    os.write(fd, byte)
+                except BlockingIOError:
+                    break
+                filler += byte
+        finally:
+            os.close(fd)
+        return bytes(filler)
+
+    def stop_output(self):
+        """Suspends the device's output, as a terminal's stop does: the program's writes find
+        no room until resume_output()."""
+        termios.tcflow(self.slave, termios.TCOOFF)
+
+    def resume_output(self):
+        termios.tcflow(self.slave, termios.TCOON)
+
     def close(self):
         for fd in (self.master, self.slave):
             try:

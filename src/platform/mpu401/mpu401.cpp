@@ -31,7 +31,7 @@ void Mpu401::Out(uint16_t port, uint8_t value) {
 
 uint8_t Mpu401::ReadStatus() {
   bool busy = Busy();
-  if (state_.input.empty()) PullInput();
+  if (state_.input.empty() && state_.may_have_input) PullInput();
   bool empty = state_.input.empty();
   uint8_t status = kStatusUnusedBits;
   if (busy) status |= kStatusOutputBusy;
@@ -59,6 +59,7 @@ uint8_t Mpu401::ReadData() {
 // A command written while the interface is busy is not seen by it, and the poller that wrote
 // it has found nothing to do yet.
 void Mpu401::WriteCommand(uint8_t command) {
+  state_.may_have_input = true;
   if (Busy()) return;
   FoundSomething();
   if (command == kCmdReset) {
@@ -91,10 +92,13 @@ void Mpu401::Reset() {
   state_.busy_until = clock_.Now() + kResetBusy;
 }
 
-// Takes what has arrived at MIDI IN; in intelligent mode MIDI IN bytes are not passed on.
+// Takes what has arrived at MIDI IN; in intelligent mode MIDI IN bytes are not passed on. Less
+// than a whole chunk is all there was.
 void Mpu401::PullInput() {
   std::array<uint8_t, kPullChunk> chunk;
   size_t n = midi_.Receive(chunk.data(), chunk.size());
+  state_.may_have_input = n == chunk.size();
+  if (n > 0) state_.input_came = true;
   if (state_.mode == Mode::kUart) {
     state_.input.insert(state_.input.end(), chunk.begin(), chunk.begin() + n);
   }
@@ -115,22 +119,30 @@ bool Mpu401::Resetting() {
 }
 
 // Parks the poller until something that would change what it reads may have happened: the end
-// of the reset's busy time, room at MIDI OUT, a byte at MIDI IN.
+// of the reset's busy time, room at MIDI OUT, a byte at MIDI IN, or, while bytes keep coming,
+// the time for a batch of them to come.
 void Mpu401::FoundNothing() {
   if (++state_.idle_polls < kIdlePollsBeforePark) return;
   state_.idle_polls = 0;
   WaitFor what;
   Time now = clock_.Now();
+  what.midi_in = state_.mode == Mode::kUart && state_.input.empty();
   if (Resetting()) {
     what.until = std::min(now + kLongestPark, state_.busy_until);
   } else if (state_.draining) {
     what.until = now + kDrainPark;
+  } else if (!midi_.CanSend()) {
+    what.midi_out = true;
+    what.until = now + kLongestPark;
+  } else if (state_.input_came) {
+    what.midi_in = false;
+    what.until = now + kInputBatch;
   } else {
-    what.midi_out = !midi_.CanSend();
-    what.until = now + (what.midi_out ? kLongestPark : kLongestInputPark);
+    what.until = now + kLongestInputPark;
   }
-  what.midi_in = state_.mode == Mode::kUart && state_.input.empty();
   waiter_.Park(what);
+  state_.may_have_input = true;
+  state_.input_came = false;
 }
 
 }  // namespace rx11

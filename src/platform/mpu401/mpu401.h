@@ -48,6 +48,11 @@ class Mpu401 final : public PortIo {
   static constexpr unsigned kIdlePollsBeforePark = 3;
   static constexpr Duration kLongestPark = std::chrono::milliseconds(50);
   static constexpr Duration kLongestInputPark = std::chrono::milliseconds(250);
+  // While bytes keep coming (a dump at the wire rate, a byte every 320 us) a poller that has
+  // taken all there was sleeps this long without waking for MIDI IN, and then takes the 31 or
+  // so that came meanwhile at once: a wake a byte would cost 6% of a processor. The last bytes
+  // of a reply are taken at most this late.
+  static constexpr Duration kInputBatch = std::chrono::milliseconds(10);
   // A poller held up while the interface drops what arrived before a reset sleeps this long: it
   // waits for input to stop, and input that keeps coming (/dev/zero) would wake a sleep on
   // MIDI IN at once, for the whole of the poller's limit. A pull and a drop of a chunk each
@@ -64,6 +69,13 @@ class Mpu401 final : public PortIo {
     bool draining = false;      // dropping what arrived before the last reset
     Time busy_until{};          // end of a reset's busy time
     unsigned idle_polls = 0;    // consecutive polls that found nothing to do
+    // Whether MIDI IN may hold what the last look at it did not take: after a look that found
+    // less than a chunk, the status read looks again only once the poller has been parked or
+    // has written a command. A sender reads the status before and after each byte, a receiver three
+    // times before it is parked, and each look at a device is a system call; what comes meanwhile
+    // waits where the connection bounds it.
+    bool may_have_input = true;
+    bool input_came = false;  // MIDI IN bytes were taken since the poller was last parked
   };
 
   uint8_t ReadStatus();

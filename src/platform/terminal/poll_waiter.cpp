@@ -24,7 +24,9 @@ void PollWaiter::Park(const WaitFor& what) {
   if (what.midi_in) midi.events |= POLLIN;
   if (what.midi_out && midi_.PollFdShowsRoom()) midi.events |= POLLOUT;
   const bool watch_midi = midi.fd >= 0 && midi.events != 0;
-  std::optional<Time> until = Earlier(what.until, midi_.NextArrival());
+  // Scheduled arrivals wake only a poller that waits for the next byte, not one that takes
+  // them in batches; a connection that takes bytes at the cable's pace tells when it has room.
+  std::optional<Time> until = what.midi_in ? Earlier(what.until, midi_.NextArrival()) : what.until;
   if (what.midi_out) until = Earlier(until, midi_.RoomAt());
   terminal_.Sleep(watch_midi ? std::span<pollfd>(&midi, 1) : std::span<pollfd>(), until);
   console_.CheckBreak();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -302,6 +303,86 @@ TEST(Mpu401, WakesOfAnIdlePollerInOneSecond) {
   }
 }
 
+// Moves the fake clock as the real waiter sleeps: a park that watches MIDI IN ends when the
+// next byte arrives, one that does not at its time. Bytes arrive one every 320 us, as on the
+// wire, into the instrument's MIDI IN.
+class WireRateWaiter final : public Waiter {
+ public:
+  WireRateWaiter(testing::FakeClock& clock, testing::ScriptedInstrument& instrument)
+      : clock_(clock), instrument_(instrument), start_(clock.Now()) {}
+
+  void Park(const WaitFor& what) override {
+    ++parks;
+    const Time next = start_ + kByte * static_cast<long>(arrived + 1);
+    Time wake = what.until.value_or(next);
+    if (what.midi_in) wake = std::min(wake, next);
+    clock_.Set(std::max(wake, clock_.Now()));
+    Arrive();
+  }
+  // Everything due by now arrives.
+  void Arrive() {
+    while (start_ + kByte * static_cast<long>(arrived + 1) <= clock_.Now()) {
+      instrument_.Reply(static_cast<uint8_t>(arrived++ & 0x7F));
+    }
+  }
+
+  static constexpr microseconds kByte{320};
+  unsigned parks = 0;
+  size_t arrived = 0;
+
+ private:
+  testing::FakeClock& clock_;
+  testing::ScriptedInstrument& instrument_;
+  Time start_;
+};
+
+// A dump at the wire rate: a poller that takes what has come and then finds nothing sleeps for
+// a batch of bytes instead of waking for each (3125 wakes a second), and still gets every byte
+// in order, never far behind.
+TEST(Mpu401, APollerTakingADumpAtTheWireRateWakesForBatchesOfBytes) {
+  testing::FakeClock clock;
+  testing::ScriptedInstrument instrument;
+  WireRateWaiter waiter(clock, instrument);
+  Mpu401 mpu(instrument, clock, waiter);
+  mpu.Out(kStatus, kUart);
+  ASSERT_EQ(mpu.In(kData), kAck);
+  const Time start = clock.Now();
+  size_t taken = 0;
+  while (clock.Now() - start < std::chrono::seconds(1)) {
+    if ((mpu.In(kStatus) & kEmpty) != 0) continue;
+    ASSERT_EQ(mpu.In(kData), taken & 0x7F);
+    ++taken;
+  }
+  EXPECT_GE(waiter.parks, 100u);
+  EXPECT_LE(waiter.parks, 200u);
+  EXPECT_GE(taken + 40, waiter.arrived);
+}
+
+// MIDI IN, a system call to look at on a device, is looked at again after a look that found
+// nothing only once the poller has been parked: not at the two status reads a sender makes for
+// each byte, nor at each of a receiver's polls. What comes meanwhile is found at the next park.
+TEST(Mpu401, AfterFindingNothingMidiInIsLookedAtOnceAPark) {
+  Board board;
+  board.EnterUart();
+  size_t looks = 0;
+  board.instrument.on_receive = [&](size_t) { ++looks; };
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_EQ(board.Status() & kBusy, 0);
+    board.Write(0x55);
+    ASSERT_EQ(board.Status() & kBusy, 0);
+  }
+  EXPECT_LE(looks, 1u);
+  looks = 0;
+  const unsigned parks = board.waiter.parks;
+  for (int i = 0; i < 300; ++i) ASSERT_NE(board.Status() & kEmpty, 0);
+  EXPECT_EQ(board.waiter.parks - parks, 100u);
+  EXPECT_LE(looks, 101u);
+  board.instrument.Reply(0x42);
+  int polls = 0;
+  while ((board.Status() & kEmpty) != 0) ASSERT_LT(++polls, 10);
+  EXPECT_EQ(board.Data(), 0x42);
+}
+
 // The fake waiter jumps the clock to `until`: a poller parked during a reset must wake when the
 // busy time ends, not later.
 TEST(Mpu401, APollerDuringAResetWakesWhenTheBusyTimeEnds) {
@@ -336,16 +417,16 @@ TEST(Mpu401, TakesFromMidiInOnlyAsMuchAsItsDataPortHandsOn) {
 TEST(Mpu401, SendingAndReceivingWithoutPauseNeverParks) {
   Board board;
   board.EnterUart();
-  for (int i = 0; i < 10000; ++i) {
-    ASSERT_EQ(board.Status() & kBusy, 0);
-    board.Write(static_cast<uint8_t>(i));
-    ASSERT_EQ(board.Status() & kBusy, 0);
-  }
   std::vector<uint8_t> dump(10000, 0x55);
   board.instrument.Reply(dump);
   for (int i = 0; i < 10000; ++i) {
     ASSERT_EQ(board.Status() & kEmpty, 0);
     board.Data();
+  }
+  for (int i = 0; i < 10000; ++i) {
+    ASSERT_EQ(board.Status() & kBusy, 0);
+    board.Write(static_cast<uint8_t>(i));
+    ASSERT_EQ(board.Status() & kBusy, 0);
   }
   EXPECT_EQ(board.instrument.sent.size(), 10000u);
   EXPECT_EQ(board.waiter.parks, 0u);

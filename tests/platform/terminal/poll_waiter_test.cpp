@@ -128,6 +128,16 @@ TEST(PollWaiter, WakesAtTheEarlierOfItsTimeAndTheNextScheduledByte) {
   }
 }
 
+// A poller that takes MIDI IN in batches sleeps its time, whatever the schedule of bytes.
+TEST(PollWaiter, APollerTakingBatchesIsNotWokenForEachScheduledByte) {
+  Fixture f;
+  f.midi.next_arrival = kNow + milliseconds(1);
+  f.waiter.Park(WaitFor{.midi_in = false, .midi_out = false, .until = kNow + milliseconds(8)});
+  ASSERT_EQ(f.sleeper.sleeps.size(), 1u);
+  EXPECT_EQ(f.sleeper.sleeps[0].until, kNow + milliseconds(8));
+  EXPECT_TRUE(f.sleeper.sleeps[0].fds.empty());
+}
+
 // Ctrl-C ends every wait, a reply's included: at once when it was pressed before, on waking
 // when it comes during the sleep.
 TEST(PollWaiter, CtrlCEndsTheProgramWithCaretC) {
