@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -154,6 +155,10 @@ struct ModelInterface {
   uint8_t last_read = 0;
   std::optional<Time> busy_until;  // of the last reset
   bool draining = false;           // dropping what arrived before the last reset
+  // After a look at MIDI IN that found less than a chunk, a status read looks again only once
+  // the poller has been parked or has written a command.
+  bool may_have_input = true;
+  bool input_came = false;  // MIDI IN bytes were taken since the poller was last parked
   std::vector<uint8_t> sent;
 
   bool Resetting(Time now) const { return busy_until && now < *busy_until; }
@@ -165,12 +170,14 @@ struct ModelInterface {
 
   void Pull(Time now) {
     const std::vector<uint8_t> arrived = instrument.Take(kChunk, now);
+    may_have_input = arrived.size() == kChunk;
+    if (!arrived.empty()) input_came = true;
     if (uart) queue.insert(queue.end(), arrived.begin(), arrived.end());
   }
   // The status, and whether the poll found something to do.
   std::pair<uint8_t, bool> ReadStatus(Time now) {
     const bool busy = Busy(now);
-    if (queue.empty()) Pull(now);
+    if (queue.empty() && may_have_input) Pull(now);
     const bool empty = queue.empty();
     const uint8_t status = 0x3F | (busy ? 0x40 : 0) | (empty ? 0x80 : 0);
     return {status, !busy && !empty};
@@ -183,6 +190,7 @@ struct ModelInterface {
     return {last_read, true};
   }
   void WriteCommand(uint8_t command, Time now) {
+    may_have_input = true;
     if (Busy(now)) return;
     if (command == 0xFF) {
       const bool ack = !uart || variant.ack_reset_in_uart;
@@ -215,6 +223,7 @@ class CheckingWaiter final : public rx11::Waiter {
  public:
   explicit CheckingWaiter(const rx11::Clock& clock) : clock_(clock) {}
   void Park(const rx11::WaitFor& what) override {
+    if (parked) parked();
     RX11_FUZZ_CHECK(rules.allowed, "a park at a poll that found something to do");
     RX11_FUZZ_CHECK(what.midi_in == rules.midi_in,
                     "waits for MIDI IN: " + std::to_string(what.midi_in));
@@ -226,6 +235,7 @@ class CheckingWaiter final : public rx11::Waiter {
                         std::to_string((*what.until - rules.latest).count()) + " ns");
   }
   ParkRules rules;
+  std::function<void()> parked;  // the model's side of a park
 
  private:
   const rx11::Clock& clock_;
@@ -238,7 +248,12 @@ class Run {
         recorder_(rx11::MakeSimulatedRx11(clock_, fast)),
         model_instrument_(fast),
         model_(variant, model_instrument_),
-        mpu_(recorder_, clock_, waiter_, variant) {}
+        mpu_(recorder_, clock_, waiter_, variant) {
+    waiter_.parked = [this] {
+      model_.may_have_input = true;
+      model_.input_came = false;
+    };
+  }
 
   void Step() {
     switch (in_.Byte() % 10) {
@@ -312,7 +327,9 @@ class Run {
   // The rules for a park during the next port access.
   void Expect(bool productive) {
     waiter_.rules.allowed = !productive;
-    waiter_.rules.midi_in = model_.uart && model_.queue.empty();
+    // While bytes keep coming the poller sleeps a batch's time without waking for MIDI IN.
+    const bool batch = !model_.Resetting(Now()) && !model_.draining && model_.input_came;
+    waiter_.rules.midi_in = model_.uart && model_.queue.empty() && !batch;
     if (model_.Resetting(Now())) {
       waiter_.rules.latest = *model_.busy_until + kParkSlack;
     } else if (model_.draining) {
