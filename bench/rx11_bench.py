@@ -88,6 +88,38 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
+def bytes_written(pid):
+    """Bytes `pid` has written with write() and its kind, to every descriptor, so far."""
+    with open("/proc/%d/io" % pid) as f:
+        for line in f:
+            if line.startswith("wchar:"):
+                return int(line.split()[1])
+    raise BenchError("no wchar for %d" % pid)
+
+
+class TerminalWatch:
+    """What the program writes to its terminal from now on, read by read: each read taken
+    while frames come about 100 ms apart is one frame."""
+
+    def __init__(self, program):
+        self.program = program
+        self.start = len(program.output)
+        self.frames = 0
+        self.closed_at = None
+
+    def pumped(self, data):
+        if data and self.closed_at is None:
+            self.frames += 1
+
+    def close(self):
+        if self.closed_at is None:
+            self.closed_at = len(self.program.output)
+
+    def bytes(self):
+        return (self.closed_at if self.closed_at is not None else len(self.program.output)) \
+            - self.start
+
+
 def peak_rss_mib(pid):
     """The high-water mark of the resident set of `pid`'s own memory (VmHWM). The rusage of a
     child started with posix_spawn would also count this interpreter's memory, which the child
@@ -179,9 +211,11 @@ def at_pattern_bank_list(program):
 
 def paced_reply(program, peer, reply):
     """Writes `reply` to MIDI IN at 3125 bytes a second; returns the times of its first and its
-    last byte and the time the bank list was on the screen."""
+    last byte, the time the bank list was on the screen, and the watch of the terminal from the
+    first byte to the last."""
     marker = PATTERN_BANK_PROMPT.rstrip().encode()
     mark_from = len(program.output)
+    watch = None
     sent, first, last = 0, None, None
     deadline = time.perf_counter() + WIRE_TIME_S + HANG_LIMIT_S
     while True:
@@ -195,7 +229,11 @@ def paced_reply(program, peer, reply):
                 last = time.perf_counter()
                 if first is None:
                     first = now
+                    watch = TerminalWatch(program)
                 sent = due
+                if sent == len(reply):
+                    watch.pumped(program.pump(0))
+                    watch.close()
             wait = max(0.0, first + sent * WIRE_BYTE_S - time.perf_counter())
         else:
             wait = 0.5
@@ -203,15 +241,18 @@ def paced_reply(program, peer, reply):
         if peer.master in ready:
             peer.read_available()
         if program.master in ready:
-            if program.pump(0) is None:
+            data = program.pump(0)
+            if data is None:
                 raise BenchError("capture: the program ended: " + program.stderr())
+            if watch:
+                watch.pumped(data)
             drawn = program.read_at
             if (marker in program.output[mark_from:]
                     or PATTERN_BANK_PROMPT.rstrip() in program.line(25)):
                 if sent < len(reply):
                     raise BenchError("capture: bank list drawn after %d of %d bytes"
                                      % (sent, len(reply)))
-                return first, last, drawn
+                return first, last, drawn, watch
 
 
 def bench_capture(binary, runs, results):
@@ -223,22 +264,26 @@ def bench_capture(binary, runs, results):
         program.keys("1")
         at_dump_menu(program)
         reply = pattern_dump()
-        figures, after_last, busy = [], [], []
+        figures, after_last, busy, frames, written = [], [], [], [], []
         for _ in range(runs):
             peer.clear()
             program.keys("2")
             wait_text(program, LOADING)
             wait_for_request(program, peer)
             cpu = cpu_seconds(program.pid)
-            first, last, drawn = paced_reply(program, peer, reply)
+            first, last, drawn, watch = paced_reply(program, peer, reply)
             busy.append((cpu_seconds(program.pid) - cpu) / (drawn - first))
             figures.append(WIRE_TIME_S / (drawn - first))
             after_last.append((drawn - last) * 1000)
+            frames.append(watch.frames / (last - first))
+            written.append(watch.bytes())
             program.keys("q")
             at_dump_menu(program)
         results["capture_wire_ratio"] = figures
         results["capture_list_after_last_ms"] = after_last
         results["capture_cpu_share"] = busy
+        results["capture_frames_per_s"] = frames
+        results["capture_terminal_bytes"] = written
         results["reply_wait_cpu_share"] = waiting_for_reply(program, peer, runs=3)
         results.setdefault("peak_rss_transfers_mib", []).append(peak_rss_mib(program.pid))
 
@@ -319,6 +364,121 @@ def bench_send(binary, runs, results):
         results["send_handover_ms"] = handed_over
         results["send_cpu_share"] = busy
         results.setdefault("peak_rss_transfers_mib", []).append(peak_rss_mib(program.pid))
+
+
+class DeviceBytes:
+    """How many bytes the program has written to its MIDI device since this was made: all it
+    has written, less what it has written to its terminal. The terminal is read up between two
+    looks at the count that agree, so that no frame is counted as device bytes."""
+
+    def __init__(self, program, pump):
+        self.program, self.pump = program, pump
+        self.written_from, self.terminal_from = self.settled()
+
+    def settled(self):
+        while True:
+            before = bytes_written(self.program.pid)
+            while self.pump():
+                pass
+            if bytes_written(self.program.pid) == before:
+                return before, len(self.program.output)
+
+    def count(self):
+        written, terminal = self.settled()
+        return written - self.written_from - (terminal - self.terminal_from)
+
+
+def paced_read_behind(program, peer, filler, dump, press):
+    """Presses the key that starts the send with `press`, then reads MIDI OUT at no more than
+    3125 bytes a second, the filler first, until the program has handed the last byte of `dump`
+    to the device and has the dump menu on the screen again; then takes the rest at once.
+    Returns what came, the times the reading began, the last byte was handed over (taken as
+    the last look that found it still in the program, so that the time to the menu is the most
+    it can have been) and the menu was on the screen, and the watch of the terminal until that
+    last byte."""
+    got = bytearray()
+    watch = TerminalWatch(program)
+    handed = menu = None
+
+    def pump():
+        nonlocal menu
+        data = program.pump(0)
+        if data is None:
+            raise BenchError("send into a full device: the program ended: " + program.stderr())
+        watch.pumped(data)
+        if menu is None and dump_menu_shown(program):
+            menu = program.read_at
+        return data
+
+    device = DeviceBytes(program, pump)
+    watch.start = len(program.output)
+    press()
+    start = short_at = time.perf_counter()
+    deadline = start + (len(filler) + len(dump)) * WIRE_BYTE_S + HANG_LIMIT_S
+    while menu is None:
+        now = time.perf_counter()
+        if now > deadline:
+            raise BenchError("send into a full device: %d bytes came" % len(got))
+        allowed = 1 + int((now - start) / WIRE_BYTE_S)
+        watch_fds = [program.master]
+        if allowed > len(got):
+            watch_fds.append(peer.master)
+            wait = 0.5
+        else:
+            wait = max(0.0, start + len(got) * WIRE_BYTE_S - now)
+        ready = select.select(watch_fds, [], [], wait)[0]
+        if peer.master in ready:
+            got += os.read(peer.master, allowed - len(got))
+        pump()
+        if handed is None:
+            looked = time.perf_counter()
+            if device.count() >= len(dump):
+                handed = short_at  # the last byte left between the two looks
+                watch.close()
+            short_at = looked
+    if handed is None:
+        raise BenchError("send into a full device: the menu came back before the last byte")
+    while len(got) < len(filler) + len(dump):
+        data = peer.pump(2.0)
+        if not data:
+            break
+        got += data
+        peer.received.clear()
+    return bytes(got), start, handed, menu, watch
+
+
+def bench_send_full(binary, runs, results):
+    """A send into a device that is full from the start and takes 3125 bytes a second: the
+    program waits for room from its first byte to its last."""
+    with Scratch(binary) as s:
+        dump = pattern_dump()
+        write_bank_file(s.dir, dump)
+        peer = s.peer()
+        program = s.start("--midi", peer.path)
+        at_main_menu(program)
+        program.keys("1")
+        at_dump_menu(program)
+        busy, after, frames, written = [], [], [], []
+        for _ in range(runs):
+            program.keys("1")
+            at_pattern_bank_list(program)
+            program.settle(0.05)
+            peer.clear()
+            filler = peer.fill()
+            cpu = cpu_seconds(program.pid)
+            got, start, handed, menu, watch = paced_read_behind(
+                program, peer, filler, dump, lambda: program.keys("0"))
+            busy.append((cpu_seconds(program.pid) - cpu) / (menu - start))
+            if got != filler + dump:
+                raise BenchError("send into a full device: %d bytes came, not the %d sent"
+                                 % (len(got), len(filler) + len(dump)))
+            after.append((menu - handed) * 1000)
+            frames.append(watch.frames / (handed - start))
+            written.append(watch.bytes())
+        results["send_full_cpu_share"] = busy
+        results["send_full_menu_after_last_ms"] = after
+        results["send_full_frames_per_s"] = frames
+        results["send_full_terminal_bytes"] = written
 
 
 # 7. Save to disk -----------------------------------------------------------------------------
@@ -762,13 +922,27 @@ ROWS_OF_TABLE = [
     ("capture_wire_ratio", "1  capture at wire rate (wire time / elapsed)", "%.4f",
      ">= 0.995", lambda v: v >= 0.995, None),
     ("capture_list_after_last_ms", "   capture: bank list drawn, ms after the last byte",
-     "%.1f", "", None, None),
-    ("capture_cpu_share", "   capture: CPU s / s while the reply comes", "%.4f", "", None, None),
+     "%.1f", "<= 15", lambda v: v <= 15, None),
+    ("capture_cpu_share", "   capture: CPU s / s while the reply comes", "%.4f",
+     "<= 0.01", lambda v: v <= 0.01, None),
+    ("capture_frames_per_s", "   capture: terminal frames a second", "%.1f",
+     "<= 10", lambda v: v <= 10, None),
+    ("capture_terminal_bytes", "   capture: terminal bytes while the reply comes", "%d",
+     "< 2048", lambda v: v < 2048, None),
     ("send_wire_ratio", "2  send at wire rate (wire time / elapsed)", "%.4f",
      ">= 0.995", lambda v: v >= 0.995, None),
     ("send_handover_ms", "   send: the program done, ms after the first byte", "%.1f",
      "", None, None),
-    ("send_cpu_share", "   send: CPU s / s while the dump goes", "%.4f", "", None, None),
+    ("send_cpu_share", "   send: CPU s / s while the dump goes", "%.4f",
+     "<= 0.01", lambda v: v <= 0.01, None),
+    ("send_full_cpu_share", "2b send into a full device: CPU s / s", "%.4f",
+     "<= 0.01", lambda v: v <= 0.01, None),
+    ("send_full_menu_after_last_ms", "   full device: menu drawn, ms after the last byte",
+     "%.1f", "<= 15", lambda v: v <= 15, None),
+    ("send_full_frames_per_s", "   full device: terminal frames a second", "%.1f",
+     "<= 10", lambda v: v <= 10, None),
+    ("send_full_terminal_bytes", "   full device: terminal bytes while the dump goes", "%d",
+     "< 2048", lambda v: v < 2048, None),
     ("capture_ns_per_byte", "3a unthrottled capture, ns a byte", "%.1f",
      "< 1000", lambda v: v < 1000, None),
     ("send_ns_per_byte", "3b unthrottled send, ns a byte", "%.1f",
@@ -894,8 +1068,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--json", help="also write the raw figures here")
     parser.add_argument("--markdown", action="store_true", help="print a Markdown table")
-    parser.add_argument("--only", help="comma-separated: inprocess,start,menu,capture,send,save,"
-                        "backup,restore,list")
+    parser.add_argument("--only", help="comma-separated: inprocess,start,menu,capture,send,"
+                        "sendfull,save,backup,restore,list")
     args = parser.parse_args()
     chosen = set(args.only.split(",")) if args.only else None
     args.rx11, args.mpu_bench = os.path.abspath(args.rx11), os.path.abspath(args.mpu_bench)
@@ -913,9 +1087,13 @@ def main():
         ("menu", ["menu_wait_cpu_share", "unchanged_redraw_bytes"],
          lambda: bench_menu(args.rx11, args.runs, results)),
         ("capture", ["capture_wire_ratio", "capture_list_after_last_ms", "capture_cpu_share",
-                     "reply_wait_cpu_share"],
+                     "capture_frames_per_s", "capture_terminal_bytes", "reply_wait_cpu_share"],
          lambda: bench_capture(args.rx11, args.runs, results)),
-        ("send", ["send_wire_ratio", "send_handover_ms", "send_cpu_share"], lambda: bench_send(args.rx11, args.runs, results)),
+        ("send", ["send_wire_ratio", "send_handover_ms", "send_cpu_share"],
+         lambda: bench_send(args.rx11, args.runs, results)),
+        ("sendfull", ["send_full_cpu_share", "send_full_menu_after_last_ms",
+                      "send_full_frames_per_s", "send_full_terminal_bytes"],
+         lambda: bench_send_full(args.rx11, args.runs, results)),
         ("save", ["save_ms", "save_first_ms"], lambda: bench_save(args.rx11, args.runs, results)),
         ("backup", ["backup_peer_ratio", "backup_peer_request_ms", "backup_peer_after_last_ms",
                     "backup_cpu_share", "backup_sim_ratio", "backup_rss_mib"],
