@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host/signal_poll.h"
 #include "platform/host/signals.h"
 #include "platform/program_exit.h"
 #include "platform/terminal/terminal_type.h"
@@ -92,11 +93,6 @@ std::string TerminalType() {
 
 [[noreturn]] void RefuseTerminal(const std::string& type, const std::string& cause) {
   Fail(exit_status::kNoTerminal, "rx11: the terminal (TERM=" + Printable(type) + ") " + cause);
-}
-
-timespec ToTimespec(Duration d) {
-  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
-  return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
 }  // namespace
@@ -311,26 +307,21 @@ void Terminal::DrawCell(int column, int row, const Cell& cell) {
   mvwadd_wch(stdscr, row - 1, column - 1, &drawn);
 }
 
-// The signals' wake-up descriptor is polled too: a signal that came after the flags were last
-// looked at, before the sleep began, ends the sleep at once. It is cleared before the flags are
-// looked at again.
+// A signal that came after the flags were last looked at, before the sleep began, ends the
+// sleep at once (PollWithSignals).
 void Terminal::Sleep(std::span<pollfd> extra, std::optional<Time> until) {
-  std::vector<pollfd> fds{pollfd{kInputFd, POLLIN, 0}, pollfd{SignalWakeFd(), POLLIN, 0}};
-  constexpr size_t kFirstExtra = 2;
+  std::vector<pollfd> fds{pollfd{kInputFd, POLLIN, 0}};
   fds.insert(fds.end(), extra.begin(), extra.end());
   const auto key_deadline = decoder_.Deadline();
   if (key_deadline && (!until || *key_deadline < *until)) until = key_deadline;
-  timespec timeout{};
-  if (until) timeout = ToTimespec(std::max(Duration::zero(), *until - clock_.Now()));
-  const int ready = ppoll(fds.data(), fds.size(), until ? &timeout : nullptr, nullptr);
+  const int ready = PollWithSignals(fds, until, clock_);
   if (ready < 0 && errno != EINTR) {
     Fail(exit_status::kNoTerminal, std::string("rx11: cannot wait: ") + strerror(errno));
   }
   if (ready < 0) fds.assign(fds.size(), pollfd{});
-  for (size_t i = 0; i < extra.size(); ++i) extra[i].revents = fds[i + kFirstExtra].revents;
+  for (size_t i = 0; i < extra.size(); ++i) extra[i].revents = fds[i + 1].revents;
   if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) HangUp();
   if (fds[0].revents & POLLIN) NoteInputSignal();
-  if (fds[1].revents & POLLIN) ClearSignalWake();
   PumpInput();
 }
 
