@@ -31,7 +31,7 @@ void Mpu401::Out(uint16_t port, uint8_t value) {
 
 uint8_t Mpu401::ReadStatus() {
   bool busy = Busy();
-  if (state_.input.empty() && state_.may_have_input) PullInput();
+  if (state_.input.empty() && LooksAtMidiIn()) PullInput();
   bool empty = state_.input.empty();
   uint8_t status = kStatusUnusedBits;
   if (busy) status |= kStatusOutputBusy;
@@ -59,7 +59,8 @@ uint8_t Mpu401::ReadData() {
 // A command written while the interface is busy is not seen by it, and the poller that wrote
 // it has found nothing to do yet.
 void Mpu401::WriteCommand(uint8_t command) {
-  state_.may_have_input = true;
+  state_.more_input = true;
+  state_.looked = false;
   if (Busy()) return;
   FoundSomething();
   if (command == kCmdReset) {
@@ -76,6 +77,7 @@ void Mpu401::WriteCommand(uint8_t command) {
 void Mpu401::WriteData(uint8_t byte) {
   if (Busy() || state_.mode != Mode::kUart) return;
   FoundSomething();
+  state_.looked = false;
   midi_.Send(byte);
 }
 
@@ -92,12 +94,18 @@ void Mpu401::Reset() {
   state_.busy_until = clock_.Now() + kResetBusy;
 }
 
+bool Mpu401::LooksAtMidiIn() const {
+  if (state_.more_input) return true;
+  return state_.idle_polls + 1 >= kIdlePollsBeforePark && !state_.looked;
+}
+
 // Takes what has arrived at MIDI IN; in intelligent mode MIDI IN bytes are not passed on. Less
 // than a whole chunk is all there was.
 void Mpu401::PullInput() {
   std::array<uint8_t, kPullChunk> chunk;
   size_t n = midi_.Receive(chunk.data(), chunk.size());
-  state_.may_have_input = n == chunk.size();
+  state_.more_input = n == chunk.size();
+  state_.looked = true;
   if (n > 0) state_.input_came = true;
   if (state_.mode == Mode::kUart) {
     state_.input.insert(state_.input.end(), chunk.begin(), chunk.begin() + n);
@@ -141,7 +149,7 @@ void Mpu401::FoundNothing() {
     what.until = now + kLongestInputPark;
   }
   waiter_.Park(what);
-  state_.may_have_input = true;
+  state_.looked = false;
   state_.input_came = false;
 }
 

@@ -69,12 +69,14 @@ class Mpu401 final : public PortIo {
     bool draining = false;      // dropping what arrived before the last reset
     Time busy_until{};          // end of a reset's busy time
     unsigned idle_polls = 0;    // consecutive polls that found nothing to do
-    // Whether MIDI IN may hold what the last look at it did not take: after a look that found
-    // less than a chunk, the status read looks again only once the poller has been parked or
-    // has written a command. A sender reads the status before and after each byte, a receiver three
-    // times before it is parked, and each look at a device is a system call; what comes meanwhile
-    // waits where the connection bounds it.
-    bool may_have_input = true;
+    // MIDI IN is looked at, each look being a system call on a device: at every status read
+    // while the last look filled a chunk (more may wait) or after a command, and otherwise once
+    // in a run of idle polls, at the one that parks the poller, unless it has looked since it
+    // last wrote or was parked. A sender, which reads the status before and after each byte,
+    // does not look; a receiver looks once a wake; no poller is parked without a look at what
+    // has come.
+    bool more_input = true;
+    bool looked = false;      // since the last data write, command or park
     bool input_came = false;  // MIDI IN bytes were taken since the poller was last parked
   };
 
@@ -83,6 +85,7 @@ class Mpu401 final : public PortIo {
   void WriteCommand(uint8_t command);
   void WriteData(uint8_t byte);
   void Reset();
+  bool LooksAtMidiIn() const;
   void PullInput();
   bool Draining();
   bool Resetting();

@@ -358,9 +358,10 @@ TEST(Mpu401, APollerTakingADumpAtTheWireRateWakesForBatchesOfBytes) {
   EXPECT_GE(taken + 40, waiter.arrived);
 }
 
-// MIDI IN, a system call to look at on a device, is looked at again after a look that found
-// nothing only once the poller has been parked: not at the two status reads a sender makes for
-// each byte, nor at each of a receiver's polls. What comes meanwhile is found at the next park.
+// MIDI IN, a system call to look at on a device, is looked at after a look that found nothing
+// only once in a run of idle polls, at the one that parks the poller: not at the two status
+// reads a sender makes for each byte, nor at each of a receiver's polls. What comes meanwhile
+// is found before the next park.
 TEST(Mpu401, AfterFindingNothingMidiInIsLookedAtOnceAPark) {
   Board board;
   board.EnterUart();
@@ -381,6 +382,31 @@ TEST(Mpu401, AfterFindingNothingMidiInIsLookedAtOnceAPark) {
   int polls = 0;
   while ((board.Status() & kEmpty) != 0) ASSERT_LT(++polls, 10);
   EXPECT_EQ(board.Data(), 0x42);
+}
+
+// A reply that is there as soon as the request has gone (the simulated instrument told to answer
+// at once) is taken before the poller is ever parked: its screen is shown only once it waits.
+TEST(Mpu401, AReplyThereAtOnceIsTakenWithoutAPark) {
+  Board board;
+  board.EnterUart();
+  board.instrument.Reply(0x01);  // an old byte, found by the sender's first look
+  board.instrument.on_send = [&](uint8_t byte) {
+    if (byte == 0xF7) board.instrument.Reply(std::vector<uint8_t>(1000, 0x42));
+  };
+  for (uint8_t b : {0xF0, 0x43, 0x20, 0x7E, 0xF7}) {
+    ASSERT_EQ(board.Status() & kBusy, 0);
+    board.Write(b);
+    ASSERT_EQ(board.Status() & kBusy, 0);
+  }
+  size_t taken = 0;
+  for (int polls = 0; taken < 1001 && polls < 5000; ++polls) {
+    if ((board.Status() & kEmpty) == 0) {
+      board.Data();
+      ++taken;
+    }
+  }
+  EXPECT_EQ(taken, 1001u);
+  EXPECT_EQ(board.waiter.parks, 0u);
 }
 
 // The fake waiter jumps the clock to `until`: a poller parked during a reset must wake when the
