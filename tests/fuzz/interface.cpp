@@ -155,10 +155,26 @@ struct ModelInterface {
   uint8_t last_read = 0;
   std::optional<Time> busy_until;  // of the last reset
   bool draining = false;           // dropping what arrived before the last reset
-  // After a look at MIDI IN that found less than a chunk, a status read looks again only once
-  // the poller has been parked or has written a command.
-  bool may_have_input = true;
+  // Polls in a row that found nothing; the poller is parked at the third.
+  static constexpr unsigned kIdlePollsBeforePark = 3;
+  unsigned idle_polls = 0;
+  // After a look at MIDI IN that found less than a chunk, a status read looks again only after
+  // a command, or at the poll that would park the poller when it has not looked since it was
+  // last parked or wrote.
+  bool more_input = true;
+  bool looked = false;
   bool input_came = false;  // MIDI IN bytes were taken since the poller was last parked
+
+  bool LooksAtMidiIn() const {
+    return more_input || (idle_polls + 1 >= kIdlePollsBeforePark && !looked);
+  }
+  void Found(bool something) {
+    if (something) {
+      idle_polls = 0;
+    } else if (++idle_polls >= kIdlePollsBeforePark) {
+      idle_polls = 0;
+    }
+  }
   std::vector<uint8_t> sent;
 
   bool Resetting(Time now) const { return busy_until && now < *busy_until; }
@@ -170,28 +186,33 @@ struct ModelInterface {
 
   void Pull(Time now) {
     const std::vector<uint8_t> arrived = instrument.Take(kChunk, now);
-    may_have_input = arrived.size() == kChunk;
+    more_input = arrived.size() == kChunk;
+    looked = true;
     if (!arrived.empty()) input_came = true;
     if (uart) queue.insert(queue.end(), arrived.begin(), arrived.end());
   }
   // The status, and whether the poll found something to do.
   std::pair<uint8_t, bool> ReadStatus(Time now) {
     const bool busy = Busy(now);
-    if (queue.empty() && may_have_input) Pull(now);
+    if (queue.empty() && LooksAtMidiIn()) Pull(now);
     const bool empty = queue.empty();
     const uint8_t status = 0x3F | (busy ? 0x40 : 0) | (empty ? 0x80 : 0);
+    Found(!busy && !empty);
     return {status, !busy && !empty};
   }
   std::pair<uint8_t, bool> ReadData(Time now) {
     if (queue.empty()) Pull(now);
+    Found(!queue.empty());
     if (queue.empty()) return {variant.empty_read_gives_ack ? kAck : last_read, false};
     last_read = queue.front();
     queue.pop_front();
     return {last_read, true};
   }
   void WriteCommand(uint8_t command, Time now) {
-    may_have_input = true;
+    more_input = true;
+    looked = false;
     if (Busy(now)) return;
+    Found(true);
     if (command == 0xFF) {
       const bool ack = !uart || variant.ack_reset_in_uart;
       uart = false;
@@ -207,6 +228,8 @@ struct ModelInterface {
   }
   void WriteData(uint8_t b, Time now) {
     if (Busy(now) || !uart) return;
+    Found(true);
+    looked = false;
     sent.push_back(b);
     instrument.Receive(b, now);
   }
@@ -250,7 +273,7 @@ class Run {
         model_(variant, model_instrument_),
         mpu_(recorder_, clock_, waiter_, variant) {
     waiter_.parked = [this] {
-      model_.may_have_input = true;
+      model_.looked = false;
       model_.input_came = false;
     };
   }
