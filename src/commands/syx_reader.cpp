@@ -7,12 +7,6 @@ namespace {
 
 constexpr uint8_t kStatusBit = 0x80;
 
-std::string HexByte(uint8_t b) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02X", b);
-  return text;
-}
-
 std::string At(size_t offset) {
   return "at byte " + std::to_string(offset);
 }
@@ -65,6 +59,12 @@ SyxContents ReadSyx(std::span<const uint8_t> bytes) {
     start = end + 1;
   }
   return contents;
+}
+
+std::string HexByte(uint8_t b) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02X", b);
+  return text;
 }
 
 std::string DumpName(message::Dump kind) {

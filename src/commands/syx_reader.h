@@ -24,6 +24,9 @@ SyxContents ReadSyx(std::span<const uint8_t> bytes);
 // message of 8209 bytes; a pattern/song dump has 8210"); empty when it is one.
 std::string NotOneDump(const SyxContents& contents, message::Dump kind);
 
+// "9F": a byte as the messages name it.
+std::string HexByte(uint8_t b);
+
 // "pattern/song dump" or "parameter dump".
 std::string DumpName(message::Dump kind);
 

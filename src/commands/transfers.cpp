@@ -17,12 +17,6 @@ std::string Seconds(Duration d) {
   return text;
 }
 
-std::string HexByte(uint8_t b) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02X", b);
-  return text;
-}
-
 [[noreturn]] void NoReply(const Pc& pc, message::Dump kind, uint8_t channel, Duration timeout) {
   Fail(exit_status::kMidiUnavailable,
        "rx11: no reply to the " + DumpName(kind) + " request on MIDI device " + pc.midi_device +

@@ -120,12 +120,6 @@ void SendDump(Pc& pc, DumpMenuState& m, const DumpKind& kind) {
   }
 }
 
-std::optional<Time> Earlier(std::optional<Time> a, std::optional<Time> b) {
-  if (!a) return b;
-  if (!b) return a;
-  return std::min(*a, *b);
-}
-
 // Row 12 while no byte comes: before the first byte the instrument may not have heard the
 // request at all.
 void ShowSilence(Pc& pc, size_t got, size_t total, uint8_t channel) {
@@ -161,7 +155,7 @@ void Capture(Pc& pc, std::span<uint8_t> into, const DumpKind& kind, uint8_t chan
   size_t i = 0;
   while (i < into.size()) {
     const std::optional<Time> count_at = i > 0 ? CountDue(count, i) : std::nullopt;
-    const int16_t byte = MpuReceiveBy(pc, Earlier(hint_at, count_at));
+    const int16_t byte = MpuReceiveBy(pc, EarlierOf(hint_at, count_at));
     if (byte == kMpuNothingYet) {
       if (hint_at && pc.clock.Now() >= *hint_at) {
         ShowSilence(pc, i, into.size(), channel);

@@ -2,20 +2,9 @@
 
 #include <poll.h>
 
-#include <algorithm>
 #include <optional>
 
 namespace rx11 {
-
-namespace {
-
-std::optional<Time> Earlier(std::optional<Time> a, std::optional<Time> b) {
-  if (!a) return b;
-  if (!b) return a;
-  return std::min(*a, *b);
-}
-
-}  // namespace
 
 void PollWaiter::Park(const WaitFor& what) {
   console_.CheckBreak();
@@ -26,8 +15,9 @@ void PollWaiter::Park(const WaitFor& what) {
   const bool watch_midi = midi.fd >= 0 && midi.events != 0;
   // Scheduled arrivals wake only a poller that waits for the next byte, not one that takes
   // them in batches; a connection that takes bytes at the cable's pace tells when it has room.
-  std::optional<Time> until = what.midi_in ? Earlier(what.until, midi_.NextArrival()) : what.until;
-  if (what.midi_out) until = Earlier(until, midi_.RoomAt());
+  std::optional<Time> until =
+      what.midi_in ? EarlierOf(what.until, midi_.NextArrival()) : what.until;
+  if (what.midi_out) until = EarlierOf(until, midi_.RoomAt());
   terminal_.Sleep(watch_midi ? std::span<pollfd>(&midi, 1) : std::span<pollfd>(), until);
   console_.CheckBreak();
 }
