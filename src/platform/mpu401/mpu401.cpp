@@ -29,14 +29,18 @@ void Mpu401::Out(uint16_t port, uint8_t value) {
   if (port == kDataPort) WriteData(value);
 }
 
+// A read finds something when a byte waits at the data port, or when MIDI OUT, busy at the read
+// before, has room again: the sender that waited for it must not be parked now.
 uint8_t Mpu401::ReadStatus() {
-  bool busy = Busy();
+  const bool busy = Busy();
+  const bool room_came = state_.awaiting_room && !busy;
+  state_.awaiting_room = busy;
   if (state_.input.empty() && LooksAtMidiIn()) PullInput();
-  bool empty = state_.input.empty();
+  const bool empty = state_.input.empty();
   uint8_t status = kStatusUnusedBits;
   if (busy) status |= kStatusOutputBusy;
   if (empty) status |= kStatusInputEmpty;
-  if (busy || empty) {
+  if ((busy || empty) && !room_came) {
     FoundNothing();
   } else {
     FoundSomething();
@@ -128,7 +132,8 @@ bool Mpu401::Resetting() {
 
 // Parks the poller until something that would change what it reads may have happened: the end
 // of the reset's busy time, room at MIDI OUT, a byte at MIDI IN, or, while bytes keep coming,
-// the time for a batch of them to come.
+// the time for a batch of them to come. A poller that waits for room is parked for room and
+// input alike, and not at all once the room has come.
 void Mpu401::FoundNothing() {
   if (++state_.idle_polls < kIdlePollsBeforePark) return;
   state_.idle_polls = 0;
@@ -139,7 +144,8 @@ void Mpu401::FoundNothing() {
     what.until = std::min(now + kLongestPark, state_.busy_until);
   } else if (state_.draining) {
     what.until = now + kDrainPark;
-  } else if (!midi_.CanSend()) {
+  } else if (state_.awaiting_room) {
+    if (midi_.CanSend()) return;
     what.midi_out = true;
     what.until = now + kLongestPark;
   } else if (state_.input_came) {

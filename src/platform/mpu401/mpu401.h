@@ -78,6 +78,9 @@ class Mpu401 final : public PortIo {
     bool more_input = true;
     bool looked = false;      // since the last data write, command or park
     bool input_came = false;  // MIDI IN bytes were taken since the poller was last parked
+    // The last status read showed MIDI OUT busy: its poller waits for room, which may come
+    // before the poller is parked.
+    bool awaiting_room = false;
   };
 
   uint8_t ReadStatus();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,79 @@ TEST(Mpu401, WakesOfAnIdlePollerInOneSecond) {
     while (board.clock.Now() - start < std::chrono::seconds(1)) board.Status();
     EXPECT_GE(board.waiter.parks - parks, c.fewest);
     EXPECT_LE(board.waiter.parks - parks, c.most);
+  }
+}
+
+// MIDI OUT that has room again from `room_at` on, as a stack's does by the cable's pace; it
+// tells when (RoomAt) or, as a device does, cannot. Each look at either side takes 50 us, so
+// that room may come between the status read that shows MIDI OUT busy and the park after it.
+class RoomLater final : public MidiConnection {
+ public:
+  RoomLater(testing::FakeClock& clock, bool tells) : clock_(clock), tells_(tells) {}
+  const std::string& Name() const override { return name_; }
+  size_t Receive(uint8_t*, size_t) override {
+    clock_.Advance(microseconds(50));
+    return 0;
+  }
+  bool CanSend() override {
+    clock_.Advance(microseconds(50));
+    return HasRoom();
+  }
+  void Send(uint8_t) override {}
+  std::optional<Time> RoomAt() const override {
+    if (!tells_ || HasRoom()) return std::nullopt;
+    return room_at;
+  }
+  bool HasRoom() const { return clock_.Now() >= room_at; }
+
+  Time room_at{};
+
+ private:
+  testing::FakeClock& clock_;
+  bool tells_;
+  std::string name_ = "room later";
+};
+
+// Sleeps as the real waiter does, until its time or the room a connection announces; a park
+// while MIDI OUT has room holds a sender up for nothing.
+class RoomWaiter final : public Waiter {
+ public:
+  RoomWaiter(testing::FakeClock& clock, const RoomLater& midi) : clock_(clock), midi_(midi) {}
+  void Park(const WaitFor& what) override {
+    EXPECT_FALSE(midi_.HasRoom()) << "parked while MIDI OUT had room";
+    std::optional<Time> wake = what.until;
+    if (what.midi_out) wake = EarlierOf(wake, midi_.RoomAt());
+    ASSERT_TRUE(wake.has_value());
+    clock_.Set(std::max(*wake, clock_.Now()));
+  }
+
+ private:
+  testing::FakeClock& clock_;
+  const RoomLater& midi_;
+};
+
+// A sender waits for room however its coming falls among the status reads: also when it comes
+// after a read that showed MIDI OUT busy and before that poller is parked, or at the read that
+// would park it, where a park for MIDI IN alone would hold the send up for a quarter of a second.
+TEST(Mpu401, ASenderSeesRoomSoonWheneverItComes) {
+  for (const bool tells : {true, false}) {
+    for (int step = 1; step <= 2400; ++step) {
+      SCOPED_TRACE(::testing::Message() << (tells ? "told" : "not told") << ", room after "
+                                      << 25 * step << " us");
+      testing::FakeClock clock;
+      RoomLater midi(clock, tells);
+      RoomWaiter waiter(clock, midi);
+      Mpu401 mpu(midi, clock, waiter);
+      mpu.Out(kStatus, kUart);
+      ASSERT_EQ(mpu.In(kData), kAck);
+      mpu.Out(kData, 0xF8);
+      midi.room_at = clock.Now() + microseconds(25 * step);
+      int polls = 0;
+      while ((mpu.In(kStatus) & kBusy) != 0) ASSERT_LT(++polls, 1000);
+      // Told, the waiter wakes at the room; else it looks again after its longest park.
+      EXPECT_LT(clock.Now() - midi.room_at, tells ? milliseconds(1) : milliseconds(51));
+      if (::testing::Test::HasFailure()) return;
+    }
   }
 }
 
