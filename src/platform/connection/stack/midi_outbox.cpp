@@ -11,9 +11,11 @@ namespace {
 // longest run the program sends at once (a dump of 8,210 bytes).
 constexpr size_t kBacklogLimit = 64 * 1024;
 
-// How far ahead of the cable bytes are taken: each wake of a sending program then takes a few
-// dozen bytes (8 ms is 25 bytes at 320 us a byte), not one.
-constexpr Duration kAhead = std::chrono::milliseconds(8);
+// How far ahead of the cable bytes are taken, at most, and how little of that is left when MIDI
+// OUT has room again: a sending program wakes once for every 10 ms of wire time (about 100 times
+// a second) and takes some 31 bytes each time, while the cable always has 4 ms of bytes to go.
+constexpr Duration kAhead = std::chrono::milliseconds(14);
+constexpr Duration kRefill = std::chrono::milliseconds(4);
 
 }  // namespace
 
@@ -39,7 +41,9 @@ MidiOutbox::~MidiOutbox() {
 }
 
 void MidiOutbox::Send(uint8_t byte) {
-  wire_free_at_ = std::max(wire_free_at_, clock_.Now()) + MidiPacer::kWireByte;
+  const Time now = clock_.Now();
+  wire_free_at_ = std::max(wire_free_at_, now) + MidiPacer::kWireByte;
+  full_ = wire_free_at_ + MidiPacer::kWireByte - now > kAhead;
   assembler_.Feed(byte);
 }
 
@@ -48,7 +52,8 @@ bool MidiOutbox::HasRoom() const {
 }
 
 std::optional<Time> MidiOutbox::RoomAt() const {
-  const Time at = wire_free_at_ - kAhead;
+  if (!full_) return std::nullopt;
+  const Time at = wire_free_at_ - kRefill;
   if (at <= clock_.Now()) return std::nullopt;
   return at;
 }

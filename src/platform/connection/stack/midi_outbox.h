@@ -37,7 +37,9 @@ class MidiOutbox {
   void Send(uint8_t byte);
 
   // Whether MIDI OUT counts as having room: the cable would have carried what was taken up to
-  // a few milliseconds from now, and the bytes not yet delivered are few enough.
+  // a few milliseconds from now, and the bytes not yet delivered are few enough. Once bytes
+  // are taken as far ahead as they may be, there is no room until most of that lead has gone
+  // by, so that a sender wakes for batches of bytes, not for each one.
   bool HasRoom() const;
   // When HasRoom turns true again by the wire's pace; empty when it is true now, or only the
   // stack's delivering can make it so.
@@ -58,6 +60,7 @@ class MidiOutbox {
   size_t largest_;
   const Clock& clock_;
   Time wire_free_at_{};  // when the cable would have carried every byte taken
+  bool full_ = false;    // another byte would go too far ahead of the cable
   bool ending_ = false;  // the destructor is flushing: nothing may throw
   // The assembler hands its messages to the pacer: it goes first.
   MidiPacer pacer_;

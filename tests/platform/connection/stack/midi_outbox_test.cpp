@@ -113,34 +113,38 @@ TEST(MidiOutbox, AtFinishAnUnfinishedMessageTooLongEndsTheProgramWith74) {
   }
 }
 
-// Bytes are taken at the cable's pace, a few milliseconds ahead of it: a dump of 8210 bytes
-// takes its 2.6 s wire time, and its count shows the truth.
-TEST(MidiOutbox, TakesBytesNoFasterThanTheCable) {
+// A dump of 8210 bytes sent as the program sends, a byte whenever MIDI OUT has room and else a
+// sleep until the time RoomAt gives: the bytes go at the cable's pace, never more than a few
+// milliseconds ahead of it and never so late that it would fall idle, so that the send takes
+// its 2.6 s wire time and its count shows the truth; and the sender wakes for batches of
+// bytes, at most 150 times a second, not for each of the 3125 bytes a second.
+TEST(MidiOutbox, TakesBytesAtTheCablesPaceInBatches) {
   testing::FakeClock clock;
   Delivered out;
   MidiOutbox outbox("jack:x", "JACK", 0, out.Into(), clock);
   EXPECT_TRUE(outbox.HasRoom());
   EXPECT_EQ(outbox.RoomAt(), std::nullopt);
   const Time start = clock.Now();
-  size_t taken = 0;
-  while (outbox.HasRoom()) {
-    outbox.Send(0xF8);
-    ++taken;
-  }
-  EXPECT_EQ(taken, 26u) << "8 ms ahead of the cable at 320 us a byte";
-  ASSERT_TRUE(outbox.RoomAt());
-  EXPECT_EQ(*outbox.RoomAt(), start + std::chrono::microseconds(320 * 26 - 8000));
-  clock.Set(*outbox.RoomAt());
-  EXPECT_TRUE(outbox.HasRoom());
   const Bytes dump = SysEx(8210);
+  size_t taken = 0, wakes = 0;
+  // How far the cable, busy from the start, is behind the bytes taken.
+  const auto lead = [&] { return start + taken * MidiPacer::kWireByte - clock.Now(); };
   for (uint8_t b : dump) {
-    if (auto at = outbox.RoomAt()) clock.Set(*at);
+    while (!outbox.HasRoom()) {
+      ASSERT_TRUE(outbox.RoomAt());
+      ASSERT_GT(*outbox.RoomAt(), clock.Now());
+      clock.Set(*outbox.RoomAt());
+      ++wakes;
+      ASSERT_GT(lead(), 0ms) << "the cable fell idle at byte " << taken;
+    }
     outbox.Send(b);
+    ++taken;
+    ASSERT_LE(lead(), 15ms) << "byte " << taken << " went too far ahead of the cable";
   }
   outbox.Finish();
-  EXPECT_GE(clock.Now() - start, std::chrono::microseconds(320 * (26 + 8209)) - 8ms)
-      << "the last byte is taken as the one before it leaves the cable";
   EXPECT_EQ(out.messages.back(), dump);
+  const double wire_seconds = 8210 * 320e-6;
+  EXPECT_LE(wakes, 150 * wire_seconds);
 }
 
 // The stack takes nothing until the test lets it: what is queued stays queued, and past a
