@@ -4,7 +4,7 @@
 #include <string>
 
 #include "commands/invocation.h"
-#include "platform/connection/stack/stack_connection.h"
+#include "platform/connection/stack_connection.h"
 #include "platform/host/command_line.h"
 #include "platform/host/file_system.h"
 #include "platform/pc/pc.h"

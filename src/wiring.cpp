@@ -12,7 +12,7 @@
 #include "platform/clock.h"
 #include "platform/connection/midi_device.h"
 #include "platform/connection/midi_log.h"
-#include "platform/connection/stack/stack_connection.h"
+#include "platform/connection/stack_connection.h"
 #include "platform/host/file_system.h"
 #include "platform/host/signals.h"
 #include "platform/mpu401/mpu401.h"

@@ -1,15 +1,12 @@
-#include "platform/connection/stack/jack_connection.h"
+#include "platform/connection/stack/jack/jack_connection.h"
 
-#include "platform/connection/stack/jack_midi_link.h"
-#include "platform/connection/stack/jack_watch.h"
+#include "platform/connection/stack/jack/jack_midi_link.h"
 #include "platform/connection/stack/midi_inbox.h"
 #include "platform/connection/stack/midi_outbox.h"
 #include "platform/connection/stack/midi_ports.h"
 
 namespace rx11 {
 namespace {
-
-constexpr const char* kNoServer = "no JACK server is running";
 
 class JackConnection final : public MidiConnection {
  public:
@@ -34,7 +31,6 @@ class JackConnection final : public MidiConnection {
 
   std::string name_;
   MidiInbox inbox_;
-  std::unique_ptr<JackWatch> watch_;
   std::unique_ptr<JackMidiLink> link_;
   std::vector<std::string> ports_;  // the two ports' full names
   // Delivers to link_: destroyed before it.
@@ -46,11 +42,11 @@ JackConnection::JackConnection(std::string name, const std::string& text)
       inbox_(name_),
       outbox_(name_, "JACK", JackMidiLink::kLargestMessage,
               [this](std::span<const uint8_t> m) { Deliver(m); }) {
-  watch_ = JackWatch::Connect([this](const std::string& why) { inbox_.RecordFailure(why); });
-  if (!watch_) MidiUnavailable(name_, kNoServer);
+  std::string failure;
   link_ = JackMidiLink::Open([this](std::span<const uint8_t> m) { return inbox_.PushRealTime(m); },
-                             [this] { inbox_.RaiseAlarm(); });
-  if (!link_) MidiUnavailable(name_, kNoServer);
+                             [this] { inbox_.RaiseAlarm(); },
+                             [this](const std::string& why) { inbox_.RecordFailure(why); }, failure);
+  if (!link_) MidiUnavailable(name_, failure);
   OpenPorts(text);
 }
 
@@ -99,7 +95,7 @@ void JackConnection::CheckHealth() {
 
 // Why one of the two ports can no longer be used; empty while both are there.
 std::string JackConnection::Gone() {
-  const std::string missing = watch_->MissingPort(ports_);
+  const std::string missing = link_->MissingPort(ports_);
   return missing.empty() ? "" : "the port \"" + missing + "\" is gone";
 }
 
@@ -111,10 +107,9 @@ std::unique_ptr<MidiConnection> OpenJackConnection(const std::string& device,
 }
 
 std::vector<std::string> ListJackPorts() {
-  // The watch keeps JACK's complaints off the terminal, as for a connection.
-  const std::unique_ptr<JackWatch> watch = JackWatch::Connect();
-  const std::unique_ptr<JackMidiLink> link = watch ? JackMidiLink::Open({}, {}) : nullptr;
-  if (!link) return {std::string("jack: not available: ") + kNoServer};
+  std::string failure;
+  const std::unique_ptr<JackMidiLink> link = JackMidiLink::Open({}, {}, {}, failure);
+  if (!link) return {"jack: not available: " + failure};
   return PortLines("jack", link->Ports());
 }
 

@@ -1,11 +1,8 @@
-#include "platform/connection/stack/alsa_connection.h"
+#include "platform/connection/stack/alsa/alsa_connection.h"
 
 #include <RtMidi.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "platform/connection/stack/midi_inbox.h"
 #include "platform/connection/stack/midi_outbox.h"
@@ -14,19 +11,13 @@
 namespace rx11 {
 namespace {
 
-constexpr const char* kAlsaSequencer = "/dev/snd/seq";
-
-// Why the sequencer cannot be used, empty when it can. RtMidi, asked for a sequencer that is
-// not there, prints to the terminal, so it is asked only after this.
+// Why the sequencer cannot be used through RtMidi, empty when it can. The program has made sure
+// that the sequencer is there: RtMidi, asked for one that is not, prints to the terminal.
 std::string Unavailable() {
   std::vector<RtMidi::Api> apis;
   RtMidi::getCompiledApi(apis);
   if (std::find(apis.begin(), apis.end(), RtMidi::LINUX_ALSA) == apis.end()) {
-    return "this rx11 is built without ALSA";
-  }
-  if (access(kAlsaSequencer, R_OK | W_OK) != 0) {
-    return std::string("there is no ALSA sequencer (") + kAlsaSequencer + ": " +
-           std::strerror(errno) + ")";
+    return "this RtMidi is built without ALSA";
   }
   return "";
 }

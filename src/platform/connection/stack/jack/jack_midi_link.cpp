@@ -1,12 +1,15 @@
-#include "platform/connection/stack/jack_midi_link.h"
+#include "platform/connection/stack/jack/jack_midi_link.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
+
+#include "platform/connection/stack/jack/jack_client_open.h"
 
 namespace rx11 {
 namespace {
@@ -27,11 +30,20 @@ constexpr const char* kServerLimitText = "2 seconds";
 // words it from the fault and the message's length.
 enum Fault : int { kNoFault, kTooLongForCycle };
 
+void Quiet(const char*) {}
+
+void* OpenCall(const std::string& name, unsigned& status) {
+  jack_status_t bits{};
+  jack_client_t* client = jack_client_open(name.c_str(), JackNoStartServer, &bits);
+  status = static_cast<unsigned>(bits);
+  return client;
+}
+
 }  // namespace
 
 struct JackMidiLink::Client {
-  Client(jack_client_t* h, Arrived a, Alarm w)
-      : handle(h), arrived(std::move(a)), alarm(std::move(w)) {}
+  Client(jack_client_t* h, Arrived a, Alarm w, Lost l)
+      : handle(h), arrived(std::move(a)), alarm(std::move(w)), lost(std::move(l)) {}
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
   // Closing first deactivates the client: its process callback, which uses the ring and the
@@ -44,6 +56,8 @@ struct JackMidiLink::Client {
   jack_client_t* handle;
   Arrived arrived;
   Alarm alarm;
+  Lost lost;
+  std::atomic<bool> ports_changed = true;  // a port went away since MissingPort last looked
   jack_port_t* in = nullptr;
   jack_port_t* out = nullptr;
   jack_ringbuffer_t* ring = nullptr;
@@ -54,18 +68,34 @@ struct JackMidiLink::Client {
   std::atomic<uint32_t> fault_length = 0;
 };
 
-std::unique_ptr<JackMidiLink> JackMidiLink::Open(Arrived arrived, Alarm alarm) {
-  jack_status_t status;
-  jack_client_t* handle = jack_client_open("rx11", JackNoStartServer, &status);
-  if (!handle) return nullptr;
-  auto client = std::make_unique<Client>(handle, std::move(arrived), std::move(alarm));
+std::unique_ptr<JackMidiLink> JackMidiLink::Open(Arrived arrived, Alarm alarm, Lost lost,
+                                                 std::string& failure) {
+  jack_set_error_function(Quiet);
+  jack_set_info_function(Quiet);
+  const JackOpening opening = OpenJackClient(OpenCall, getpid());
+  if (!opening.client) {
+    failure = JackOpenFailure(opening.status);
+    return nullptr;
+  }
+  auto client = std::make_unique<Client>(static_cast<jack_client_t*>(opening.client),
+                                         std::move(arrived), std::move(alarm), std::move(lost));
   client->ring = jack_ringbuffer_create(kRingSize);
-  if (!client->ring) return nullptr;
+  if (!client->ring) {
+    failure = "cannot make the JACK output ring";
+    return nullptr;
+  }
   return std::unique_ptr<JackMidiLink>(new JackMidiLink(std::move(client)));
 }
 
+// The callbacks are set before the client is activated, as JACK requires.
 JackMidiLink::JackMidiLink(std::unique_ptr<Client> client) : client_(std::move(client)) {
-  jack_set_process_callback(client_->handle, &JackMidiLink::Process, client_.get());
+  jack_client_t* handle = client_->handle;
+  jack_set_process_callback(handle, &JackMidiLink::Process, client_.get());
+  jack_on_info_shutdown(
+      handle,
+      [](jack_status_t, const char* reason, void* c) { ServerStopped(reason, c); },
+      client_.get());
+  jack_set_port_registration_callback(handle, &JackMidiLink::PortRegistered, client_.get());
 }
 
 JackMidiLink::~JackMidiLink() {
@@ -92,8 +122,9 @@ std::string JackMidiLink::Join(const std::string& to, const std::string& from) {
   Client& c = *client_;
   c.in = jack_port_register(c.handle, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
   c.out = jack_port_register(c.handle, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-  if (!c.in || !c.out) return "cannot register the ports rx11:in and rx11:out";
-  if (jack_activate(c.handle) != 0) return "cannot activate the JACK client rx11";
+  const std::string name = jack_get_client_name(c.handle);
+  if (!c.in || !c.out) return "cannot register the ports " + name + ":in and " + name + ":out";
+  if (jack_activate(c.handle) != 0) return "cannot activate the JACK client " + name;
   c.active = true;
   if (jack_connect(c.handle, jack_port_name(c.out), to.c_str()) != 0) {
     return "cannot connect to \"" + to + "\"";
@@ -120,6 +151,23 @@ std::string JackMidiLink::AwaitConnections(const std::string& to, const std::str
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+}
+
+std::string JackMidiLink::MissingPort(const std::vector<std::string>& ports) {
+  if (!client_->ports_changed.exchange(false)) return "";
+  for (const std::string& name : ports) {
+    if (!jack_port_by_name(client_->handle, name.c_str())) return name;
+  }
+  return "";
+}
+
+void JackMidiLink::ServerStopped(const char* reason, void* client) {
+  const Lost& lost = static_cast<Client*>(client)->lost;
+  if (lost) lost(std::string("the JACK server stopped: ") + reason);
+}
+
+void JackMidiLink::PortRegistered(unsigned, int registered, void* client) {
+  if (!registered) static_cast<Client*>(client)->ports_changed = true;
 }
 
 bool JackMidiLink::Send(std::span<const uint8_t> message) {

@@ -1,4 +1,4 @@
-#include "platform/connection/stack/stack_connection.h"
+#include "platform/connection/stack_connection.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -13,27 +13,34 @@
 
 namespace rx11 {
 
-// The program's two MIDI ports on a JACK server, `rx11:in` and `rx11:out`, joined to one port of
-// another client each way. The ports are registered before the client is activated and go away
-// with the client itself, never one by one while it is active: libjack 1.9 walks a client's port
-// list on its notification thread (latency updates after any graph change) while
-// jack_port_unregister edits the same list on the caller's thread without a lock, and a program
-// that unregisters a port just as another client leaves crashes.
+// The program's one client of a JACK server, "rx11" (see OpenJackClient): it lists the other
+// clients' ports, carries MIDI through its two ports `rx11:in` and `rx11:out`, each joined to
+// one port of another client, and hears the server stop and ports go away. From its opening on, JACK's own
+// complaints are kept off the terminal. The ports are registered before the client is
+// activated and go away with the client itself, never one by one while it is active: libjack
+// 1.9 walks a client's port list on its notification thread (latency updates after any graph
+// change) while jack_port_unregister edits the same list on the caller's thread without a lock,
+// and a program that unregisters a port just as another client leaves crashes.
 class JackMidiLink {
  public:
   // Both are called on the JACK thread, which must not wait: neither may take a lock,
   // allocate or block. Arrived takes every message (a receiver that has no room left drops its
   // oldest bytes); Alarm tells the program's thread to look at Failure(). They run only once
-  // Join has activated the client, so a link opened only to list Ports() may leave them empty.
+  // Join has activated the client, so a link opened only to list Ports() may leave them and
+  // Lost empty.
   using Arrived = std::function<void(std::span<const uint8_t> message)>;
   using Alarm = std::function<void()>;
+  // Called on JACK's notification thread when the server stops, with the cause.
+  using Lost = std::function<void(const std::string& cause)>;
 
   // The largest message Send takes: the output ring's 16 KiB less one byte, less the 4-byte
   // length that goes with each message.
   static constexpr size_t kLargestMessage = 16379;
 
-  // Null when no JACK server is running.
-  static std::unique_ptr<JackMidiLink> Open(Arrived arrived, Alarm alarm);
+  // The link, or null with the cause in `failure` when the server does not open the client
+  // (see JackOpenFailure). Never starts a server.
+  static std::unique_ptr<JackMidiLink> Open(Arrived arrived, Alarm alarm, Lost lost,
+                                            std::string& failure);
   ~JackMidiLink();
   JackMidiLink(const JackMidiLink&) = delete;
   JackMidiLink& operator=(const JackMidiLink&) = delete;
@@ -45,6 +52,10 @@ class JackMidiLink {
   // Activates the client and joins rx11:out to `to` and `from` to rx11:in; returns once the
   // connections carry messages. Empty on success, else the cause.
   std::string Join(const std::string& to, const std::string& from);
+
+  // The first of `ports` (full names) that no longer exists; empty when all do. Only asks the
+  // server after a port has gone away somewhere, so it is cheap to call often.
+  std::string MissingPort(const std::vector<std::string>& ports);
 
   // Any one thread. False when the output ring has no room for the message (the JACK thread
   // has not run for a long time).
@@ -67,6 +78,8 @@ class JackMidiLink {
   static void TakeIncoming(Client& client, uint32_t frames);
   static void GiveOutgoing(Client& client, uint32_t frames);
   static void Fail(Client& client, int fault, uint32_t length);
+  static void ServerStopped(const char* reason, void* client);
+  static void PortRegistered(unsigned port, int registered, void* client);
   std::string AwaitConnections(const std::string& to, const std::string& from);
 
   std::unique_ptr<Client> client_;
