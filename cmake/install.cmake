@@ -4,6 +4,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS rx11 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The MIDI stacks' modules, where the program looks for them from its own folder.
+install(TARGETS rx11_jack_module rx11_alsa_module LIBRARY DESTINATION ${RX11_MODULE_DIR})
 # The manual page's footer names the project's version.
 configure_file(${PROJECT_SOURCE_DIR}/doc/rx11.1.in ${PROJECT_BINARY_DIR}/rx11.1 @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/rx11.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -30,8 +32,14 @@ set(RX11_PACKAGE_MAINTAINER "rx11 maintainers <maintainers@users.noreply.c-seed-
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${RX11_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends: from the shared libraries the installed program links (dpkg-shlibdeps).
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Depends: from the shared libraries the program links (dpkg-shlibdeps, run on the program
+# alone by the script below when CPack makes the package). Recommends: the libraries of the
+# MIDI stacks, which only the modules link; without them everything but alsa: and jack: works.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/program_depends.cmake.in
+  ${PROJECT_BINARY_DIR}/program_depends.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/program_depends.cmake)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${RX11_JACK_PACKAGE}, ${RX11_RTMIDI_PACKAGE}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

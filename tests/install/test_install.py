@@ -1,4 +1,5 @@
-"""`cmake --install`: exactly the program, its manual page, its completion and the README."""
+"""`cmake --install`: exactly the program, the MIDI stacks' modules, its manual page, its
+completion and the README; the installed program finds its modules."""
 
 import filecmp
 import os
@@ -6,14 +7,16 @@ import subprocess
 import tempfile
 import unittest
 
-from common import BUILD_DIR, SOURCE_DIR, run, version
+from common import BUILD_DIR, SOURCE_DIR, module_folder, run, version
+from stack_stand_ins import JackServerSocket, UnusableLibraries, stack_libraries
 
+MODULES = {os.path.join(module_folder(), name) for name in ("rx11-jack.so", "rx11-alsa.so")}
 INSTALLED = {
     "bin/rx11",
     "share/man/man1/rx11.1",
     "share/bash-completion/completions/rx11",
     "share/doc/rx11/README.md",
-}
+} | MODULES
 
 
 def files_under(root):
@@ -42,6 +45,36 @@ class InstallTest(unittest.TestCase):
         program = self.installed("bin/rx11")
         self.assertTrue(os.access(program, os.X_OK))
         self.assertEqual(run([program, "--version"]).stdout, f"rx11 {version()}\n")
+
+    def jack_refusal(self, env):
+        """What the installed program says when asked for JACK with a server's socket there."""
+        server = JackServerSocket()
+        self.addCleanup(server.close)
+        result = subprocess.run([self.installed("bin/rx11"), "--midi", "jack:peer"],
+                                env=dict(os.environ, **server.env, **env), capture_output=True,
+                                text=True, stdin=subprocess.DEVNULL, timeout=10)
+        self.assertEqual(result.returncode, 69)
+        return result.stderr
+
+    # The JACK module is found where it was installed, and its libraries are what it lacks.
+    def test_the_installed_program_finds_its_modules(self):
+        program = self.installed("bin/rx11")
+        modules = [self.installed(module) for module in sorted(MODULES)]
+        libraries = UnusableLibraries(stack_libraries(program, modules))
+        self.addCleanup(libraries.close)
+        self.assertRegex(self.jack_refusal(libraries.env),
+                         r"^rx11: cannot open MIDI device jack:peer: the package \S+ is needed "
+                         r"for JACK \(\S*libjack\.so\.0: [^\n]+\)\n$")
+
+    def test_the_installed_program_without_its_module_says_where_it_looked(self):
+        module = self.installed(os.path.join(module_folder(), "rx11-jack.so"))
+        os.rename(module, module + ".away")
+        self.addCleanup(os.rename, module + ".away", module)
+        looked = os.path.join(self.installed("bin"), os.path.relpath(
+            module, self.installed("bin")))
+        self.assertEqual(self.jack_refusal({}),
+                         "rx11: cannot open MIDI device jack:peer: rx11's module for JACK is not "
+                         f"installed ({looked}: No such file or directory)\n")
 
     def test_the_manual_page_is_the_one_with_the_version(self):
         with open(self.installed("share/man/man1/rx11.1"), encoding="utf-8") as f:

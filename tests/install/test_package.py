@@ -1,5 +1,5 @@
-"""tools/package.sh: the Debian package, its contents, its Depends, and the program installed
-from it into a scratch root.
+"""tools/package.sh: the Debian package, its contents, its Depends and Recommends, and the
+program installed from it into a scratch root, with and without the MIDI stacks' libraries.
 
 The package is built in a directory of the test build (package-test), kept from run to run: the
 first run builds the program once more (some 15 s), later runs only what changed.
@@ -11,7 +11,9 @@ import subprocess
 import tempfile
 import unittest
 
-from common import BUILD_DIR, RX11, SOURCE_DIR, run, version
+from common import BUILD_DIR, RX11, SOURCE_DIR, module_folder, run, version
+import pty_driver
+from stack_stand_ins import JackServerSocket, UnusableLibraries
 
 PACKAGE_BUILD_DIR = os.path.join(BUILD_DIR, "package-test")
 
@@ -21,6 +23,7 @@ CONTENTS = {
     "./usr/share/bash-completion/completions/rx11",
     "./usr/share/doc/rx11/README.md",
 }
+MODULE_NAMES = ("rx11-jack.so", "rx11-alsa.so")
 
 
 def needed_libraries(program):
@@ -36,7 +39,7 @@ def owners(soname):
 
 
 def depended_on(depends):
-    """Every package name in a Depends field, alternatives included."""
+    """Every package name in a Depends or Recommends field, alternatives included."""
     return {re.sub(r"[\s(:].*", "", alternative.strip())
             for group in depends.split(",") for alternative in group.split("|")}
 
@@ -49,6 +52,8 @@ class PackageTest(unittest.TestCase):
         cls.package = made.stdout.strip().splitlines()[-1]
         cls.root = tempfile.TemporaryDirectory()
         run(["dpkg", "-x", cls.package, cls.root.name])
+        cls.modules = [os.path.join("usr", module_folder(PACKAGE_BUILD_DIR), name)
+                       for name in MODULE_NAMES]
 
     @classmethod
     def tearDownClass(cls):
@@ -66,7 +71,7 @@ class PackageTest(unittest.TestCase):
     def test_holds_exactly_the_program_its_manual_completion_and_readme(self):
         listing = run(["dpkg-deb", "-c", self.package]).stdout.splitlines()
         files = {line.split()[-1] for line in listing if not line.startswith("d")}
-        self.assertEqual(files, CONTENTS)
+        self.assertEqual(files, CONTENTS | {"./" + module for module in self.modules})
 
     def test_depends_on_the_package_of_every_library_the_program_links(self):
         depends = depended_on(self.field("Depends"))
@@ -75,6 +80,44 @@ class PackageTest(unittest.TestCase):
         self.assertGreater(len(libraries), 0)
         for soname in libraries:
             self.assertTrue(owners(soname) & depends, f"{soname}: {owners(soname)} not in {depends}")
+
+    # The program loads a stack's module only when the stack is asked for: the stacks' libraries,
+    # which only the modules link, are recommended, never depended on.
+    def test_recommends_the_packages_of_the_libraries_only_the_modules_link(self):
+        depends = depended_on(self.field("Depends"))
+        recommends = depended_on(self.field("Recommends"))
+        program = needed_libraries(os.path.join(self.root.name, "usr/bin/rx11"))
+        stack_libraries = {soname for module in self.modules
+                           for soname in needed_libraries(os.path.join(self.root.name, module))
+                           if soname not in program}
+        self.assertIn("libjack.so.0", stack_libraries)
+        for soname in stack_libraries:
+            self.assertTrue(owners(soname) & recommends,
+                            f"{soname}: {owners(soname)} not in {recommends}")
+            self.assertFalse(owners(soname) & depends, f"{soname} is depended on")
+
+    def test_without_the_stacks_libraries_the_menus_run_and_jack_names_its_package(self):
+        program = os.path.join(self.root.name, "usr/bin/rx11")
+        libraries = UnusableLibraries(sorted(
+            soname for module in self.modules
+            for soname in needed_libraries(os.path.join(self.root.name, module))
+            if soname not in needed_libraries(program)))
+        self.addCleanup(libraries.close)
+        with tempfile.TemporaryDirectory() as scratch:
+            menus = pty_driver.Program(program, [], scratch,
+                                       pty_driver.environment(libraries.env))
+            self.addCleanup(menus.close)
+            self.assertTrue(menus.wait_for("Select 1-9, Q to Quit : "), menus.text())
+            menus.keys("q")
+            self.assertEqual(menus.wait_exit(), 0, menus.stderr())
+        server = JackServerSocket()
+        self.addCleanup(server.close)
+        result = subprocess.run([program, "--midi", "jack:peer"], capture_output=True, text=True,
+                                env=dict(os.environ, **server.env, **libraries.env),
+                                stdin=subprocess.DEVNULL, timeout=10)
+        self.assertEqual(result.returncode, 69)
+        self.assertRegex(result.stderr, r"^rx11: cannot open MIDI device jack:peer: the package "
+                         r"libjack-jackd2-0 is needed for JACK \(")
 
     def test_the_installed_program_runs_from_the_scratch_root(self):
         program = os.path.join(self.root.name, "usr/bin/rx11")
