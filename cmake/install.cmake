@@ -6,7 +6,8 @@ include(GNUInstallDirs)
 install(TARGETS rx11 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The MIDI stacks' modules, where the program looks for them from its own folder.
 install(TARGETS rx11_jack_module rx11_alsa_module LIBRARY DESTINATION ${RX11_MODULE_DIR})
-# The manual page's footer names the project's version.
+# The manual page's footer names the project's version; its FILES, where the modules are.
+set(RX11_MODULE_DIR_FULL ${CMAKE_INSTALL_FULL_LIBDIR}/rx11)
 configure_file(${PROJECT_SOURCE_DIR}/doc/rx11.1.in ${PROJECT_BINARY_DIR}/rx11.1 @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/rx11.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # bash-completion loads a command's completion on demand from a file named after the command.

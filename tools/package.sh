@@ -6,7 +6,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${RX11_PACKAGE_DIR:-$top/build-package}
 bash "$top/tools/deps.sh" package
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRX11_TESTS=OFF >/dev/null
+# The prefix the package installs to, so that the paths the manual page names are the package's.
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRX11_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr \
+  >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 rm -f "$build"/rx11_*.deb
 (cd "$build" && cpack -G DEB >/dev/null)
