@@ -16,12 +16,16 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
+import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DUMP_REQUEST_PREFIX = bytes([0xF0, 0x43])
 XRUN = "xrun"
+# What jackd says when the machine's registry of servers has no place left.
+REGISTRY_FULL = "too many servers already active"
 
 
 def unavailable():
@@ -35,6 +39,12 @@ def unavailable():
     return None
 
 
+class RegistryFull(unittest.SkipTest):
+    """jackd refused to start because the machine's registry of JACK servers is full: JACK2
+    holds eight servers at once, and other programs' servers (other tests running at the same
+    time) may take every place. A test that needs a server of its own cannot run then."""
+
+
 class JackServer:
     """jackd with the dummy driver, named `rx11-e2e-PID-SUFFIX` through JACK_DEFAULT_SERVER."""
 
@@ -43,16 +53,25 @@ class JackServer:
         self.name = "rx11-e2e-%d-%s" % (os.getpid(), suffix)
         self.env = {"JACK_DEFAULT_SERVER": self.name}
         environment = dict(os.environ, JACK_NO_AUDIO_RESERVATION="1", **self.env)
+        self.log = tempfile.TemporaryFile()
         self.process = subprocess.Popen(
             ["jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"],
-            env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL, start_new_session=True)
+            env=environment, stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT,
+            start_new_session=True)
         deadline = time.monotonic() + timeout
         while not self._running():
             if self.process.poll() is not None or time.monotonic() > deadline:
                 self.stop()
-                raise RuntimeError("jackd did not start")
+                if REGISTRY_FULL in self._logged():
+                    raise RegistryFull("the machine's registry of JACK servers is full (%s)"
+                                       % REGISTRY_FULL)
+                raise RuntimeError("jackd did not start: " + self._logged()[-500:])
             time.sleep(0.05)
+
+    def _logged(self):
+        """What jackd has written so far."""
+        self.log.seek(0)
+        return self.log.read().decode("utf-8", "replace")
 
     def _running(self):
         environment = dict(os.environ, **self.env)

@@ -343,6 +343,35 @@ class JackServerStopping(Rx11TestCase):
                         or rx.stderr().startswith(failed + "stopped"), rx.stderr())
 
 
+@unittest.skipIf(WHY_NOT, WHY_NOT)
+class JackTestServer(unittest.TestCase):
+    """The test server itself: a machine whose registry of JACK servers is full skips the JACK
+    tests, saying why; any other failure to start fails them."""
+
+    def fake_jackd(self, output, status):
+        folder = tempfile.mkdtemp(prefix="rx11-fake-jackd-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        with open(os.path.join(folder, "jackd"), "w") as f:
+            f.write("#!/bin/sh\necho '%s' >&2\nexit %d\n" % (output, status))
+        os.chmod(os.path.join(folder, "jackd"), 0o755)
+        path = os.environ["PATH"]
+        os.environ["PATH"] = folder + os.pathsep + path
+        self.addCleanup(os.environ.__setitem__, "PATH", path)
+
+    def test_a_full_registry_skips_and_says_why(self):
+        self.fake_jackd("too many servers already active", 255)
+        with self.assertRaises(unittest.SkipTest) as raised:
+            jack_peer.JackServer("full", timeout=2)
+        self.assertIn("registry of JACK servers is full", str(raised.exception))
+
+    def test_another_failure_to_start_is_no_skip(self):
+        self.fake_jackd("Failed to open server", 255)
+        with self.assertRaises(RuntimeError) as raised:
+            jack_peer.JackServer("broken", timeout=2)
+        self.assertNotIsInstance(raised.exception, unittest.SkipTest)
+        self.assertIn("Failed to open server", str(raised.exception))
+
+
 @unittest.skipUnless(os.path.exists("/dev/snd/seq"),
                      "no ALSA sequencer (/dev/snd/seq) on this machine")
 class AlsaConnection(Rx11TestCase):
