@@ -6,11 +6,13 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-bench"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DRX11_BENCH=ON -DRX11_TESTS=OFF \
   >/dev/null
-cmake --build "$build" -j"$(nproc)" --target rx11 rx11_mpu_bench rx11_exec_stats >/dev/null
+cmake --build "$build" -j"$(nproc)" \
+  --target rx11 rx11_mpu_bench rx11_exec_stats rx11_hello rx11_jack_floor >/dev/null
 # Debian's own python3, which has python3-pyte; another python3 may come first on PATH.
 if ! /usr/bin/python3 -c "import pyte" 2>/dev/null; then
   echo "bench/run.sh: Debian's python3-pyte is missing (bash tools/deps.sh test installs it)" >&2
   exit 1
 fi
 exec /usr/bin/python3 "$root/bench/rx11_bench.py" --rx11 "$build/rx11" \
-  --mpu-bench "$build/rx11_mpu_bench" --exec-stats "$build/rx11_exec_stats" "$@"
+  --mpu-bench "$build/rx11_mpu_bench" --exec-stats "$build/rx11_exec_stats" \
+  --hello "$build/rx11_hello" --jack-floor "$build/rx11_jack_floor" "$@"

@@ -172,9 +172,10 @@ class Scratch:
         self.things.append(program)
         return program
 
-    def command(self, *args, runs=1, program=None):
-        """`program` (rx11 unless given) with `args`, `runs` times, without a terminal."""
-        command = Command(self.starter, program or self.binary, list(args), self.dir, runs)
+    def command(self, *args, runs=1, program=None, env=None):
+        """`program` (rx11 unless given) with `args`, `runs` times, without a terminal; `env`
+        changes the environment as pty_driver.environment does."""
+        command = Command(self.starter, program or self.binary, list(args), self.dir, runs, env)
         self.things.append(command)
         return command
 
@@ -546,7 +547,7 @@ class Command:
     """A program run as a script runs it, `runs` times one after another through the starter
     (rx11_exec_stats): standard input /dev/null, standard output and error in files."""
 
-    def __init__(self, starter, program, args, cwd, runs):
+    def __init__(self, starter, program, args, cwd, runs, env=None):
         if not starter:
             raise BenchError("no starter: give --exec-stats")
         self.report_path = os.path.join(cwd, ".report")
@@ -555,7 +556,7 @@ class Command:
         with open(self.out_path, "wb") as out, open(self.err_path, "wb") as err:
             self.process = subprocess.Popen(
                 [starter, str(runs), self.report_path, program, *args], cwd=cwd,
-                env=pty_driver.environment(), stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                env=pty_driver.environment(env), stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                 start_new_session=True)
         self.exit_fd = os.pidfd_open(self.process.pid)  # readable once the starter has ended
 
@@ -914,6 +915,228 @@ def bench_in_process(mpu_bench, results):
     results["in_process_transfer_parks"] = figures.get("transfer_parks")
 
 
+# 11-14. Beside the floors: a small tool's start, the MIDI stacks --------------------------------
+
+FLOOR_BATCH = 10  # runs of one program in a row, before the next program's
+
+
+def batch_median_ms(command):
+    """The median exec-to-exit time of a finished batch of runs, and their peaks."""
+    runs = command.finish()
+    return statistics.median(run.elapsed * 1000 for run in runs), [run.rss_mib for run in runs]
+
+
+def bench_small_tool(binary, starter, hello, rounds, results):
+    """rx11 --version, list and import beside a dynamically linked C program that prints a line,
+    in batches of FLOOR_BATCH runs that take turns, `rounds` rounds: each ratio is one round's
+    median over the C program's median of the same round. import writes its bank file on tmpfs
+    (/dev/shm), where flushes cost nothing, and, for reference, on the disk."""
+    if not hello:
+        raise BenchError("no C hello: give --hello")
+    with Scratch(binary, starter) as s:
+        full_bank_file(s.dir)
+        syx = s.path("kit.syx")
+        with open(syx, "wb") as f:
+            f.write(param_dump(salt=3))
+        memory = tempfile.mkdtemp(prefix="rx11-bench-", dir="/dev/shm")
+        try:
+            shutil.copy(s.path("RX11.DAT"), memory)
+            commands = {
+                "tool_version": ["--version"],
+                "tool_list": ["list"],
+                "tool_import": ["-q", "import", "param", "1", syx, "--force",
+                                "--file", os.path.join(memory, "RX11.DAT")],
+                "tool_import_disk": ["-q", "import", "param", "2", syx, "--force"],
+            }
+            for _ in range(rounds):
+                floor, _ = batch_median_ms(s.command(runs=FLOOR_BATCH, program=hello))
+                results.setdefault("hello_ms", []).append(floor)
+                for name, args in commands.items():
+                    ms, peaks = batch_median_ms(s.command(*args, runs=FLOOR_BATCH))
+                    results.setdefault(name + "_ms", []).append(ms)
+                    results.setdefault(name + "_hello_ratio", []).append(ms / floor)
+                    results.setdefault(name + "_rss_mib", []).extend(peaks)
+        finally:
+            shutil.rmtree(memory, True)
+
+
+def bench_list_midi(binary, starter, rounds, results):
+    """rx11 --list-midi where no JACK server runs beside `amidi -l` (alsa-utils), in batches that
+    take turns as above."""
+    amidi = shutil.which("amidi")
+    if not amidi:
+        raise BenchError("amidi is not installed (Debian package alsa-utils)")
+    no_server = {"JACK_DEFAULT_SERVER": "rx11-bench-none-%d" % os.getpid()}
+    with Scratch(binary, starter) as s:
+        for _ in range(rounds):
+            floor, _ = batch_median_ms(s.command("-l", runs=FLOOR_BATCH, program=amidi))
+            ms, peaks = batch_median_ms(s.command("--list-midi", runs=FLOOR_BATCH,
+                                                  env=no_server))
+            if "jack: not available: no JACK server is running" not in s.things[-1].stdout():
+                raise BenchError("--list-midi found a JACK server: " + s.things[-1].stdout())
+            results.setdefault("amidi_ms", []).append(floor)
+            results.setdefault("list_midi_ms", []).append(ms)
+            results.setdefault("list_midi_amidi_ratio", []).append(ms / floor)
+            results.setdefault("list_midi_rss_mib", []).extend(peaks)
+
+
+def jack_test_server():
+    """A JACK server of the benchmark's own on the dummy driver, from the end-to-end tests."""
+    import jack_peer
+    why_not = jack_peer.unavailable()
+    if why_not:
+        raise BenchError(why_not)
+    try:
+        return jack_peer, jack_peer.JackServer("bench")
+    except Exception as e:  # the registry of servers full, or jackd not starting
+        raise BenchError(str(e)) from e
+
+
+def spawn_measured(args, env):
+    """Runs `args` to its end; returns its exit status, wall seconds, processor seconds and
+    context switches (wait4's rusage)."""
+    started = time.monotonic()
+    pid = os.posix_spawn(args[0], args, env)
+    _, status, usage = os.wait4(pid, 0)
+    wall = time.monotonic() - started
+    return (os.waitstatus_to_exitcode(status), wall, usage.ru_utime + usage.ru_stime,
+            usage.ru_nvcsw + usage.ru_nivcsw)
+
+
+def main_thread_wakes(pid):
+    """How often the main thread of `pid` has gone to sleep and been woken so far."""
+    with open("/proc/%d/task/%d/status" % (pid, pid)) as f:
+        for line in f:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    raise BenchError("no context switches for %d" % pid)
+
+
+class DumpsAtPeer:
+    """The dumps that reach a JACK peer, one after another, among its other events."""
+
+    def __init__(self, peer, dump):
+        self.peer, self.dump, self.seen = peer, dump, len(peer.events)
+
+    def next(self, limit=HANG_LIMIT_S):
+        """Waits for the next event that is the dump; returns when its report came."""
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            events = self.peer.wait_for_events(self.seen + 1, deadline - time.monotonic())
+            for i in range(self.seen, len(events)):
+                if events[i] == self.dump:
+                    self.seen = i + 1
+                    return self.peer.event_times[i]
+            self.seen = len(events)
+        raise BenchError("the JACK peer did not get the dump (%d events)" % self.seen)
+
+
+def bench_jack(binary, floor_client, runs, results):
+    """A pattern/song dump over JACK: sent from the dump menu (the wire time it takes, the main
+    thread's wakes, processor time), and sent by `rx11 restore` beside a minimal C client that
+    hands the same bytes at the same time, runs taking turns."""
+    jack_peer, server = jack_test_server()
+    env = pty_driver.environment(server.env)
+    try:
+        with Scratch(binary) as s:
+            dump = pattern_dump()
+            write_bank_file(s.dir, dump)
+            dump_file = s.path("dump.syx")
+            with open(dump_file, "wb") as f:
+                f.write(dump)
+            peer = jack_peer.JackPeer("PEER", server.env)
+            s.things.append(peer)
+            program = s.start("--midi", "jack:PEER", env=server.env)
+            at_main_menu(program)
+            program.keys("1")
+            at_dump_menu(program)
+            dumps = DumpsAtPeer(peer, dump)
+            for _ in range(runs):
+                program.keys("1")
+                at_pattern_bank_list(program)
+                program.settle(0.05)
+                cpu, wakes = cpu_seconds(program.pid), main_thread_wakes(program.pid)
+                pressed = time.monotonic()
+                program.keys("0")
+                done = at_dump_menu(program)
+                arrived = dumps.next()
+                results.setdefault("jack_send_wire_ratio", []).append(
+                    WIRE_TIME_S / (arrived - pressed))
+                results.setdefault("jack_send_wakes_per_s", []).append(
+                    (main_thread_wakes(program.pid) - wakes) / (done - pressed))
+                results.setdefault("jack_send_cpu_share", []).append(
+                    (cpu_seconds(program.pid) - cpu) / (done - pressed))
+            program.keys("q")
+            at_main_menu(program)
+            program.keys("q")
+            wait_exit(program)
+            for _ in range(runs):
+                status, wall, cpu, switches = restore_over_jack(binary, s.dir, env)
+                if status != 0:
+                    raise BenchError("restore over JACK ended with %d" % status)
+                dumps.next()
+                f_status, f_wall, f_cpu, f_switches = spawn_measured(
+                    [floor_client, "PEER:in", dump_file], env)
+                if f_status != 0:
+                    raise BenchError("the minimal JACK client ended with %d" % f_status)
+                dumps.next()
+                results.setdefault("jack_restore_cpu_s", []).append(cpu)
+                results.setdefault("jack_floor_cpu_s", []).append(f_cpu)
+                results.setdefault("jack_restore_cpu_ratio", []).append(cpu / f_cpu)
+                results.setdefault("jack_restore_switches_ratio", []).append(switches / f_switches)
+                results.setdefault("jack_restore_wall_s", []).append(wall)
+                results.setdefault("jack_floor_wall_s", []).append(f_wall)
+    finally:
+        server.stop()
+
+
+def restore_over_jack(binary, folder, env):
+    """`rx11 -q restore pattern 0 --midi jack:PEER` in `folder`, measured (spawn_measured)."""
+    here = os.getcwd()
+    os.chdir(folder)
+    try:
+        return spawn_measured([binary, "-q", "restore", "pattern", "0", "--midi", "jack:PEER"],
+                              env)
+    finally:
+        os.chdir(here)
+
+
+JACK_LOOP_RUNS = 200
+
+
+def bench_jack_loop(binary, results):
+    """JACK_LOOP_RUNS runs of a send, then as many of --list-midi, one after another against one
+    JACK server, as a script would run them: how many fail."""
+    jack_peer, server = jack_test_server()
+    env = dict(pty_driver.environment(server.env))
+    try:
+        with Scratch(binary) as s:
+            with open(s.path("q.syx"), "wb") as f:
+                f.write(bytes([0xF0, 0x43, 0x10, 0x03, 0x7E, 0x00, 0xF7]))
+            peer = jack_peer.JackPeer("loop peer", server.env)
+            s.things.append(peer)
+            failures = {}
+            checks = [
+                (["-q", "--midi", "jack:loop peer", "send", "q.syx", "--pause", "0"],
+                 lambda r: r.returncode == 0),
+                (["--list-midi"], lambda r: "jack:loop peer:in (out)" in r.stdout),
+            ]
+            for args, passed in checks:
+                failed = 0
+                for _ in range(JACK_LOOP_RUNS):
+                    result = subprocess.run([binary, *args], cwd=s.dir, env=env, text=True,
+                                            capture_output=True, stdin=subprocess.DEVNULL,
+                                            timeout=HANG_LIMIT_S)
+                    if not passed(result):
+                        failed += 1
+                        failures[result.stderr.strip() or result.stdout.strip()] = True
+                results.setdefault("jack_loop_failures", []).append(failed)
+            for message in failures:
+                print("  jackloop: " + message, file=sys.stderr)
+    finally:
+        server.stop()
+
+
 # The table -----------------------------------------------------------------------------------
 
 # key, label, unit format, goal text, goal test, reference key[, the figure the goal tests:
@@ -1006,6 +1229,42 @@ ROWS_OF_TABLE = [
      "< 8 (max)", lambda v: v < 8, None, max),
     ("starter_rss_mib", "   reference: /bin/true through the same starter, MiB", "%.2f",
      "", None, None),
+    ("hello_ms", "11  reference: a dynamic C hello, exec to exit, ms", "%.2f", "", None, None),
+    ("tool_version_hello_ratio", "11a rx11 --version / C hello (exec to exit)", "%.2f",
+     "<= 2.5", lambda v: v <= 2.5, None),
+    ("tool_version_rss_mib", "   rx11 --version: peak resident memory, MiB", "%.2f",
+     "<= 4.2", lambda v: v <= 4.2, None),
+    ("tool_list_hello_ratio", "11b rx11 list / C hello", "%.2f", "<= 2.5", lambda v: v <= 2.5,
+     None),
+    ("tool_list_rss_mib", "   rx11 list: peak resident memory, MiB", "%.2f", "<= 4.2",
+     lambda v: v <= 4.2, None),
+    ("tool_import_hello_ratio", "11c rx11 import (bank file on tmpfs) / C hello", "%.2f",
+     "<= 2.5", lambda v: v <= 2.5, None),
+    ("tool_import_rss_mib", "   rx11 import: peak resident memory, MiB", "%.2f", "<= 4.2",
+     lambda v: v <= 4.2, None),
+    ("tool_import_disk_hello_ratio", "   rx11 import, bank file on the disk / C hello", "%.2f",
+     "", None, None),
+    ("amidi_ms", "12  reference: amidi -l, exec to exit, ms", "%.2f", "", None, None),
+    ("list_midi_amidi_ratio", "12a rx11 --list-midi, no JACK server / amidi -l", "%.2f",
+     "<= 2", lambda v: v <= 2, None),
+    ("list_midi_rss_mib", "   --list-midi: peak resident memory, MiB", "%.2f", "", None, None),
+    ("jack_send_wire_ratio", "13a JACK: dump menu send (wire time / elapsed)", "%.4f",
+     ">= 0.995", lambda v: v >= 0.995, None),
+    ("jack_send_wakes_per_s", "   JACK send: main-thread wake-ups a second", "%.1f",
+     "<= 150", lambda v: v <= 150, None),
+    ("jack_send_cpu_share", "   JACK send: CPU s / s, every thread", "%.4f", "", None, None),
+    ("jack_restore_cpu_ratio", "13b JACK: restore's CPU / a minimal C client's", "%.2f",
+     "<= 1.5", lambda v: v <= 1.5, None),
+    ("jack_restore_switches_ratio", "   restore's context switches / the C client's", "%.2f",
+     "", None, None),
+    ("jack_restore_cpu_s", "   restore over JACK: CPU s, exec to exit", "%.3f", "", None, None),
+    ("jack_floor_cpu_s", "   reference: the minimal C JACK client: CPU s", "%.3f", "", None,
+     None),
+    ("jack_restore_wall_s", "   restore over JACK: exec to exit, s", "%.3f", "", None, None),
+    ("jack_floor_wall_s", "   reference: the minimal C JACK client: exec to exit, s", "%.3f",
+     "", None, None),
+    ("jack_loop_failures", "14  200 runs against one JACK server (send; --list-midi): failures",
+     "%d", "0 (max)", lambda v: v == 0, None, max),
 ]
 
 
@@ -1065,16 +1324,19 @@ def main():
     parser.add_argument("--rx11", required=True)
     parser.add_argument("--mpu-bench", required=True)
     parser.add_argument("--exec-stats", help="the starter of the commands (rx11_exec_stats)")
+    parser.add_argument("--hello", help="the floor of a small tool's start (rx11_hello)")
+    parser.add_argument("--jack-floor", help="the minimal C JACK client (rx11_jack_floor)")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--json", help="also write the raw figures here")
     parser.add_argument("--markdown", action="store_true", help="print a Markdown table")
     parser.add_argument("--only", help="comma-separated: inprocess,start,menu,capture,send,"
-                        "sendfull,save,backup,restore,list")
+                        "sendfull,save,backup,restore,list,tool,listmidi,jack,jackloop")
     args = parser.parse_args()
     chosen = set(args.only.split(",")) if args.only else None
     args.rx11, args.mpu_bench = os.path.abspath(args.rx11), os.path.abspath(args.mpu_bench)
-    if args.exec_stats:
-        args.exec_stats = os.path.abspath(args.exec_stats)
+    for name in ("exec_stats", "hello", "jack_floor"):
+        if getattr(args, name):
+            setattr(args, name, os.path.abspath(getattr(args, name)))
 
     results, errors = {}, {}
     load_at_start = load_average()
@@ -1105,6 +1367,18 @@ def main():
         ("list", ["list_ms", "export_ms", "export_force_ms", "export_tmpfs_ms", "starter_ms", "list_rss_mib",
                   "export_rss_mib", "starter_rss_mib"],
          lambda: bench_list(args.rx11, args.exec_stats, 20 * args.runs, results)),
+        ("tool", ["hello_ms", "tool_version_hello_ratio", "tool_version_rss_mib",
+                  "tool_list_hello_ratio", "tool_list_rss_mib", "tool_import_hello_ratio",
+                  "tool_import_rss_mib", "tool_import_disk_hello_ratio"],
+         lambda: bench_small_tool(args.rx11, args.exec_stats, args.hello, 2 * args.runs,
+                                  results)),
+        ("listmidi", ["amidi_ms", "list_midi_amidi_ratio", "list_midi_rss_mib"],
+         lambda: bench_list_midi(args.rx11, args.exec_stats, 2 * args.runs, results)),
+        ("jack", ["jack_send_wire_ratio", "jack_send_wakes_per_s", "jack_send_cpu_share",
+                  "jack_restore_cpu_ratio", "jack_restore_switches_ratio", "jack_restore_cpu_s",
+                  "jack_floor_cpu_s", "jack_restore_wall_s", "jack_floor_wall_s"],
+         lambda: bench_jack(args.rx11, args.jack_floor, args.runs, results)),
+        ("jackloop", ["jack_loop_failures"], lambda: bench_jack_loop(args.rx11, results)),
     ]
     for name, keys, step in steps:
         if chosen and name not in chosen:

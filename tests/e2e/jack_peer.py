@@ -110,13 +110,14 @@ class JackPeer:
         self.process = subprocess.Popen(
             command, env=dict(os.environ, **env), stdin=subprocess.PIPE,
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self._lines = queue.Queue()
+        self._lines = queue.Queue()  # each report with the time.monotonic() of its coming
         self.xruns = 0
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
-        if self._lines.get(timeout=timeout) != "ready":
+        if self._lines.get(timeout=timeout)[0] != "ready":
             raise RuntimeError("the JACK peer did not start")
         self.events = []
+        self.event_times = []  # when the report of each event came
 
     def _read(self):
         for line in self.process.stdout:
@@ -124,20 +125,21 @@ class JackPeer:
             if line == XRUN:
                 self.xruns += 1
             else:
-                self._lines.put(line)
-        self._lines.put(None)
+                self._lines.put((line, time.monotonic()))
+        self._lines.put((None, time.monotonic()))
 
     def wait_for_events(self, count, timeout=10.0):
         """The events received so far, once there are `count` of them or the time is up."""
         deadline = time.monotonic() + timeout
         while len(self.events) < count:
             try:
-                line = self._lines.get(timeout=max(0.01, deadline - time.monotonic()))
+                line, at = self._lines.get(timeout=max(0.01, deadline - time.monotonic()))
             except queue.Empty:
                 break
             if line is None:
                 break
             self.events.append(bytes.fromhex(line))
+            self.event_times.append(at)
         return list(self.events)
 
     def clock(self, per_cycle):
