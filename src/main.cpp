@@ -1,5 +1,7 @@
 // rx11: control a Yamaha RX11 drum machine over MIDI from a terminal.
 
+#include <cerrno>
+#include <cstdio>
 #include <iostream>
 #include <string>
 
@@ -7,6 +9,7 @@
 #include "platform/connection/stack/stack_connection.h"
 #include "platform/host/command_line.h"
 #include "platform/host/file_system.h"
+#include "platform/host/signals.h"
 #include "platform/pc/pc.h"
 #include "platform/program_exit.h"
 #include "platform/text/printable.h"
@@ -76,9 +79,7 @@ int Run(const CommandLine& cl) {
   return RunCommandLine(cl, inv);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   const CommandLine cl = ParseCommandLine(argc, argv);
   if (!cl.error.empty()) {
     std::cerr << "rx11: " << Printable(cl.error) << "\n" << kUsage;
@@ -100,4 +101,23 @@ int main(int argc, char** argv) {
     std::cerr << "rx11: internal error: " << Printable(e.what()) << "\n";
     return exit_status::kSoftware;
   }
+}
+
+// What standard output could not take fails the run, as it does the core utilities: a script's
+// `rx11 list > banks.txt` on a full disk must not end as if the table were there.
+int CheckOutput(int status) {
+  errno = 0;
+  std::cout.flush();
+  const bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
+  if (!failed) return status;
+  const int error = errno != 0 ? errno : EIO;
+  std::cerr << "rx11: cannot write the output: " << OsErrorText(error) << "\n";
+  return status == exit_status::kOk ? exit_status::kIoError : status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  IgnoreFileSizeLimitSignal();
+  return CheckOutput(Main(argc, argv));
 }

@@ -23,6 +23,7 @@
 #include "platform/terminal/poll_waiter.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_type.h"
+#include "platform/text/printable.h"
 #include "rx11/program.h"
 #include "sim/simulated_rx11.h"
 
@@ -76,6 +77,11 @@ class MidiSide {
   std::unique_ptr<MidiConnection> midi_;
 };
 
+// What the bank file's writes had to say, once the terminal is the user's again.
+void ShowNotices(const BankFileRun& run) {
+  for (const std::string& notice : run.notices) std::cerr << Printable(notice) << "\n";
+}
+
 // Takes the terminal and runs the menus on it; the terminal is restored before this returns
 // or throws.
 int RunOnTerminal(MidiConnection& midi, const Clock& clock, const Invocation& inv) {
@@ -91,10 +97,12 @@ int RunOnTerminal(MidiConnection& midi, const Clock& clock, const Invocation& in
   try {
     const int status = RunRx11(pc, inv.channel);
     terminal.Restore();
+    ShowNotices(pc.bank_file);
     return status;
   } catch (...) {
     terminal.Present(screen);
     terminal.Restore();
+    ShowNotices(pc.bank_file);
     throw;
   }
 }

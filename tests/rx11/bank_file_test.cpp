@@ -72,7 +72,7 @@ TEST(BankFile, CloseReleasesTheLock) {
   EXPECT_FALSE(b.file.open);
   PosixFileSystem other(b.dir.path());
   int handle = -1;
-  ASSERT_EQ(other.OpenOrCreate("RX11.DAT.lock", handle), 0);
+  ASSERT_EQ(other.OpenExisting("RX11.DAT", handle), 0);
   EXPECT_EQ(other.LockExclusive(handle), 0);
 }
 
@@ -126,7 +126,7 @@ TEST(BankFile, FailuresEndTheProgramWithTheirRuntimeError) {
     PosixFileSystem other(b.dir.path());
     int other_handle = -1;
     if (c.locked_elsewhere) {
-      ASSERT_EQ(other.OpenOrCreate("RX11.DAT.lock", other_handle), 0);
+      ASSERT_EQ(other.OpenExisting("RX11.DAT", other_handle), 0);
       ASSERT_EQ(other.LockExclusive(other_handle), 0);
     }
     b.rig.console.GotoXY(1, 11);

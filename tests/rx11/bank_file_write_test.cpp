@@ -21,6 +21,7 @@ namespace rx11 {
 namespace {
 
 using testing::ExitOf;
+using Names = std::vector<std::string>;
 
 BankRecord Filled(uint8_t value) {
   BankRecord rec;
@@ -64,24 +65,26 @@ TEST(BankFileWrite, TheOldFileIsNeverWrittenButReplacedByAWholeNewOne) {
   EXPECT_EQ(b.dir.ReadFile("OLD"), b.before);
   EXPECT_NE(InodeOf(b.dir.PathOf("RX11.DAT")), InodeOf(b.dir.PathOf("OLD")));
   EXPECT_EQ(b.File(), With(b.before, 4, Filled(0x5A)));
-  EXPECT_FALSE(b.dir.Exists("RX11.DAT.tmp"));
+  EXPECT_EQ(b.dir.Names(), (Names{"OLD", "RX11.DAT", "RX11.DAT.bak"}));
 }
 
 // The new file's bytes are on the disk before its name is, and its name before the write is
-// done with.
-TEST(BankFileWrite, TheNewFileIsFlushedBeforeItTakesThePlaceAndTheFolderAfter) {
+// done with; it is locked before it has the name, so that the lock holds across the write.
+TEST(BankFileWrite, TheNewFileIsLockedAndFlushedBeforeItTakesThePlaceAndTheFolderAfter) {
   WriteRig b;
   b.Open();
   b.files.calls.clear();
   b.Write(2, Filled(1));
-  const size_t create = b.Index("create RX11.DAT.tmp");
+  const size_t create = b.Index("create RX11.DAT.rx11-XXXXXX", b.Index("rename RX11.DAT.bak.rx11-XXXXXX RX11.DAT.bak"));
+  const size_t lock = b.Index("lock", create);
   const size_t sync = b.Index("sync", create);
-  const size_t exchange = b.Index("exchange RX11.DAT.tmp RX11.DAT", create);
-  const size_t sync_dir = b.Index("sync-dir .", create);
+  const size_t exchange = b.Index("exchange RX11.DAT.rx11-XXXXXX RX11.DAT", create);
+  const size_t sync_dir = b.Index("sync-dir .", exchange);
+  EXPECT_EQ(lock, create + 1);
   EXPECT_LT(sync, exchange);
   EXPECT_LT(exchange, sync_dir);
   // The old version's name goes once the folder is flushed.
-  b.Index("remove RX11.DAT.tmp", sync_dir);
+  b.Index("remove RX11.DAT.rx11-XXXXXX", sync_dir);
 }
 
 TEST(BankFileWrite, ReadsAndLaterWritesSeeTheNewFile) {
@@ -103,17 +106,37 @@ TEST(BankFileWrite, WhereNamesCannotBeExchangedTheNewFileIsRenamedIntoPlace) {
   b.Open();
   b.Write(0, Filled(7));
   EXPECT_EQ(b.File(), With(b.before, 0, Filled(7)));
-  EXPECT_NE(b.Index("rename RX11.DAT.tmp RX11.DAT"), b.files.calls.size());
-  EXPECT_FALSE(b.dir.Exists("RX11.DAT.tmp"));
+  EXPECT_NE(b.Index("rename RX11.DAT.rx11-XXXXXX RX11.DAT"), b.files.calls.size());
+  EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.bak"}));
 }
 
-TEST(BankFileWrite, ALeftoverOfAKilledWriteIsReplacedAndGone) {
+// What killed runs left under the program's own names goes; the user's files stay, whatever
+// they are called, and so does what a running writer holds.
+TEST(BankFileWrite, LeftoversOfKilledRunsGoAndEveryOtherFileStays) {
   WriteRig b;
-  b.dir.WriteFile("RX11.DAT.tmp", std::vector<uint8_t>(5000, 0xEE));
+  const std::vector<uint8_t> mine = {'n', 'o', 't', 'e', 's'};
+  for (const char* name : {"RX11.DAT.tmp", "RX11.DAT.bak.tmp", "RX11.DAT.rx11-abc", "RX11.DAT.rx11-abc-12",
+                           "RX11.DAT.rx11-ab_d12", "RX11.DAT.rx11-HELD12", "X.DAT.rx11-Ab12Cd"}) {
+    b.dir.WriteFile(name, mine);
+  }
+  std::filesystem::create_directory(b.dir.PathOf("RX11.DAT.rx11-Folder"));
+  std::filesystem::create_symlink("RX11.DAT.tmp", b.dir.PathOf("RX11.DAT.rx11-Link12"));
+  b.dir.WriteFile("RX11.DAT.rx11-Ab12Cd", std::vector<uint8_t>(5000, 0xEE));
+  b.dir.WriteFile("RX11.DAT.bak.rx11-Zz99Yy", std::vector<uint8_t>(10, 0xEE));
+  PosixFileSystem writer(b.dir.path());
+  int held = -1;
+  ASSERT_EQ(writer.OpenExisting("RX11.DAT.rx11-HELD12", held), 0);
+  ASSERT_EQ(writer.LockExclusive(held), 0);
   b.Open();
   b.Write(3, Filled(3));
   EXPECT_EQ(b.File(), With(b.before, 3, Filled(3)));
-  EXPECT_FALSE(b.dir.Exists("RX11.DAT.tmp"));
+  EXPECT_EQ(b.dir.Names(),
+            (Names{"RX11.DAT", "RX11.DAT.bak", "RX11.DAT.bak.tmp", "RX11.DAT.rx11-Folder",
+                   "RX11.DAT.rx11-HELD12", "RX11.DAT.rx11-Link12", "RX11.DAT.rx11-ab_d12",
+                   "RX11.DAT.rx11-abc", "RX11.DAT.rx11-abc-12", "RX11.DAT.tmp",
+                   "X.DAT.rx11-Ab12Cd"}));
+  EXPECT_EQ(b.dir.ReadFile("RX11.DAT.tmp"), mine);
+  EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak.tmp"), mine);
 }
 
 TEST(BankFileWrite, ThePermissionBitsStay) {
@@ -168,8 +191,8 @@ TEST(BankFileWrite, ASymbolicLinkStaysAndTheFileItNamesIsReplaced) {
     CloseBankFile(b.rig.pc, b.file);
     EXPECT_TRUE(std::filesystem::is_symlink(b.dir.PathOf("RX11.DAT")));
     EXPECT_EQ(b.dir.ReadFile(c.file), With(testing::PatternedRecords(10), 6, Filled(6)));
-    EXPECT_FALSE(b.dir.Exists("banks/real.dat.tmp"));
-    EXPECT_FALSE(b.dir.Exists("RX11.DAT.tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(b.dir.PathOf("banks")), {}), 1);
+    EXPECT_FALSE(b.dir.Exists("RX11.DAT.rx11-XXXXXX"));
   }
 }
 
@@ -232,7 +255,7 @@ TEST(BankFileWrite, AFailedWriteLeavesTheFileAsItWasWithItsRuntimeError) {
     const ProgramExit e = ExitOf([&] { b.Write(7, Filled(0xEE)); });
     EXPECT_EQ(std::string(e.what()), c.message);
     EXPECT_EQ(b.File(), b.before);
-    EXPECT_FALSE(b.dir.Exists("RX11.DAT.tmp"));
+    EXPECT_EQ(b.dir.Names(), Names{"RX11.DAT"});
   }
 }
 
@@ -243,10 +266,10 @@ TEST(BankFileBackup, TheRunsFirstWriteKeepsTheFileAsItWasBeforeWritingAnything) 
   b.Write(4, Filled(4));
   EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak"), b.before);
   EXPECT_EQ(b.File(), With(b.before, 4, Filled(4)));
-  EXPECT_FALSE(b.dir.Exists("RX11.DAT.bak.tmp"));
-  const size_t backup = b.Index("rename RX11.DAT.bak.tmp RX11.DAT.bak");
+  EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.bak"}));
+  const size_t backup = b.Index("rename RX11.DAT.bak.rx11-XXXXXX RX11.DAT.bak");
   const size_t flushed = b.Index("sync-dir .", backup);
-  EXPECT_LT(flushed, b.Index("create RX11.DAT.tmp"));
+  EXPECT_LT(flushed, b.Index("create RX11.DAT.rx11-XXXXXX"));
 }
 
 // Once a run: `cp RX11.DAT.bak RX11.DAT` undoes all it wrote, also after leaving the dump menu
@@ -286,10 +309,10 @@ TEST(BankFileBackup, WhereLinksAreNotPossibleItIsAFlushedCopy) {
     struct stat st {};
     ASSERT_EQ(::stat(b.dir.PathOf("RX11.DAT.bak").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    const size_t create = b.Index("create RX11.DAT.bak.tmp");
+    const size_t create = b.Index("create RX11.DAT.bak.rx11-XXXXXX");
     const size_t sync = b.Index("sync", create);
-    EXPECT_LT(sync, b.Index("exchange RX11.DAT.bak.tmp RX11.DAT.bak", create));
-    EXPECT_FALSE(b.dir.Exists("RX11.DAT.bak.tmp"));
+    EXPECT_LT(sync, b.Index("rename RX11.DAT.bak.rx11-XXXXXX RX11.DAT.bak", create));
+    EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.bak"}));
   }
 }
 
@@ -353,9 +376,9 @@ TEST(BankFileBackup, AFailureEndsTheRunWithTheWritesErrorAndTheFileUntouched) {
     EXPECT_EQ(e.status(), std::stoi(std::string(c.message).substr(14, 3)));
     EXPECT_EQ(std::string(e.what()), c.message);
     EXPECT_EQ(b.File(), b.before);
-    EXPECT_FALSE(b.dir.Exists("RX11.DAT.tmp"));
-    EXPECT_FALSE(b.dir.Exists("RX11.DAT.bak.tmp"));
-    EXPECT_EQ(std::count(b.files.calls.begin(), b.files.calls.end(), "create RX11.DAT.tmp"), 0);
+    EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.bak"}));
+    EXPECT_EQ(std::count(b.files.calls.begin(), b.files.calls.end(), "create RX11.DAT.rx11-XXXXXX"),
+              0);
     // A flush that failed may leave either; neither is ever a part.
     const std::vector<uint8_t> kept = b.dir.ReadFile("RX11.DAT.bak");
     EXPECT_TRUE(kept == std::vector<uint8_t>({1, 2, 3}) || kept == b.before);
@@ -367,7 +390,7 @@ TEST(BankFileOpen, AMissingFileIsErrorTwoWithAHintOfInit) {
   const ProgramExit e = ExitOf([&] { OpenBankFile(b.rig.pc, b.file); });
   EXPECT_EQ(std::string(e.what()), "Runtime error 002 at 0001:0000.");
   EXPECT_EQ(e.hint(), "rx11: there is no RX11.DAT in this directory; rx11 --init creates one");
-  EXPECT_FALSE(b.dir.Exists("RX11.DAT.lock"));
+  EXPECT_EQ(b.dir.Names(), Names{});
 }
 
 TEST(BankFileOpen, OtherFailuresHaveNoHint) {
@@ -376,17 +399,19 @@ TEST(BankFileOpen, OtherFailuresHaveNoHint) {
   EXPECT_EQ(ExitOf([&] { b.Open(); }).hint(), "");
 }
 
-TEST(BankFileLock, TheLockFileIsMadeWhenMissingAndStaysEmpty) {
+// The lock is on the file itself: nothing is made beside it to hold one, and what stands beside
+// it (a stale lock file of an older version) is left alone.
+TEST(BankFileLock, NoFileIsMadeToHoldTheLock) {
   WriteRig b;
-  EXPECT_FALSE(b.dir.Exists("RX11.DAT.lock"));
+  b.dir.WriteFile("RX11.DAT.lock", {});
+  b.Open();
+  CloseBankFile(b.rig.pc, b.file);
+  EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.lock"}));
+  std::filesystem::remove(b.dir.PathOf("RX11.DAT.lock"));
   b.Open();
   b.Write(0, Filled(0));
   CloseBankFile(b.rig.pc, b.file);
-  ASSERT_TRUE(b.dir.Exists("RX11.DAT.lock"));
-  EXPECT_TRUE(b.dir.ReadFile("RX11.DAT.lock").empty());
-  b.Open();
-  CloseBankFile(b.rig.pc, b.file);
-  EXPECT_TRUE(b.dir.ReadFile("RX11.DAT.lock").empty());
+  EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.bak"}));
 }
 
 // The lock holds across the replacement of the bank file, which a lock on the file itself
@@ -405,13 +430,27 @@ TEST(BankFileLock, ASecondInstanceIsRefusedAfterTheFirstHasWritten) {
   CloseBankFile(other.pc, other_file);
 }
 
-TEST(BankFileLock, ALockFileThatCannotBeMadeIsErrorFiveAtTheLock) {
-  WriteRig b;
-  b.files.open_or_create = {.error = EACCES};
-  const ProgramExit e = ExitOf([&] { b.Open(); });
-  EXPECT_EQ(e.status(), 5);
-  EXPECT_EQ(std::string(e.what()), "Runtime error 005 at 0006:0000.");
-  EXPECT_EQ(b.File(), b.before);
+// No write could succeed in a folder that takes no new names: refused on entry, as a lock that
+// cannot be taken.
+TEST(BankFileLock, AFolderWhereTheFileCannotBeReplacedIsRefusedAtTheLock) {
+  struct Case {
+    int error;
+    const char* message;
+  };
+  for (const Case& c : {Case{EACCES, "Runtime error 005 at 0006:0000."},
+                        Case{EROFS, "Runtime error 150 at 0006:0000."}}) {
+    SCOPED_TRACE(c.message);
+    WriteRig b;
+    b.files.can_change = {.error = c.error};
+    const ProgramExit e = ExitOf([&] { b.Open(); });
+    EXPECT_EQ(std::string(e.what()), c.message);
+    EXPECT_EQ(b.File(), b.before);
+    // The file is let go: another instance may take it.
+    PosixFileSystem other(b.dir.path());
+    int handle = -1;
+    ASSERT_EQ(other.OpenExisting("RX11.DAT", handle), 0);
+    EXPECT_EQ(other.LockExclusive(handle), 0);
+  }
 }
 
 // A bank file the user may not write is refused at its open, before any lock file is made.
@@ -420,7 +459,7 @@ TEST(BankFileLock, AFileThatCannotBeOpenedForWritingIsRefusedAtTheOpen) {
   b.files.open = {.error = EACCES};
   const ProgramExit e = ExitOf([&] { b.Open(); });
   EXPECT_EQ(std::string(e.what()), "Runtime error 005 at 0001:0000.");
-  EXPECT_FALSE(b.dir.Exists("RX11.DAT.lock"));
+  EXPECT_EQ(b.dir.Names(), Names{"RX11.DAT"});
 }
 
 }  // namespace

@@ -162,8 +162,8 @@ TEST(DumpMenu, QAtOnceSendsTheBreakOpensAndClosesTheFileAndWritesNothing) {
   EXPECT_EQ(d.Run(4), -1);
   EXPECT_EQ(Hex(d.instrument.sent), Hex(BreakMessage(4)));
   EXPECT_EQ(d.files.calls,
-            (std::vector<std::string>{"open RX11.DAT", "open-or-create RX11.DAT.lock", "lock",
-                                      "close", "open RX11.DAT", "close", "close"}));
+            (std::vector<std::string>{"open RX11.DAT", "lock", "follow RX11.DAT", "inspect-open",
+                                      "resolve RX11.DAT", "can-change .", "close"}));
   EXPECT_EQ(d.File(), DescribedBanks());
   const char* menu[] = {"",
                         "System Exclusive Data Transfer Menu:",

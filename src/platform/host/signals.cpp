@@ -87,6 +87,10 @@ void InstallSignalHandlers() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+void IgnoreFileSizeLimitSignal() {
+  signal(SIGXFSZ, SIG_IGN);
+}
+
 void AcceptSignals() {
   const sigset_t handled = HandledSet();
   pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
