@@ -153,6 +153,50 @@ TEST(BankFileWrite, ThePermissionBitsStay) {
   }
 }
 
+// A group-shared bank file stays the group's after a member's write.
+TEST(BankFileWrite, TheOwnerAndGroupStay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  WriteRig b;
+  ASSERT_EQ(::chown(b.dir.PathOf("RX11.DAT").c_str(), 1234, 5678), 0);
+  ASSERT_EQ(::chmod(b.dir.PathOf("RX11.DAT").c_str(), 02664), 0);
+  b.Open();
+  b.Write(5, Filled(5));
+  struct stat st {};
+  ASSERT_EQ(::stat(b.dir.PathOf("RX11.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 5678u);
+  EXPECT_EQ(st.st_mode & 07777, 02664u);
+  EXPECT_TRUE(b.rig.pc.bank_file.notices.empty());
+}
+
+// Where the user may not give the file away the group is kept if it can be, and one line
+// says what could not be kept.
+TEST(BankFileWrite, AnOwnerThatCannotBeKeptIsSaidOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  struct Case {
+    int refusals;  // of SetOwner, the whole owner first, then the group alone
+    gid_t group;   // the new file's
+  };
+  for (const Case& c : {Case{1, 5678}, Case{-1, 0}}) {
+    SCOPED_TRACE(c.refusals);
+    WriteRig b;
+    ASSERT_EQ(::chown(b.dir.PathOf("RX11.DAT").c_str(), 1234, 5678), 0);
+    b.files.set_owner = {.error = EPERM, .times = c.refusals};
+    b.Open();
+    b.Write(5, Filled(5));
+    b.Write(6, Filled(6));
+    struct stat st {};
+    ASSERT_EQ(::stat(b.dir.PathOf("RX11.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, c.group);
+    EXPECT_EQ(b.File(), With(With(b.before, 5, Filled(5)), 6, Filled(6)));
+    const std::string now = "user 0, group " + std::to_string(c.group);
+    EXPECT_EQ(b.rig.pc.bank_file.notices,
+              Names{"rx11: could not keep the owner and group of RX11.DAT (user 1234, group "
+                    "5678): it now has " + now});
+  }
+}
+
 // A bank file that is a symbolic link stays one: the file it names is replaced, in that
 // file's folder.
 TEST(BankFileWrite, ASymbolicLinkStaysAndTheFileItNamesIsReplaced) {
@@ -385,6 +429,48 @@ TEST(BankFileBackup, AFailureEndsTheRunWithTheWritesErrorAndTheFileUntouched) {
   }
 }
 
+// The undo copy is a name beside the bank file's: whatever stands there is replaced, never
+// followed, so that a planted link cannot make the copy overwrite the file it names.
+TEST(BankFileBackup, ASymbolicLinkAtItsNameIsReplacedNotFollowed) {
+  for (int link_error : {0, EXDEV}) {
+    SCOPED_TRACE(link_error == 0 ? "a link" : "a copy");
+    WriteRig b;
+    const std::vector<uint8_t> notes = {'n', 'o', 't', 'e', 's'};
+    b.dir.WriteFile("notes.txt", notes);
+    std::filesystem::create_symlink("notes.txt", b.dir.PathOf("RX11.DAT.bak"));
+    b.files.link = {.error = link_error};
+    b.Open();
+    b.Write(1, Filled(1));
+    EXPECT_EQ(b.dir.ReadFile("notes.txt"), notes);
+    EXPECT_FALSE(std::filesystem::is_symlink(b.dir.PathOf("RX11.DAT.bak")));
+    EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak"), b.before);
+    EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.bak", "notes.txt"}));
+  }
+}
+
+// A .bak that is the file already (a run killed once it had made it) is the copy as it should
+// be; a rename of one of its names onto the other would do nothing and leave its link behind.
+TEST(BankFileBackup, ABakThatIsTheFileAlreadyStaysAndNothingIsLeftBehind) {
+  WriteRig b;
+  ASSERT_EQ(::link(b.dir.PathOf("RX11.DAT").c_str(), b.dir.PathOf("RX11.DAT.bak").c_str()), 0);
+  b.Open();
+  b.Write(2, Filled(2));
+  EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak"), b.before);
+  EXPECT_EQ(b.File(), With(b.before, 2, Filled(2)));
+  EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.bak"}));
+}
+
+TEST(BankFileBackup, AFolderAtItsNameEndsTheRunWithErrorFiveAndStays) {
+  WriteRig b;
+  std::filesystem::create_directory(b.dir.PathOf("RX11.DAT.bak"));
+  b.Open();
+  const ProgramExit e = ExitOf([&] { b.Write(2, Filled(2)); });
+  EXPECT_EQ(std::string(e.what()), "Runtime error 005 at 0004:0002.");
+  EXPECT_EQ(b.File(), b.before);
+  EXPECT_TRUE(std::filesystem::is_directory(b.dir.PathOf("RX11.DAT.bak")));
+  EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.bak"}));
+}
+
 TEST(BankFileOpen, AMissingFileIsErrorTwoWithAHintOfInit) {
   testing::BankRig b({});
   const ProgramExit e = ExitOf([&] { OpenBankFile(b.rig.pc, b.file); });
@@ -460,6 +546,44 @@ TEST(BankFileLock, AFileThatCannotBeOpenedForWritingIsRefusedAtTheOpen) {
   const ProgramExit e = ExitOf([&] { b.Open(); });
   EXPECT_EQ(std::string(e.what()), "Runtime error 005 at 0001:0000.");
   EXPECT_EQ(b.dir.Names(), Names{"RX11.DAT"});
+}
+
+// Two names for one file are one bank file: whichever name an instance opens it by, a second
+// one is refused, before and after the first has written.
+TEST(BankFileLock, EveryNameOfTheFileSharesTheLock) {
+  testing::BankRig b({});
+  b.dir.WriteFile("real.dat", testing::PatternedRecords(10));
+  std::filesystem::create_symlink("real.dat", b.dir.PathOf("RX11.DAT"));
+  OpenBankFile(b.rig.pc, b.file);
+  PosixFileSystem other_files(b.dir.path());
+  testing::Rig other(&other_files);
+  other.pc.bank_file.name = "real.dat";
+  BankFile other_file;
+  EXPECT_EQ(std::string(ExitOf([&] { OpenBankFile(other.pc, other_file); }).what()),
+            "Runtime error 005 at 0006:0000.");
+  WriteBank(b.rig.pc, b.file, 3, Filled(3));
+  EXPECT_EQ(std::string(ExitOf([&] { OpenBankFile(other.pc, other_file); }).what()),
+            "Runtime error 005 at 0006:0000.");
+  CloseBankFile(b.rig.pc, b.file);
+  OpenBankFile(other.pc, other_file);
+  CloseBankFile(other.pc, other_file);
+}
+
+// A program that takes no lock put another file under the name while the menus held it: the
+// save writes the bank it changed into that file, never the other banks of the one it opened.
+TEST(BankFileLock, ASaveCopiesTheFileUnderTheNameNotAStaleOne) {
+  WriteRig b;
+  b.Open();
+  const std::vector<uint8_t> theirs = testing::DescribedBanks();
+  b.dir.WriteFile("theirs", theirs);
+  std::filesystem::rename(b.dir.PathOf("theirs"), b.dir.PathOf("RX11.DAT"));
+  b.Write(2, Filled(2));
+  EXPECT_EQ(b.File(), With(theirs, 2, Filled(2)));
+  EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak"), theirs);
+  PosixFileSystem other(b.dir.path());
+  int handle = -1;
+  ASSERT_EQ(other.OpenExisting("RX11.DAT", handle), 0);
+  EXPECT_EQ(other.LockExclusive(handle), EWOULDBLOCK);
 }
 
 }  // namespace

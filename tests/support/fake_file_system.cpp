@@ -60,12 +60,14 @@ int FaultyFileSystem::CreateUnique(std::string_view prefix, uint32_t bits, std::
 
 int FaultyFileSystem::LockShared(int handle) {
   calls.push_back("lock shared");
+  if (before_lock) before_lock();
   if (Fires(lock)) return lock.error;
   return real_.LockShared(handle);
 }
 
 int FaultyFileSystem::LockExclusive(int handle) {
   calls.push_back("lock");
+  if (before_lock) before_lock();
   if (Fires(lock)) return lock.error;
   return real_.LockExclusive(handle);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,6 +67,9 @@ class FaultyFileSystem final : public FileSystem {
   std::vector<std::string> calls;
   // The unique names made, in order.
   std::vector<std::string> made;
+  // Runs before each lock reaches the real file system: another program acting between a
+  // file's open and its lock.
+  std::function<void()> before_lock;
 
  private:
   // Whether this call of an operation with fault `f` is to fail.
