@@ -78,6 +78,11 @@ void BankStore::Open(Access access) {
 void BankStore::OpenRefused(Access access, int os_error) {
   if (os_error == ENOENT)
     Refuse(exit_status::kNoInput, "there is no " + name_ + "; " + InitHint(name_));
+  FileInfo there;
+  const bool regular = files_.Inspect(name_, true, there) != 0 ||
+                       there.kind == FileKind::kRegular || there.kind == FileKind::kDirectory;
+  if (!regular)
+    Refuse(exit_status::kNoInput, "cannot read " + name_ + ": " + name_ + " is not a regular file");
   if (access == Access::kWrite && NotPermitted(os_error)) {
     Refuse(exit_status::kCannotCreate, "cannot write " + name_ + ": " + OsErrorText(os_error));
   }

@@ -1,6 +1,5 @@
 #include "rx11/bank_copy.h"
 
-
 namespace rx11 {
 
 namespace {

@@ -31,8 +31,7 @@ int WriteEmptyBanks(FileSystem& files, int handle) {
 }
 
 int Refuse(std::ostream& err, const char* what, const std::string& name, int os_error) {
-  err << Printable("rx11: cannot " + std::string(what) + " " + name + ": " +
-                   OsErrorText(os_error))
+  err << Printable("rx11: cannot " + std::string(what) + " " + name + ": " + OsErrorText(os_error))
       << "\n";
   return exit_status::kCannotCreate;
 }

@@ -94,7 +94,8 @@ TEST(BackupCommand, IntoAHalfThatIsNotEmptyOnlyWithForce) {
   EXPECT_EQ(forced.Run(Forced(Invoke(Command::kBackup, Dump::kParameter, 2))), 0);
   EXPECT_EQ(HalfOf(forced.File(), 2, Half::kParameter), forced.reply);
   EXPECT_EQ(DescriptionOf(forced.File(), 2, Half::kParameter), "2026-01-02 03:04");
-  EXPECT_EQ(forced.err.str(), "rx11: saved the parameter dump (196 bytes) into bank 2 of RX11.DAT\n");
+  EXPECT_EQ(forced.err.str(),
+            "rx11: saved the parameter dump (196 bytes) into bank 2 of RX11.DAT\n");
 }
 
 // Every command that reads the bank file refuses one that ends inside a bank, before any
@@ -102,8 +103,8 @@ TEST(BackupCommand, IntoAHalfThatIsNotEmptyOnlyWithForce) {
 TEST(Commands, ABankFileThatEndsInsideABankIsNoBankFile) {
   std::vector<uint8_t> short_file = BanksWithDumps();
   short_file.resize(9 * kBankRecordSize + 100);
-  for (Command command : {Command::kList, Command::kExport, Command::kImport, Command::kBackup,
-                          Command::kRestore}) {
+  for (Command command :
+       {Command::kList, Command::kExport, Command::kImport, Command::kBackup, Command::kRestore}) {
     SCOPED_TRACE(CommandWord(command));
     CommandRig r(short_file);
     r.dir.WriteFile("in.syx", WholeDump(Dump::kPatternSong));
@@ -131,8 +132,10 @@ TEST(Commands, AHalfWithNoWholeDumpIsNeitherExportedNorRestored) {
        "rx11: bank 3 of RX11.DAT holds no whole pattern/song dump; nothing written"},
       {Command::kExport, 5,
        "rx11: bank 5 of RX11.DAT holds no whole pattern/song dump; nothing written"},
-      {Command::kRestore, 3, "rx11: bank 3 of RX11.DAT holds no whole pattern/song dump; nothing sent"},
-      {Command::kRestore, 5, "rx11: bank 5 of RX11.DAT holds no whole pattern/song dump; nothing sent"},
+      {Command::kRestore, 3,
+       "rx11: bank 3 of RX11.DAT holds no whole pattern/song dump; nothing sent"},
+      {Command::kRestore, 5,
+       "rx11: bank 5 of RX11.DAT holds no whole pattern/song dump; nothing sent"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failure);
@@ -177,10 +180,8 @@ TEST(Commands, AWriterNeedsTheBankFileToItself) {
     Command command;
   };
   const Case cases[] = {
-      {LockMode::kShared, Command::kImport},
-      {LockMode::kShared, Command::kBackup},
-      {LockMode::kExclusive, Command::kImport},
-      {LockMode::kExclusive, Command::kList},
+      {LockMode::kShared, Command::kImport},     {LockMode::kShared, Command::kBackup},
+      {LockMode::kExclusive, Command::kImport},  {LockMode::kExclusive, Command::kList},
       {LockMode::kExclusive, Command::kRestore},
   };
   for (const Case& c : cases) {
@@ -300,8 +301,10 @@ TEST(Commands, TheLinesThatSayWhatWasDoneShowNamesSafely) {
   import.bank_file = "b\x1b[2J.dat";
   EXPECT_EQ(r.Run(import), 0);
   EXPECT_EQ(r.err.str(),
-            "rx11: sent 1 message (196 bytes) of " + shown + " to the RX11\n"
-            "rx11: exported the parameter dump (196 bytes) of bank 1 of RX11.DAT into " + shown +
+            "rx11: sent 1 message (196 bytes) of " + shown +
+                " to the RX11\n"
+                "rx11: exported the parameter dump (196 bytes) of bank 1 of RX11.DAT into " +
+                shown +
                 "\n"
                 "rx11: saved the parameter dump (196 bytes) into bank 2 of b?[2J.dat\n");
 }

@@ -75,7 +75,8 @@ TEST(BankFileWrite, TheNewFileIsLockedAndFlushedBeforeItTakesThePlaceAndTheFolde
   b.Open();
   b.files.calls.clear();
   b.Write(2, Filled(1));
-  const size_t create = b.Index("create RX11.DAT.rx11-XXXXXX", b.Index("rename RX11.DAT.bak.rx11-XXXXXX RX11.DAT.bak"));
+  const size_t create = b.Index("create RX11.DAT.rx11-XXXXXX",
+                                b.Index("rename RX11.DAT.bak.rx11-XXXXXX RX11.DAT.bak"));
   const size_t lock = b.Index("lock", create);
   const size_t sync = b.Index("sync", create);
   const size_t exchange = b.Index("exchange RX11.DAT.rx11-XXXXXX RX11.DAT", create);
@@ -115,8 +116,9 @@ TEST(BankFileWrite, WhereNamesCannotBeExchangedTheNewFileIsRenamedIntoPlace) {
 TEST(BankFileWrite, LeftoversOfKilledRunsGoAndEveryOtherFileStays) {
   WriteRig b;
   const std::vector<uint8_t> mine = {'n', 'o', 't', 'e', 's'};
-  for (const char* name : {"RX11.DAT.tmp", "RX11.DAT.bak.tmp", "RX11.DAT.rx11-abc", "RX11.DAT.rx11-abc-12",
-                           "RX11.DAT.rx11-ab_d12", "RX11.DAT.rx11-HELD12", "X.DAT.rx11-Ab12Cd"}) {
+  for (const char* name :
+       {"RX11.DAT.tmp", "RX11.DAT.bak.tmp", "RX11.DAT.rx11-abc", "RX11.DAT.rx11-abc-12",
+        "RX11.DAT.rx11-ab_d12", "RX11.DAT.rx11-HELD12", "X.DAT.rx11-Ab12Cd"}) {
     b.dir.WriteFile(name, mine);
   }
   std::filesystem::create_directory(b.dir.PathOf("RX11.DAT.rx11-Folder"));
@@ -130,11 +132,11 @@ TEST(BankFileWrite, LeftoversOfKilledRunsGoAndEveryOtherFileStays) {
   b.Open();
   b.Write(3, Filled(3));
   EXPECT_EQ(b.File(), With(b.before, 3, Filled(3)));
-  EXPECT_EQ(b.dir.Names(),
-            (Names{"RX11.DAT", "RX11.DAT.bak", "RX11.DAT.bak.tmp", "RX11.DAT.rx11-Folder",
-                   "RX11.DAT.rx11-HELD12", "RX11.DAT.rx11-Link12", "RX11.DAT.rx11-ab_d12",
-                   "RX11.DAT.rx11-abc", "RX11.DAT.rx11-abc-12", "RX11.DAT.tmp",
-                   "X.DAT.rx11-Ab12Cd"}));
+  EXPECT_EQ(
+      b.dir.Names(),
+      (Names{"RX11.DAT", "RX11.DAT.bak", "RX11.DAT.bak.tmp", "RX11.DAT.rx11-Folder",
+             "RX11.DAT.rx11-HELD12", "RX11.DAT.rx11-Link12", "RX11.DAT.rx11-ab_d12",
+             "RX11.DAT.rx11-abc", "RX11.DAT.rx11-abc-12", "RX11.DAT.tmp", "X.DAT.rx11-Ab12Cd"}));
   EXPECT_EQ(b.dir.ReadFile("RX11.DAT.tmp"), mine);
   EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak.tmp"), mine);
 }
@@ -193,7 +195,8 @@ TEST(BankFileWrite, AnOwnerThatCannotBeKeptIsSaidOnce) {
     const std::string now = "user 0, group " + std::to_string(c.group);
     EXPECT_EQ(b.rig.pc.bank_file.notices,
               Names{"rx11: could not keep the owner and group of RX11.DAT (user 1234, group "
-                    "5678): it now has " + now});
+                    "5678): it now has " +
+                    now});
   }
 }
 

@@ -38,9 +38,8 @@ int CommandRig::Run(const Invocation& inv) {
 
 bool CommandRig::Changed() const {
   return std::any_of(files.calls.begin(), files.calls.end(), [](const std::string& call) {
-    return call.starts_with("write") || call.starts_with("create") ||
-           call.starts_with("remove") || call.starts_with("rename") ||
-           call.starts_with("exchange") || call.starts_with("link");
+    return call.starts_with("write") || call.starts_with("create") || call.starts_with("remove") ||
+           call.starts_with("rename") || call.starts_with("exchange") || call.starts_with("link");
   });
 }
 

@@ -43,7 +43,7 @@ struct CommandRig {
 
 // An invocation of `command` on RX11.DAT.
 Invocation Invoke(rx11::Command command, message::Dump kind = message::Dump::kPatternSong,
-                   uint8_t bank = 0, std::string syx_file = "");
+                  uint8_t bank = 0, std::string syx_file = "");
 
 // A whole dump of `kind` as the instrument sends it on `channel`.
 std::vector<uint8_t> WholeDump(message::Dump kind, uint8_t channel = 0, uint8_t fill = 0x11);

@@ -38,8 +38,7 @@ class FaultyFileSystem final : public FileSystem {
 
   int OpenExisting(std::string_view name, int& handle) override;
   int OpenForReading(std::string_view name, int& handle) override;
-  int CreateUnique(std::string_view prefix, uint32_t bits, std::string& name,
-                   int& handle) override;
+  int CreateUnique(std::string_view prefix, uint32_t bits, std::string& name, int& handle) override;
   int LockExclusive(int handle) override;
   int LockShared(int handle) override;
   int Seek(int handle, uint64_t offset) override;

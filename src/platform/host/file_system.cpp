@@ -161,8 +161,9 @@ int PosixFileSystem::CreateUnique(std::string_view prefix, uint32_t bits, std::s
                                   int& handle) {
   for (int attempt = 0; attempt < kUniqueAttempts; ++attempt) {
     const std::string candidate = std::string(prefix) + RandomLetters();
-    const int fd = ::open(PathOf(candidate).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
-                          static_cast<mode_t>(bits & 07777));
+    const int fd =
+        ::open(PathOf(candidate).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+               static_cast<mode_t>(bits & 07777));
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return errno;
     name = candidate;

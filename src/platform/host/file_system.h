@@ -114,8 +114,7 @@ class FileSystem {
   // EPERM where the file system has no links.
   virtual int Link(std::string_view existing, std::string_view name) = 0;
   // Link to a name of `prefix` and six letters or digits that no other file has.
-  virtual int LinkUnique(std::string_view existing, std::string_view prefix,
-                         std::string& name) = 0;
+  virtual int LinkUnique(std::string_view existing, std::string_view prefix, std::string& name) = 0;
   // Moves the file `from` names to `to` in one step, replacing what `to` named.
   virtual int Rename(std::string_view from, std::string_view to) = 0;
   // Swaps the files that `a` and `b` name in one step; ENOENT when either names nothing,
@@ -145,8 +144,7 @@ class PosixFileSystem final : public FileSystem {
 
   int OpenExisting(std::string_view name, int& handle) override;
   int OpenForReading(std::string_view name, int& handle) override;
-  int CreateUnique(std::string_view prefix, uint32_t bits, std::string& name,
-                   int& handle) override;
+  int CreateUnique(std::string_view prefix, uint32_t bits, std::string& name, int& handle) override;
   int LockExclusive(int handle) override;
   int LockShared(int handle) override;
   int Seek(int handle, uint64_t offset) override;
