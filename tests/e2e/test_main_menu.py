@@ -286,6 +286,19 @@ class Endings(Rx11TestCase):
                 self.assertIn(b"\x1b[?1049l", bytes(rx.output))
                 self.assertEqual(rx.modes(), fresh_terminal_modes())
 
+    def test_every_other_signal_that_ends_it_gives_the_terminal_back_first(self):
+        for sig in (signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM,
+                    signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU, signal.SIGABRT,
+                    signal.SIGRTMIN + 3):
+            with self.subTest(signal=sig):
+                rx = self.start()
+                rx.expect("Select 1-9")
+                rx.send_signal(sig)
+                # Killed by the signal itself, as its default action ends a program.
+                self.assertEqual(rx.wait_exit(), -sig)
+                self.assertIn(b"\x1b[?1049l", bytes(rx.output))
+                self.assertEqual(rx.modes(), fresh_terminal_modes())
+
     def test_the_terminal_hanging_up_ends_the_program_as_sighup(self):
         rx = self.start()
         rx.expect("Select 1-9")

@@ -19,6 +19,7 @@
 #include "platform/host/signal_poll.h"
 #include "platform/host/signals.h"
 #include "platform/program_exit.h"
+#include "platform/terminal/fatal_signals.h"
 #include "platform/terminal/terminal_type.h"
 #include "platform/text/cp437.h"
 #include "platform/text/printable.h"
@@ -95,6 +96,26 @@ std::string TerminalType() {
   Fail(exit_status::kNoTerminal, "rx11: the terminal (TERM=" + Printable(type) + ") " + cause);
 }
 
+// What endwin() sends to leave the terminal as it was: plain colours and attributes, the
+// cursor shown, the keypad's own mode off, the main screen back. Padding ("$<5>") is a delay
+// for old terminals, not bytes to send.
+std::string RestoreSequence() {
+  std::string sequence;
+  for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
+    const char* capability = tigetstr(const_cast<char*>(name));
+    if (capability == nullptr || capability == reinterpret_cast<char*>(-1)) continue;
+    for (const char* c = capability; *c != '\0'; ++c) {
+      const char* padding_end = c[0] == '$' && c[1] == '<' ? std::strchr(c, '>') : nullptr;
+      if (padding_end != nullptr) {
+        c = padding_end;
+      } else {
+        sequence += *c;
+      }
+    }
+  }
+  return sequence;
+}
+
 }  // namespace
 
 CellStyle StyleFor(uint8_t attribute, ColourDepth depth) {
@@ -157,6 +178,7 @@ void Terminal::Take() {
   endwin();
   doupdate();
   WatchInput();
+  GuardTerminal(kInputFd, kOutputFd, saved_modes_, saved_flags_, RestoreSequence());
 }
 
 // ncurses sizes its output buffer by the screen it starts on (some 86 bytes a row of 80), and
@@ -223,6 +245,7 @@ void Terminal::SetUpColours() {
 void Terminal::Restore() {
   if (!taken_) return;
   taken_ = false;
+  ReleaseTerminal();
   fcntl(kInputFd, F_SETFL, saved_flags_);
   fcntl(kInputFd, F_SETOWN, saved_owner_);
   curs_set(1);
