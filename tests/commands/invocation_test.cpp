@@ -73,7 +73,12 @@ TEST(Invocation, OptionsAndTheirDefaults) {
 
   EXPECT_EQ(Resolve({"send", "--pause", "0", "f.syx"}).pause, std::chrono::milliseconds(0));
   EXPECT_EQ(Resolve({"send", "f.syx"}).pause, std::chrono::milliseconds(100));
+  EXPECT_EQ(Resolve({"send", "--pause", "60000", "f.syx"}).pause, std::chrono::seconds(60));
   EXPECT_TRUE(Resolve({"restore", "--verify", "param", "2"}).verify);
+  EXPECT_EQ(Resolve({"restore", "--verify", "param", "2", "--timeout", "12"}).timeout,
+            std::chrono::seconds(12));
+  EXPECT_EQ(Resolve({"receive", "param", "f.syx", "--timeout", "3"}).timeout,
+            std::chrono::seconds(3));
 }
 
 TEST(Invocation, TheMenusTakeTheChannelEitherWay) {
