@@ -648,5 +648,24 @@ TEST(DumpMenuTransferLine, ASendCountsItsBytesUpToTheLast) {
   EXPECT_EQ(d.screen.RowText(12), Row("")) << "the menu drawn again";
 }
 
+// The count of the last byte is written at once, however soon after the one before: Ctrl-C
+// pressed as the last byte goes ends the program at that write (every write looks for it
+// first, and "^C" goes where the write would have), not at the menu drawn again.
+TEST(DumpMenuTransferLine, TheLastCountIsWrittenBeforeTheMenuIsDrawnAgain) {
+  std::vector<uint8_t> file = DescribedBanks();
+  testing::SetWholeDump(file, 2, Half::kParameter, 0x00);
+  DumpRig d(file);
+  size_t sent = 0;
+  d.instrument.on_send = [&](uint8_t) {
+    d.rig.clock.Advance(std::chrono::milliseconds(1));
+    if (++sent == 7 + 196) d.keyboard.Break();
+  };
+  d.keyboard.Answer("3");
+  d.keyboard.Answer("2");
+  EXPECT_EQ(d.Run(), 255);
+  EXPECT_EQ(d.screen.RowText(11).substr(0, 35), "Sending Parameter Data Dump to RX11");
+  EXPECT_EQ(d.screen.RowText(12).substr(0, 8), "^Cnt 101");
+}
+
 }  // namespace
 }  // namespace rx11
