@@ -143,6 +143,25 @@ TEST(MidiOutbox, TakesBytesNoFasterThanTheCable) {
   EXPECT_EQ(out.messages.back(), dump);
 }
 
+// Time the cable stood idle is no credit: after it, a burst is taken as from a cable at rest,
+// a few milliseconds ahead and then at the cable's pace.
+TEST(MidiOutbox, AfterAnIdleSpellABurstGoesNoFasterThanTheCable) {
+  testing::FakeClock clock;
+  Delivered out;
+  MidiOutbox outbox("jack:x", "JACK", 0, out.Into(), clock);
+  SendAll(outbox, SysEx(100));
+  clock.Advance(std::chrono::seconds(10));
+  size_t taken = 0;
+  while (outbox.HasRoom()) {
+    outbox.Send(0xF8);
+    ++taken;
+  }
+  EXPECT_EQ(taken, 26u);
+  ASSERT_TRUE(outbox.RoomAt());
+  EXPECT_EQ(*outbox.RoomAt(), clock.Now() + std::chrono::microseconds(320 * 26 - 8000));
+  outbox.Finish();
+}
+
 // The stack takes nothing until the test lets it: what is queued stays queued, and past a
 // bound MIDI OUT has no room whatever the time.
 TEST(MidiOutbox, AWholeDumpQueuedLeavesRoomAMegabyteDoesNot) {
