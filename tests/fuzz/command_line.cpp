@@ -102,10 +102,12 @@ CommandLine ReferenceParse(const std::vector<std::string>& args) {
         fault("option '--" + name + "' takes no value");
       } else if (option->flag) {
         cl.*option->flag = true;
-      } else if (equals != std::string::npos) {
-        cl.*option->value = body.substr(equals + 1);
-      } else if (i < args.size()) {
-        cl.*option->value = args[i++];
+      } else if (equals != std::string::npos || i < args.size()) {
+        const std::string value = equals != std::string::npos ? body.substr(equals + 1) : args[i++];
+        cl.*option->value = value;
+        if (option->value == &CommandLine::file && value.empty()) {
+          fault("option '--file' needs a file name");
+        }
       } else {
         fault("option '--" + name + "' needs a value");
       }

@@ -83,6 +83,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kFile:
         cl.file = optarg;
+        if (cl.file->empty() && cl.error.empty()) cl.error = "option '--file' needs a file name";
         break;
       case kDescription:
         cl.description = optarg;
@@ -130,8 +131,6 @@ CommandLine ParseCommandLine(int argc, char** argv) {
   // getopt stops at `--` and leaves what follows it, which is never an option, unread.
   for (int i = optind; i < argc; ++i) cl.operands.emplace_back(argv[i]);
   if (!cl.channel && !cl.operands.empty()) cl.channel = cl.operands.front();
-  if (cl.file && cl.file->empty() && cl.error.empty())
-    cl.error = "option '--file' needs a file name";
   return cl;
 }
 
