@@ -271,9 +271,15 @@ class NamesAndLitter(FileTestCase):
     def test_what_stands_in_the_way_is_named(self):
         self.init_bank_file()
         self.write("p.syx", dump("pattern", 0))
+        # Folders at the names older versions wrote their new files under are in nobody's way.
+        os.mkdir(self.path("RX11.DAT.tmp"))
+        os.mkdir(self.path("RX11.DAT.bak.tmp"))
+        self.assertEqual(self.rx11("import", "pattern", "1", "p.syx")[0], 0)
+        for name in ("RX11.DAT.tmp", "RX11.DAT.bak.tmp", "RX11.DAT.bak"):
+            os.rmdir(self.path(name)) if os.path.isdir(self.path(name)) else os.remove(self.path(name))
         os.mkdir(self.path("RX11.DAT.bak"))
         os.mkdir(self.path("out.syx"))
-        self.assertEqual(self.rx11("import", "pattern", "1", "p.syx"),
+        self.assertEqual(self.rx11("import", "pattern", "2", "p.syx"),
                          (73, "", "rx11: cannot make RX11.DAT.bak: RX11.DAT.bak is a directory; "
                                   "RX11.DAT is as it was\n"))
         self.assertEqual(self.rx11("receive", "pattern", "out.syx", "--force", "--midi", "sim"),
