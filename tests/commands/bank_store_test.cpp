@@ -24,13 +24,8 @@ namespace {
 
 using testing::ExitOf;
 using testing::FaultyFileSystem;
+using testing::Filled;
 using Names = std::vector<std::string>;
-
-BankRecord Filled(uint8_t value) {
-  BankRecord rec;
-  std::memset(static_cast<void*>(&rec), value, sizeof rec);
-  return rec;
-}
 
 struct StoreRig {
   explicit StoreRig(const std::vector<uint8_t>& file = testing::PatternedRecords(10)) {

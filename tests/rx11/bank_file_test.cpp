@@ -14,14 +14,9 @@
 namespace rx11 {
 namespace {
 
+using testing::Filled;
 std::vector<uint8_t> Records(size_t records) {
   return testing::PatternedRecords(records);
-}
-
-BankRecord Filled(uint8_t value) {
-  BankRecord rec;
-  std::memset(static_cast<void*>(&rec), value, sizeof rec);
-  return rec;
 }
 
 std::vector<uint8_t> BytesOf(const BankRecord& rec) {

@@ -21,13 +21,8 @@ namespace rx11 {
 namespace {
 
 using testing::ExitOf;
+using testing::Filled;
 using Names = std::vector<std::string>;
-
-BankRecord Filled(uint8_t value) {
-  BankRecord rec;
-  std::memset(static_cast<void*>(&rec), value, sizeof rec);
-  return rec;
-}
 
 // The file bytes with bank `bank` holding `rec`.
 std::vector<uint8_t> With(std::vector<uint8_t> file, uint8_t bank, const BankRecord& rec) {
