@@ -144,12 +144,14 @@ int RunMenus(const CommandLine& cl, const Invocation& inv) {
 
 int RunCommandLine(const CommandLine& cl, const Invocation& inv) {
   SteadyClock clock;
-  MidiSide side(cl, clock);
+  // A dry run opens neither the device nor the log: it only says what would be sent.
+  std::optional<MidiSide> side;
+  if (!inv.dry_run) side.emplace(cl, clock);
   PosixFileSystem files;
   std::unique_ptr<Progress> progress = ProgressFor(inv, clock);
   std::unique_ptr<CommandPc> machine;
   const auto midi = [&]() -> CommandPc& {
-    if (!machine) machine = std::make_unique<CommandPc>(side.Open(), clock, files);
+    if (!machine) machine = std::make_unique<CommandPc>(side.value().Open(), clock, files);
     return *machine;
   };
   CommandPlace place{files,
@@ -160,7 +162,7 @@ int RunCommandLine(const CommandLine& cl, const Invocation& inv) {
                      [&]() -> Waiter& { return midi().waiter; },
                      LocalDateAndTime};
   const int status = RunCommand(inv, place);
-  side.Finish();
+  if (side) side->Finish();
   return status;
 }
 

@@ -6,8 +6,10 @@
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "commands/settings.h"
 #include "console/number.h"
 #include "platform/program_exit.h"
 #include "platform/text/cp437.h"
@@ -18,7 +20,7 @@
 namespace rx11 {
 namespace {
 
-enum class Operand { kKind, kBank, kFile };
+enum class Operand { kKind, kBank, kFile, kSetupFile, kSong, kSetting };
 
 const char* NameOf(Operand operand) {
   switch (operand) {
@@ -26,30 +28,53 @@ const char* NameOf(Operand operand) {
       return "KIND";
     case Operand::kBank:
       return "BANK";
+    case Operand::kSong:
+      return "NUMBER";
+    case Operand::kSetting:
+      return "SETTING";
     case Operand::kFile:
+    case Operand::kSetupFile:
       break;
   }
   return "FILE";
 }
 
-// What each command takes after its word, and which of the options that belong to some
-// commands only it accepts.
+// The options that only some commands take.
+enum Option : unsigned {
+  kDescription = 1 << 0,
+  kForce = 1 << 1,
+  kTimeout = 1 << 2,
+  kVerify = 1 << 3,
+  kPause = 1 << 4,
+  kDryRun = 1 << 5,
+};
+
+// What each command takes after its word (a SETTING is all the words that follow), and which
+// of the options that belong to some commands only it accepts.
 struct CommandForm {
   Command command;
   const char* word;
   std::initializer_list<Operand> operands;
-  bool description, force, timeout, verify, pause;
+  unsigned options;
 };
 
 using enum Operand;
 const CommandForm kForms[] = {
-    {Command::kList, "list", {}, false, false, false, false, false},
-    {Command::kExport, "export", {kKind, kBank, kFile}, false, true, false, false, false},
-    {Command::kImport, "import", {kKind, kBank, kFile}, true, true, false, false, false},
-    {Command::kBackup, "backup", {kKind, kBank}, true, true, true, false, false},
-    {Command::kRestore, "restore", {kKind, kBank}, false, false, true, true, false},
-    {Command::kReceive, "receive", {kKind, kFile}, false, true, true, false, false},
-    {Command::kSend, "send", {kFile}, false, false, false, false, true},
+    {Command::kList, "list", {}, 0},
+    {Command::kExport, "export", {kKind, kBank, kFile}, kForce},
+    {Command::kImport, "import", {kKind, kBank, kFile}, kDescription | kForce},
+    {Command::kBackup, "backup", {kKind, kBank}, kDescription | kForce | kTimeout},
+    {Command::kRestore, "restore", {kKind, kBank}, kTimeout | kVerify},
+    {Command::kReceive, "receive", {kKind, kFile}, kForce | kTimeout},
+    {Command::kSend, "send", {kFile}, kPause},
+    {Command::kSet, "set", {kSetting}, kPause | kDryRun},
+    {Command::kApply, "apply", {kSetupFile}, kPause | kDryRun},
+    {Command::kStart, "start", {}, kDryRun},
+    {Command::kStop, "stop", {}, kDryRun},
+    {Command::kContinue, "continue", {}, kDryRun},
+    {Command::kBreak, "break", {}, kDryRun},
+    {Command::kSong, "song", {kSong}, kDryRun},
+    {Command::kClock, "clock", {}, kDryRun},
 };
 
 // The most a --timeout may be: a day; a reply that takes longer will not come.
@@ -120,22 +145,38 @@ std::string DescriptionOf(const std::string& text) {
   return cp437;
 }
 
+uint8_t SongOf(const std::string& text) {
+  int32_t value = 0;
+  if (ParseNumber(text, value) != 0 || value < 0 || value > 9) {
+    Refuse("a song is a number from 0 to 9, not " + (text.empty() ? "''" : Printable(text)));
+  }
+  return static_cast<uint8_t>(value);
+}
+
+std::vector<ParameterSetting> SettingOf(std::span<const std::string> words) {
+  ParsedSetting setting = ParseSetting(words);
+  if (!setting.problem.empty()) Refuse(setting.problem);
+  return std::move(setting.changes);
+}
+
 // Options that only some commands take are refused elsewhere rather than ignored, so that a
 // mistyped command line never does something other than what it says.
 void CheckOptions(const CommandLine& cl, const CommandForm* form, const std::string& who) {
   const struct {
     bool given;
-    bool taken;
+    Option option;
     const char* name;
   } options[] = {
-      {cl.description.has_value(), form && form->description, "--description"},
-      {cl.force, form && form->force, "--force"},
-      {cl.timeout.has_value(), form && form->timeout, "--timeout"},
-      {cl.verify, form && form->verify, "--verify"},
-      {cl.pause.has_value(), form && form->pause, "--pause"},
+      {cl.description.has_value(), kDescription, "--description"},
+      {cl.force, kForce, "--force"},
+      {cl.timeout.has_value(), kTimeout, "--timeout"},
+      {cl.verify, kVerify, "--verify"},
+      {cl.pause.has_value(), kPause, "--pause"},
+      {cl.dry_run, kDryRun, "--dry-run"},
   };
+  const unsigned taken = form ? form->options : 0;
   for (const auto& o : options) {
-    if (o.given && !o.taken) Refuse(std::string(o.name) + " does not go with " + who);
+    if (o.given && !(taken & o.option)) Refuse(std::string(o.name) + " does not go with " + who);
   }
 }
 
@@ -144,7 +185,8 @@ void TakeOperands(const CommandForm& form, const std::vector<std::string>& given
   if (given.size() < wanted.size()) {
     Refuse(Usage(form) + ": " + NameOf(wanted[given.size()]) + " is missing");
   }
-  if (given.size() > wanted.size()) {
+  const bool takes_the_rest = !wanted.empty() && wanted.back() == kSetting;
+  if (given.size() > wanted.size() && !takes_the_rest) {
     Refuse(Usage(form) + ": " + Quoted(given[wanted.size()]) +
            " is one argument too many (the channel is given with --channel)");
   }
@@ -152,6 +194,9 @@ void TakeOperands(const CommandForm& form, const std::vector<std::string>& given
     if (wanted[i] == kKind) inv.kind = KindOf(given[i]);
     if (wanted[i] == kBank) inv.bank = BankOf(given[i]);
     if (wanted[i] == kFile) inv.syx_file = given[i];
+    if (wanted[i] == kSetupFile) inv.setup_file = given[i];
+    if (wanted[i] == kSong) inv.song = SongOf(given[i]);
+    if (wanted[i] == kSetting) inv.settings = SettingOf(std::span(given).subspan(i));
   }
 }
 
@@ -179,6 +224,7 @@ Invocation ResolveInvocation(const CommandLine& cl) {
   if (cl.pause) inv.pause = PauseOf(*cl.pause);
   inv.force = cl.force;
   inv.verify = cl.verify;
+  inv.dry_run = cl.dry_run;
   inv.quiet = cl.quiet;
   return inv;
 }

@@ -3,16 +3,36 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/host/command_line.h"
 #include "rx11/frames.h"
+#include "rx11/parameters.h"
 
 namespace rx11 {
 
-// What the program is asked to do: the menus, or one of the commands for scripts and .syx
-// files, with every argument checked.
-enum class Command { kMenus, kList, kExport, kImport, kBackup, kRestore, kReceive, kSend };
+// What the program is asked to do: the menus, one of the commands for the bank file and .syx
+// files, or one that sends the instrument's settings or a real-time message, with every
+// argument checked.
+enum class Command {
+  kMenus,
+  kList,
+  kExport,
+  kImport,
+  kBackup,
+  kRestore,
+  kReceive,
+  kSend,
+  kSet,
+  kApply,
+  kStart,
+  kStop,
+  kContinue,
+  kBreak,
+  kSong,
+  kClock,
+};
 
 struct Invocation {
   Command command = Command::kMenus;
@@ -21,6 +41,10 @@ struct Invocation {
   message::Dump kind = message::Dump::kPatternSong;
   uint8_t bank = 0;
   std::string syx_file;
+  std::string setup_file;                   // apply
+  std::vector<ParameterSetting> settings;  // set: the changes its SETTING stands for
+  uint8_t song = 0;                         // song: 0-9
+  bool dry_run = false;
   bool has_description = false;
   std::string description;  // code page 437, at most 25 characters
   bool force = false;

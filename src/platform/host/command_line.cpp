@@ -15,6 +15,7 @@ enum OptionId {
   kTimeout,
   kVerify,
   kPause,
+  kDryRun,
   kQuiet,
   kInit,
   kListMidi,
@@ -35,6 +36,7 @@ const option kOptions[] = {
     {"timeout", required_argument, nullptr, kTimeout},
     {"verify", no_argument, nullptr, kVerify},
     {"pause", required_argument, nullptr, kPause},
+    {"dry-run", no_argument, nullptr, kDryRun},
     {"quiet", no_argument, nullptr, kQuiet},
     {"init", no_argument, nullptr, kInit},
     {"list-midi", no_argument, nullptr, kListMidi},
@@ -98,6 +100,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kPause:
         cl.pause = optarg;
+        break;
+      case kDryRun:
+        cl.dry_run = true;
         break;
       case 'q':
       case kQuiet:

@@ -19,6 +19,7 @@ struct CommandLine {
   std::optional<std::string> pause;           // --pause MS
   bool force = false;
   bool verify = false;
+  bool dry_run = false;
   bool quiet = false;  // -q, --quiet
   bool init = false;
   bool list_midi = false;
