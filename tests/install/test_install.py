@@ -1,4 +1,5 @@
-"""`cmake --install`: exactly the program, its manual page, its completion and the README."""
+"""`cmake --install`: exactly the program, its manual page, its completion, the README and the
+example setup file."""
 
 import filecmp
 import os
@@ -13,6 +14,7 @@ INSTALLED = {
     "share/man/man1/rx11.1",
     "share/bash-completion/completions/rx11",
     "share/doc/rx11/README.md",
+    "share/doc/rx11/examples/general-midi.setup",
 }
 
 
@@ -56,6 +58,17 @@ class InstallTest(unittest.TestCase):
             self.assertTrue(filecmp.cmp(self.installed(installed),
                                         os.path.join(SOURCE_DIR, source), shallow=False),
                             installed)
+
+
+    def test_the_example_setup_file_passes_a_dry_run_as_installed(self):
+        example = self.installed("share/doc/rx11/examples/general-midi.setup")
+        result = run([self.installed("bin/rx11"), "--dry-run", "apply", example])
+        lines = result.stdout.splitlines()
+        self.assertEqual(lines[0], "> F0 43 10 03 7E 00 F7")
+        # The sixteen drums' channel, then each drum's own note.
+        self.assertEqual(len(lines), 1 + 16 + 16)
+        notes = {line for line in lines if line.startswith("> F0 43 10 03 1")}
+        self.assertEqual(len(notes), 16, "every drum gets a note of its own")
 
 
 class UnusablePrefixTest(unittest.TestCase):

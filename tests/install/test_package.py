@@ -20,6 +20,7 @@ CONTENTS = {
     "./usr/share/man/man1/rx11.1",
     "./usr/share/bash-completion/completions/rx11",
     "./usr/share/doc/rx11/README.md",
+    "./usr/share/doc/rx11/examples/general-midi.setup",
 }
 
 
@@ -63,7 +64,7 @@ class PackageTest(unittest.TestCase):
                          os.path.join(PACKAGE_BUILD_DIR, f"rx11_{version()}_{architecture}.deb"))
         self.assertEqual((self.field("Package"), self.field("Version")), ("rx11", version()))
 
-    def test_holds_exactly_the_program_its_manual_completion_and_readme(self):
+    def test_holds_exactly_the_program_its_manual_completion_readme_and_example(self):
         listing = run(["dpkg-deb", "-c", self.package]).stdout.splitlines()
         files = {line.split()[-1] for line in listing if not line.startswith("d")}
         self.assertEqual(files, CONTENTS)
@@ -80,6 +81,13 @@ class PackageTest(unittest.TestCase):
         program = os.path.join(self.root.name, "usr/bin/rx11")
         self.assertEqual(run([program, "--version"]).stdout, f"rx11 {version()}\n")
         self.assertEqual(run([program, "--help"]).stdout, run([RX11, "--help"]).stdout)
+
+    def test_the_example_setup_file_passes_a_dry_run_from_the_scratch_root(self):
+        program = os.path.join(self.root.name, "usr/bin/rx11")
+        example = os.path.join(self.root.name, "usr/share/doc/rx11/examples/general-midi.setup")
+        result = run([program, "--dry-run", "apply", example])
+        self.assertEqual(result.stdout, run([RX11, "--dry-run", "apply", example]).stdout)
+        self.assertIn("32 parameter changes", result.stderr)
 
 
 if __name__ == "__main__":
