@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,27 @@ TEST(Invocation, OptionsAndTheirDefaults) {
   EXPECT_TRUE(Resolve({"restore", "--verify", "param", "2"}).verify);
 }
 
+TEST(Invocation, TheControlCommandsTakeTheirWords) {
+  const Invocation set = Resolve({"--dry-run", "set", "drum", "P", "--pause", "0", "note", "$24"});
+  EXPECT_EQ(set.command, Command::kSet);
+  EXPECT_TRUE(set.dry_run);
+  EXPECT_EQ(set.pause, std::chrono::milliseconds(0));
+  EXPECT_EQ(set.settings, (std::vector<ParameterSetting>{{0x1F, 0x24}}));
+
+  const Invocation apply = Resolve({"apply", "kit.setup", "--channel", "4"});
+  EXPECT_EQ(apply.command, Command::kApply);
+  EXPECT_EQ(apply.setup_file, "kit.setup");
+  EXPECT_EQ(apply.channel, 3);
+  EXPECT_FALSE(apply.dry_run);
+
+  EXPECT_EQ(Resolve({"song", "$7"}).song, 7);
+  const std::pair<const char*, Command> words[] = {
+      {"start", Command::kStart}, {"stop", Command::kStop},   {"continue", Command::kContinue},
+      {"break", Command::kBreak}, {"clock", Command::kClock},
+  };
+  for (const auto& [word, command] : words) EXPECT_EQ(Resolve({word}).command, command) << word;
+}
+
 TEST(Invocation, TheMenusTakeTheChannelEitherWay) {
   EXPECT_EQ(Resolve({}).command, Command::kMenus);
   EXPECT_EQ(Resolve({"5"}).channel, 4);
@@ -119,6 +141,21 @@ TEST(Invocation, RefusesWhatDoesNotFitWithOneLine) {
       {{"restore", "param", "1", "--description", "x"},
        "rx11: --description does not go with restore"},
       {{"send", "--timeout", "1", "f"}, "rx11: --timeout does not go with send"},
+      {{"set", "drum", "A", "note", "12"}, "rx11: a drum's note is a number from 36 to 99, not 12"},
+      {{"set"}, "rx11: set SETTING: SETTING is missing"},
+      {{"apply"}, "rx11: apply FILE: FILE is missing"},
+      {{"apply", "a", "b"},
+       "rx11: apply FILE: 'b' is one argument too many (the channel is given with --channel)"},
+      {{"song"}, "rx11: song NUMBER: NUMBER is missing"},
+      {{"song", "10"}, "rx11: a song is a number from 0 to 9, not 10"},
+      {{"song", "--", "-1"}, "rx11: a song is a number from 0 to 9, not -1"},
+      {{"start", "now"},
+       "rx11: start: 'now' is one argument too many (the channel is given with --channel)"},
+      {{"start", "--pause", "5"}, "rx11: --pause does not go with start"},
+      {{"--dry-run", "list"}, "rx11: --dry-run does not go with list"},
+      {{"send", "--dry-run", "f"}, "rx11: --dry-run does not go with send"},
+      {{"--dry-run"}, "rx11: --dry-run does not go with the menus"},
+      {{"set", "volume", "3", "--force"}, "rx11: --force does not go with set"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
