@@ -63,7 +63,17 @@ constexpr const char* kUsage =
     "  -h, --help          show this help\n"
     "  --version           show the version\n";
 
+constexpr const char* kTryHelp = "Try 'rx11 --help' for more information.";
+
+// A usage error is one line saying what is wrong and where to read more, as GNU tools do; the
+// usage itself only for --help.
+int UsageError(const std::string& message) {
+  std::cerr << Printable(message) << "\n" << kTryHelp << std::endl;
+  return exit_status::kUsage;
+}
+
 int Report(const ProgramExit& e) {
+  if (e.status() == exit_status::kUsage) return UsageError(e.what());
   if (*e.what()) std::cerr << Printable(e.what()) << std::endl;
   if (!e.hint().empty()) std::cerr << Printable(e.hint()) << std::endl;
   return e.status();
@@ -77,6 +87,7 @@ int ListMidi() {
 }
 
 int Run(const CommandLine& cl) {
+  CheckStandalone(cl);
   if (cl.init) {
     PosixFileSystem files;
     return InitBankFile(files, cl.file.value_or(std::string(kBankFileName)), std::cout, std::cerr);
@@ -91,10 +102,7 @@ int Run(const CommandLine& cl) {
 
 int main(int argc, char** argv) {
   const CommandLine cl = ParseCommandLine(argc, argv);
-  if (!cl.error.empty()) {
-    std::cerr << "rx11: " << Printable(cl.error) << "\n" << kUsage;
-    return exit_status::kUsage;
-  }
+  if (!cl.error.empty()) return UsageError("rx11: " + cl.error);
   if (cl.help) {
     std::cout << kUsage;
     return exit_status::kOk;

@@ -1,6 +1,7 @@
 #include "commands/invocation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
@@ -105,9 +106,15 @@ std::string Usage(const CommandForm& form) {
   return usage;
 }
 
+bool SameWord(const std::string& text, std::string_view word) {
+  return std::equal(text.begin(), text.end(), word.begin(), word.end(), [](char t, char w) {
+    return std::tolower(static_cast<unsigned char>(t)) == w;
+  });
+}
+
 message::Dump KindOf(const std::string& text) {
-  if (text == "pattern") return message::Dump::kPatternSong;
-  if (text == "param") return message::Dump::kParameter;
+  if (SameWord(text, "pattern")) return message::Dump::kPatternSong;
+  if (SameWord(text, "param")) return message::Dump::kParameter;
   Refuse("KIND must be pattern or param, not " + Quoted(text));
 }
 
@@ -200,10 +207,64 @@ void TakeOperands(const CommandForm& form, const std::vector<std::string>& given
   }
 }
 
+// "list, export, ... and clock"
+std::string CommandWords() {
+  std::string words;
+  for (const CommandForm& f : kForms) {
+    if (!words.empty()) words += &f == std::end(kForms) - 1 ? " and " : ", ";
+    words += f.word;
+  }
+  return words;
+}
+
+// Whether `text` was meant as a number, right or wrong: empty, or beginning (after blanks) as
+// the number conversion's numbers begin.
+bool LooksLikeNumber(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return true;
+  const char c = text[first];
+  return std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '$';
+}
+
+// The menus' CHANNEL is the first argument when it is a number; a word there was meant as a
+// command.
+void CheckCommandWord(const std::vector<std::string>& operands) {
+  if (operands.empty() || FormOf(operands.front()) || LooksLikeNumber(operands.front())) return;
+  Refuse("unknown command " + Quoted(operands.front()) + "; the commands are " + CommandWords());
+}
+
 }  // namespace
+
+void CheckStandalone(const CommandLine& cl) {
+  if (!cl.init && !cl.list_midi) return;
+  const char* mode = cl.init ? "--init" : "--list-midi";
+  if (cl.init && cl.list_midi) Refuse("--init and --list-midi do not go together");
+  if (!cl.operands.empty()) Refuse(std::string(mode) + " does not go with " + Quoted(cl.operands.front()));
+  const struct {
+    bool given;
+    const char* name;
+    bool with_init;
+  } options[] = {
+      {cl.midi.has_value(), "--midi", false},
+      {cl.midi_log.has_value(), "--midi-log", false},
+      {cl.channel_option.has_value(), "--channel", false},
+      {cl.file.has_value(), "--file", true},
+      {cl.description.has_value(), "--description", false},
+      {cl.timeout.has_value(), "--timeout", false},
+      {cl.pause.has_value(), "--pause", false},
+      {cl.force, "--force", false},
+      {cl.verify, "--verify", false},
+      {cl.dry_run, "--dry-run", false},
+      {cl.quiet, "--quiet", false},
+  };
+  for (const auto& o : options) {
+    if (o.given && !(cl.init && o.with_init)) Refuse(std::string(o.name) + " does not go with " + mode);
+  }
+}
 
 Invocation ResolveInvocation(const CommandLine& cl) {
   Invocation inv;
+  CheckCommandWord(cl.operands);
   const CommandForm* form = cl.operands.empty() ? nullptr : FormOf(cl.operands.front());
   CheckOptions(cl, form, form ? form->word : "the menus");
   std::optional<std::string> channel = cl.channel_option;

@@ -59,6 +59,11 @@ struct Invocation {
 // any file or device is touched.
 Invocation ResolveInvocation(const CommandLine& cl);
 
+// --init and --list-midi are whole runs of their own: either with a command word, CHANNEL, the
+// other, or an option that belongs to something else (--init takes --file) ends the program
+// with exit_status::kUsage, so that nothing the user asked for is silently dropped.
+void CheckStandalone(const CommandLine& cl);
+
 // The command's word as typed ("backup"), for messages.
 const char* CommandWord(Command command);
 

@@ -38,6 +38,8 @@ TEST(Invocation, EachCommandTakesItsArguments) {
       {{"list"}, Command::kList, Dump::kPatternSong, 0, ""},
       {{"export", "pattern", "3", "a.syx"}, Command::kExport, Dump::kPatternSong, 3, "a.syx"},
       {{"import", "param", "9", "b.syx"}, Command::kImport, Dump::kParameter, 9, "b.syx"},
+      {{"import", "PARAM", "9", "b.syx"}, Command::kImport, Dump::kParameter, 9, "b.syx"},
+      {{"backup", "Pattern", "1"}, Command::kBackup, Dump::kPatternSong, 1, ""},
       {{"backup", "param", "0"}, Command::kBackup, Dump::kParameter, 0, ""},
       {{"restore", "pattern", "$7"}, Command::kRestore, Dump::kPatternSong, 7, ""},
       {{"receive", "param", "c.syx"}, Command::kReceive, Dump::kParameter, 0, "c.syx"},
@@ -111,7 +113,11 @@ TEST(Invocation, RefusesWhatDoesNotFitWithOneLine) {
     std::string message;
   };
   const Case cases[] = {
-      {{"lst"}, "rx11: the system-exclusive channel must be a number from 1 to 16, not 'lst'"},
+      {{"lst"},
+       "rx11: unknown command 'lst'; the commands are list, export, import, backup, restore, "
+       "receive, send, set, apply, start, stop, continue, break, song and clock"},
+      {{"5x"}, "rx11: the system-exclusive channel must be a number from 1 to 16, not '5x'"},
+      {{"$"}, "rx11: the system-exclusive channel must be a number from 1 to 16, not '$'"},
       {{"backup", "song", "1"}, "rx11: KIND must be pattern or param, not 'song'"},
       {{"backup", "pattern", "10"}, "rx11: BANK must be a number from 0 to 9, not '10'"},
       {{"export", "pattern", "x\x1b", "a"}, "rx11: BANK must be a number from 0 to 9, not 'x?'"},
@@ -160,6 +166,39 @@ TEST(Invocation, RefusesWhatDoesNotFitWithOneLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     const ProgramExit e = ExitOf([&] { (void)Resolve(c.args); });
+    EXPECT_EQ(e.status(), 64);
+    EXPECT_EQ(std::string(e.what()), c.message);
+  }
+}
+
+TEST(Invocation, InitAndListMidiStandAlone) {
+  const auto check = [](std::initializer_list<const char*> args) {
+    std::vector<std::string> storage = {"rx11"};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    CheckStandalone(ParseCommandLine(static_cast<int>(storage.size()), argv.data()));
+  };
+  check({"--init", "--file", "B.DAT"});
+  check({"--list-midi"});
+  check({"list", "--file", "B.DAT"});
+  struct Case {
+    std::initializer_list<const char*> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--init", "list"}, "rx11: --init does not go with 'list'"},
+      {{"--init", "5"}, "rx11: --init does not go with '5'"},
+      {{"--list-midi", "--init"}, "rx11: --init and --list-midi do not go together"},
+      {{"--list-midi", "--file", "x"}, "rx11: --file does not go with --list-midi"},
+      {{"--init", "--midi", "sim"}, "rx11: --midi does not go with --init"},
+      {{"--init", "-q"}, "rx11: --quiet does not go with --init"},
+      {{"--list-midi", "--dry-run"}, "rx11: --dry-run does not go with --list-midi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ProgramExit e = ExitOf([&] { check(c.args); });
     EXPECT_EQ(e.status(), 64);
     EXPECT_EQ(std::string(e.what()), c.message);
   }

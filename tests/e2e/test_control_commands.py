@@ -9,6 +9,7 @@ from harness import Rx11TestCase, run_plain
 from test_commands import Command
 
 BREAK = bytes.fromhex("F0 43 10 03 7E 00 F7")
+TRY_HELP = "Try 'rx11 --help' for more information.\n"
 
 SETUP = """\
 # a kit for a test
@@ -104,9 +105,9 @@ class ApplyTest(ControlCommandTestCase):
         self.write("empty.setup", "# nothing here\n")
         cases = [
             (["set", "drum", "A", "note", "12"], 64,
-             "rx11: a drum's note is a number from 36 to 99, not 12\n"),
-            (["set", "volume"], 64, "rx11: volume needs a number from 0 to 63\n"),
-            (["song", "10"], 64, "rx11: a song is a number from 0 to 9, not 10\n"),
+             "rx11: a drum's note is a number from 36 to 99, not 12\n" + TRY_HELP),
+            (["set", "volume"], 64, "rx11: volume needs a number from 0 to 63\n" + TRY_HELP),
+            (["song", "10"], 64, "rx11: a song is a number from 0 to 9, not 10\n" + TRY_HELP),
             (["apply", "bad.setup"], 65,
              "rx11: bad.setup:3: a drum's note is a number from 36 to 99, not 12\n"),
             (["apply", "empty.setup"], 65, "rx11: empty.setup holds no setting\n"),

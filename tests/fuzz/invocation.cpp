@@ -4,6 +4,7 @@
 
 #include "commands/invocation.h"
 
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/settings.h"
 #include "fuzz_support.h"
 #include "platform/host/command_line.h"
 #include "platform/program_exit.h"
@@ -36,21 +38,46 @@ constexpr size_t kMostArguments = 16;
 struct Form {
   Command command;
   const char* word;
-  std::vector<std::string> operands;
-  bool description, force, timeout, verify, pause;
+  std::vector<std::string> operands;  // SETTING: every word that follows
+  bool description, force, timeout, verify, pause, dry_run;
 };
 
 const std::vector<Form>& Forms() {
   static const std::vector<Form> forms = {
-      {Command::kList, "list", {}, false, false, false, false, false},
-      {Command::kExport, "export", {"KIND", "BANK", "FILE"}, false, true, false, false, false},
-      {Command::kImport, "import", {"KIND", "BANK", "FILE"}, true, true, false, false, false},
-      {Command::kBackup, "backup", {"KIND", "BANK"}, true, true, true, false, false},
-      {Command::kRestore, "restore", {"KIND", "BANK"}, false, false, true, true, false},
-      {Command::kReceive, "receive", {"KIND", "FILE"}, false, true, true, false, false},
-      {Command::kSend, "send", {"FILE"}, false, false, false, false, true},
+      {Command::kList, "list", {}, false, false, false, false, false, false},
+      {Command::kExport, "export", {"KIND", "BANK", "FILE"}, false, true, false, false, false,
+       false},
+      {Command::kImport, "import", {"KIND", "BANK", "FILE"}, true, true, false, false, false,
+       false},
+      {Command::kBackup, "backup", {"KIND", "BANK"}, true, true, true, false, false, false},
+      {Command::kRestore, "restore", {"KIND", "BANK"}, false, false, true, true, false, false},
+      {Command::kReceive, "receive", {"KIND", "FILE"}, false, true, true, false, false, false},
+      {Command::kSend, "send", {"FILE"}, false, false, false, false, true, false},
+      {Command::kSet, "set", {"SETTING"}, false, false, false, false, true, true},
+      {Command::kApply, "apply", {"SETUP"}, false, false, false, false, true, true},
+      {Command::kStart, "start", {}, false, false, false, false, false, true},
+      {Command::kStop, "stop", {}, false, false, false, false, false, true},
+      {Command::kContinue, "continue", {}, false, false, false, false, false, true},
+      {Command::kBreak, "break", {}, false, false, false, false, false, true},
+      {Command::kSong, "song", {"NUMBER"}, false, false, false, false, false, true},
+      {Command::kClock, "clock", {}, false, false, false, false, false, true},
   };
   return forms;
+}
+
+std::string CommandList() {
+  std::string list;
+  const std::vector<Form>& forms = Forms();
+  for (size_t i = 0; i < forms.size(); ++i) {
+    list += i == 0 ? "" : i + 1 == forms.size() ? " and " : ", ";
+    list += forms[i].word;
+  }
+  return list;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 const Form* FormOf(const CommandLine& cl) {
@@ -109,13 +136,14 @@ void ExpectOptions(const CommandLine& cl, const Form* form, Expected& e) {
   option(cl.timeout.has_value(), form && form->timeout, "--timeout");
   option(cl.verify, form && form->verify, "--verify");
   option(cl.pause.has_value(), form && form->pause, "--pause");
+  option(cl.dry_run, form && form->dry_run, "--dry-run");
 }
 
 void ExpectOperand(const std::string& name, const std::string& text, Expected& e) {
   if (name == "KIND") {
-    if (text == "pattern") {
+    if (Lower(text) == "pattern") {
       e.inv.kind = Dump::kPatternSong;
-    } else if (text == "param") {
+    } else if (Lower(text) == "param") {
       e.inv.kind = Dump::kParameter;
     } else {
       e.Refuse("KIND must be pattern or param, not " + Quoted(text));
@@ -127,9 +155,26 @@ void ExpectOperand(const std::string& name, const std::string& text, Expected& e
     } else {
       e.inv.bank = static_cast<uint8_t>(n.value);
     }
+  } else if (name == "NUMBER") {
+    const rx11::fuzz::ReferenceNumber n = rx11::fuzz::ReferenceParse(text);
+    if (n.status != 0 || n.value < 0 || n.value > 9) {
+      e.Refuse("a song is a number from 0 to 9, not " + (text.empty() ? "''" : rx11::Printable(text)));
+    } else {
+      e.inv.song = static_cast<uint8_t>(n.value);
+    }
+  } else if (name == "SETUP") {
+    e.inv.setup_file = text;
   } else {
     e.inv.syx_file = text;
   }
+}
+
+// The words of a setting are the settings parser's to judge (its own tests hold it); here they
+// are all that follows `set`, and what it says of them is the refusal.
+void ExpectSetting(const std::vector<std::string>& words, Expected& e) {
+  const rx11::ParsedSetting setting = rx11::ParseSetting(words);
+  if (!setting.problem.empty()) e.Refuse(setting.problem);
+  e.inv.settings = setting.changes;
 }
 
 // A command's operands: exactly as many as it takes; any fault among them may be the one told.
@@ -137,8 +182,16 @@ void ExpectOperands(const CommandLine& cl, const Form& form, Expected& e) {
   const std::vector<std::string> given(cl.operands.begin() + 1, cl.operands.end());
   std::string usage = form.word;
   for (const std::string& name : form.operands) usage += " " + name;
+  const auto name_of = [](const std::string& operand) {
+    return operand == "SETUP" ? std::string("FILE") : operand;
+  };
+  for (const std::string& name : form.operands) usage.replace(usage.find(name), name.size(), name_of(name));
   if (given.size() < form.operands.size()) {
-    e.Refuse(usage + ": " + form.operands[given.size()] + " is missing");
+    e.Refuse(usage + ": " + name_of(form.operands[given.size()]) + " is missing");
+  }
+  if (!form.operands.empty() && form.operands.back() == "SETTING") {
+    if (!given.empty()) ExpectSetting(given, e);
+    return;
   }
   if (given.size() > form.operands.size()) {
     e.Refuse(usage + ": " + Quoted(given[form.operands.size()]) +
@@ -189,9 +242,22 @@ void ExpectTimes(const CommandLine& cl, Expected& e) {
   }
 }
 
+// A first argument that is no command word is the menus' CHANNEL when it begins as a number
+// does (or is empty), else a command that does not exist.
+void ExpectCommandWord(const CommandLine& cl, const Form* form, Expected& e) {
+  if (form || cl.operands.empty()) return;
+  const std::string& word = cl.operands.front();
+  const size_t first = word.find_first_not_of(' ');
+  if (first == std::string::npos) return;
+  const char c = word[first];
+  if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '$') return;
+  e.Refuse("unknown command " + Quoted(word) + "; the commands are " + CommandList());
+}
+
 Expected Model(const CommandLine& cl) {
   Expected e;
   const Form* form = FormOf(cl);
+  ExpectCommandWord(cl, form, e);
   if (form) e.inv.command = form->command;
   ExpectOptions(cl, form, e);
   if (form) ExpectOperands(cl, *form, e);
@@ -205,6 +271,7 @@ Expected Model(const CommandLine& cl) {
   e.inv.force = cl.force;
   e.inv.verify = cl.verify;
   e.inv.quiet = cl.quiet;
+  e.inv.dry_run = cl.dry_run;
   return e;
 }
 
@@ -237,7 +304,9 @@ bool Same(const Invocation& a, const Invocation& b) {
   return a.command == b.command && a.channel == b.channel && a.bank_file == b.bank_file &&
          a.kind == b.kind && a.bank == b.bank && a.syx_file == b.syx_file &&
          a.has_description == b.has_description && a.description == b.description &&
-         a.force == b.force && a.verify == b.verify && a.quiet == b.quiet && a.pause == b.pause;
+         a.force == b.force && a.verify == b.verify && a.quiet == b.quiet && a.pause == b.pause &&
+         a.setup_file == b.setup_file && a.settings == b.settings && a.song == b.song &&
+         a.dry_run == b.dry_run;
 }
 
 void Check(const std::vector<std::string>& args, const CommandLine& cl) {
