@@ -48,6 +48,7 @@ enum Option : unsigned {
   kVerify = 1 << 3,
   kPause = 1 << 4,
   kDryRun = 1 << 5,
+  kBpm = 1 << 6,
 };
 
 // What each command takes after its word (a SETTING is all the words that follow), and which
@@ -75,7 +76,7 @@ const CommandForm kForms[] = {
     {Command::kContinue, "continue", {}, kDryRun},
     {Command::kBreak, "break", {}, kDryRun},
     {Command::kSong, "song", {kSong}, kDryRun},
-    {Command::kClock, "clock", {}, kDryRun},
+    {Command::kClock, "clock", {}, kDryRun | kBpm},
 };
 
 // The most a --timeout may be: a day; a reply that takes longer will not come.
@@ -180,11 +181,37 @@ void CheckOptions(const CommandLine& cl, const CommandForm* form, const std::str
       {cl.verify, kVerify, "--verify"},
       {cl.pause.has_value(), kPause, "--pause"},
       {cl.dry_run, kDryRun, "--dry-run"},
+      {cl.bpm.has_value(), kBpm, "--bpm"},
+      {cl.beats.has_value(), kBpm, "--beats"},
+      {cl.start, kBpm, "--start"},
   };
   const unsigned taken = form ? form->options : 0;
   for (const auto& o : options) {
     if (o.given && !(taken & o.option)) Refuse(std::string(o.name) + " does not go with " + who);
   }
+}
+
+// --beats and --start belong to the tempo clock, and a dry run of it must end.
+void TakeTempo(const CommandLine& cl, Invocation& inv) {
+  if (!cl.bpm) {
+    if (cl.beats || cl.start) Refuse(std::string(cl.beats ? "--beats" : "--start") + " goes with clock --bpm only");
+    return;
+  }
+  inv.tempo = ParseTempo(*cl.bpm);
+  if (!inv.tempo) {
+    Refuse("--bpm is a tempo from 20 to 300 with at most one decimal (120.5), not " +
+           Quoted(*cl.bpm));
+  }
+  inv.tempo_decimal = cl.bpm->find('.') != std::string::npos;
+  if (cl.beats) {
+    int32_t beats = 0;
+    if (ParseNumber(*cl.beats, beats) != 0 || beats < 1) {
+      Refuse("--beats is a number of beats from 1 up, not " + Quoted(*cl.beats));
+    }
+    inv.beats = static_cast<uint64_t>(beats);
+  }
+  if (cl.dry_run && !inv.beats) Refuse("clock --bpm --dry-run needs --beats, or it would never end");
+  inv.start = cl.start;
 }
 
 void TakeOperands(const CommandForm& form, const std::vector<std::string>& given, Invocation& inv) {
@@ -255,6 +282,9 @@ void CheckStandalone(const CommandLine& cl) {
       {cl.force, "--force", false},
       {cl.verify, "--verify", false},
       {cl.dry_run, "--dry-run", false},
+      {cl.bpm.has_value(), "--bpm", false},
+      {cl.beats.has_value(), "--beats", false},
+      {cl.start, "--start", false},
       {cl.quiet, "--quiet", false},
   };
   for (const auto& o : options) {
@@ -283,6 +313,7 @@ Invocation ResolveInvocation(const CommandLine& cl) {
   }
   if (cl.timeout) inv.timeout = TimeoutOf(*cl.timeout);
   if (cl.pause) inv.pause = PauseOf(*cl.pause);
+  TakeTempo(cl, inv);
   inv.force = cl.force;
   inv.verify = cl.verify;
   inv.dry_run = cl.dry_run;

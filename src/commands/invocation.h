@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "commands/tempo.h"
 #include "platform/host/command_line.h"
 #include "rx11/frames.h"
 #include "rx11/parameters.h"
@@ -45,6 +47,10 @@ struct Invocation {
   std::vector<ParameterSetting> settings;  // set: the changes its SETTING stands for
   uint8_t song = 0;                         // song: 0-9
   bool dry_run = false;
+  std::optional<Tempo> tempo;  // clock --bpm
+  bool tempo_decimal = false;  // --bpm was given with a decimal
+  std::optional<uint64_t> beats;
+  bool start = false;  // --start
   bool has_description = false;
   std::string description;  // code page 437, at most 25 characters
   bool force = false;

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "support/exit_of.h"
+#include "support/fake_sleeper.h"
 #include "support/rig.h"
 
 namespace rx11 {
 namespace {
 
 using testing::ExitOf;
+using testing::FakeSleeper;
 using testing::Hex;
 using testing::Rig;
 using namespace std::chrono_literals;
@@ -66,7 +68,9 @@ class ControlCommandTest : public ::testing::Test {
                        return r.pc;
                      },
                      [this]() -> Waiter& { return r.waiter; },
-                     [] { return std::string("2026-12-31 09:45"); }};
+                     [] { return std::string("2026-12-31 09:45"); },
+                     [this]() -> DeadlineSleeper& { return sleeper; }};
+  FakeSleeper sleeper{r.clock};
 };
 
 TEST_F(ControlCommandTest, SetSendsTheBreakThenItsChangesPauseApart) {
@@ -177,6 +181,36 @@ TEST_F(ControlCommandTest, ASignalStopsBetweenTwoMessagesAndSaysHowManyWent) {
   EXPECT_EQ(std::string(e.what()), "rx11: interrupted after 3 of 17 messages");
   EXPECT_EQ(r.instrument.sent.size(), 3u * 7) << "three whole messages and nothing of a fourth";
   EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(ControlCommandTest, TheTempoClockRunsItsBeatsAndSaysWhatWent) {
+  EXPECT_EQ(Run(Resolve({"clock", "--bpm", "150.0", "--beats", "3", "--start"})), 0);
+  EXPECT_EQ(r.instrument.sent.size(), 1u + 72 + 1);
+  EXPECT_EQ(r.instrument.sent.front(), 0xFA);
+  EXPECT_EQ(r.instrument.sent.back(), 0xFC);
+  EXPECT_EQ(err.str(),
+            "rx11: sent Start, 72 timing clocks (3 beats) at 150.0 BPM and Stop to the RX11\n");
+}
+
+TEST_F(ControlCommandTest, ASignalEndsTheTempoClockWithTheStopItOwes) {
+  for (int status : {130, 143, 129}) {
+    SCOPED_TRACE(status);
+    r.instrument.sent.clear();
+    // At 120 BPM clock k is at k × 20.83 ms: the signal comes after clock 30.
+    sleeper.Signal(r.clock.Now() + 630ms, status);
+    const ProgramExit e = ExitOf([&] { Run(Resolve({"clock", "--bpm", "120", "--start"})); });
+    EXPECT_EQ(e.status(), status);
+    EXPECT_EQ(std::string(e.what()),
+              "rx11: stopped after 31 timing clocks (1 beat and 7 clocks) at 120 BPM; sent Stop");
+    EXPECT_EQ(r.instrument.sent.size(), 1u + 31 + 1);
+    EXPECT_EQ(r.instrument.sent.back(), 0xFC);
+  }
+  // Without --start nothing is owed.
+  r.instrument.sent.clear();
+  sleeper.Signal(r.clock.Now() + 50ms, 130);
+  const ProgramExit e = ExitOf([&] { Run(Resolve({"clock", "--bpm", "120"})); });
+  EXPECT_EQ(std::string(e.what()), "rx11: stopped after 3 timing clocks (0 beats and 3 clocks) at 120 BPM");
+  EXPECT_EQ(r.instrument.sent, std::vector<uint8_t>(3, 0xF8));
 }
 
 }  // namespace

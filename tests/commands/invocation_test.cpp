@@ -98,6 +98,16 @@ TEST(Invocation, TheControlCommandsTakeTheirWords) {
       {"break", Command::kBreak}, {"clock", Command::kClock},
   };
   for (const auto& [word, command] : words) EXPECT_EQ(Resolve({word}).command, command) << word;
+
+  const Invocation tempo = Resolve({"clock", "--bpm", "120.5", "--beats", "$10", "--start"});
+  EXPECT_EQ(tempo.tempo, (Tempo{1205}));
+  EXPECT_TRUE(tempo.tempo_decimal);
+  EXPECT_EQ(tempo.beats, 16u);
+  EXPECT_TRUE(tempo.start);
+  const Invocation endless = Resolve({"clock", "--bpm=90"});
+  EXPECT_EQ(endless.tempo, (Tempo{900}));
+  EXPECT_FALSE(endless.tempo_decimal || endless.beats || endless.start);
+  EXPECT_FALSE(Resolve({"clock"}).tempo) << "one timing clock";
 }
 
 TEST(Invocation, TheMenusTakeTheChannelEitherWay) {
@@ -162,6 +172,21 @@ TEST(Invocation, RefusesWhatDoesNotFitWithOneLine) {
       {{"send", "--dry-run", "f"}, "rx11: --dry-run does not go with send"},
       {{"--dry-run"}, "rx11: --dry-run does not go with the menus"},
       {{"set", "volume", "3", "--force"}, "rx11: --force does not go with set"},
+      {{"clock", "--bpm", "19.9"},
+       "rx11: --bpm is a tempo from 20 to 300 with at most one decimal (120.5), not '19.9'"},
+      {{"clock", "--bpm", "120.25"},
+       "rx11: --bpm is a tempo from 20 to 300 with at most one decimal (120.5), not '120.25'"},
+      {{"clock", "--bpm", "300.1"},
+       "rx11: --bpm is a tempo from 20 to 300 with at most one decimal (120.5), not '300.1'"},
+      {{"clock", "--bpm", "120", "--beats", "0"},
+       "rx11: --beats is a number of beats from 1 up, not '0'"},
+      {{"clock", "--beats", "4"}, "rx11: --beats goes with clock --bpm only"},
+      {{"clock", "--start"}, "rx11: --start goes with clock --bpm only"},
+      {{"clock", "--bpm", "120", "--dry-run"},
+       "rx11: clock --bpm --dry-run needs --beats, or it would never end"},
+      {{"clock", "--bpm", "120", "--pause", "5"}, "rx11: --pause does not go with clock"},
+      {{"start", "--bpm", "120"}, "rx11: --bpm does not go with start"},
+      {{"set", "volume", "1", "--beats", "2"}, "rx11: --beats does not go with set"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -4,6 +4,7 @@
 
 #include "commands/invocation.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -40,6 +41,7 @@ struct Form {
   const char* word;
   std::vector<std::string> operands;  // SETTING: every word that follows
   bool description, force, timeout, verify, pause, dry_run;
+  bool bpm = false;  // --bpm, and with it --beats and --start
 };
 
 const std::vector<Form>& Forms() {
@@ -60,7 +62,7 @@ const std::vector<Form>& Forms() {
       {Command::kContinue, "continue", {}, false, false, false, false, false, true},
       {Command::kBreak, "break", {}, false, false, false, false, false, true},
       {Command::kSong, "song", {"NUMBER"}, false, false, false, false, false, true},
-      {Command::kClock, "clock", {}, false, false, false, false, false, true},
+      {Command::kClock, "clock", {}, false, false, false, false, false, true, true},
   };
   return forms;
 }
@@ -137,6 +139,50 @@ void ExpectOptions(const CommandLine& cl, const Form* form, Expected& e) {
   option(cl.verify, form && form->verify, "--verify");
   option(cl.pause.has_value(), form && form->pause, "--pause");
   option(cl.dry_run, form && form->dry_run, "--dry-run");
+  option(cl.bpm.has_value(), form && form->bpm, "--bpm");
+  option(cl.beats.has_value(), form && form->bpm, "--beats");
+  option(cl.start, form && form->bpm, "--start");
+}
+
+// BPM: digits, then at most a point and one digit, 20.0 to 300.0.
+std::optional<int> TempoTenths(const std::string& text) {
+  const size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string tenth = point == std::string::npos ? "0" : text.substr(point + 1);
+  const auto digits = [](const std::string& t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(whole) || !digits(tenth) || tenth.size() != 1) return std::nullopt;
+  const std::string significant = whole.substr(std::min(whole.find_first_not_of('0'), whole.size()));
+  if (significant.size() > 3) return std::nullopt;
+  const int tenths = std::atoi(("0" + significant).c_str()) * 10 + (tenth[0] - '0');
+  if (tenths < 200 || tenths > 3000) return std::nullopt;
+  return tenths;
+}
+
+void ExpectTempo(const CommandLine& cl, Expected& e) {
+  if (!cl.bpm) {
+    if (cl.beats) e.Refuse("--beats goes with clock --bpm only");
+    if (cl.start) e.Refuse("--start goes with clock --bpm only");
+    return;
+  }
+  if (const auto tenths = TempoTenths(*cl.bpm)) {
+    e.inv.tempo = rx11::Tempo{*tenths};
+  } else {
+    e.Refuse("--bpm is a tempo from 20 to 300 with at most one decimal (120.5), not " +
+             Quoted(*cl.bpm));
+  }
+  e.inv.tempo_decimal = cl.bpm->find('.') != std::string::npos;
+  if (cl.beats) {
+    const rx11::fuzz::ReferenceNumber n = rx11::fuzz::ReferenceParse(*cl.beats);
+    if (n.status != 0 || n.value < 1) {
+      e.Refuse("--beats is a number of beats from 1 up, not " + Quoted(*cl.beats));
+    } else {
+      e.inv.beats = static_cast<uint64_t>(n.value);
+    }
+  }
+  if (cl.dry_run && !cl.beats) e.Refuse("clock --bpm --dry-run needs --beats, or it would never end");
+  e.inv.start = cl.start;
 }
 
 void ExpectOperand(const std::string& name, const std::string& text, Expected& e) {
@@ -263,6 +309,7 @@ Expected Model(const CommandLine& cl) {
   if (form) ExpectOperands(cl, *form, e);
   ExpectChannel(cl, form, e);
   ExpectTimes(cl, e);
+  ExpectTempo(cl, e);
   if (cl.file) e.inv.bank_file = *cl.file;
   if (cl.description) {
     e.inv.has_description = true;
@@ -306,7 +353,8 @@ bool Same(const Invocation& a, const Invocation& b) {
          a.has_description == b.has_description && a.description == b.description &&
          a.force == b.force && a.verify == b.verify && a.quiet == b.quiet && a.pause == b.pause &&
          a.setup_file == b.setup_file && a.settings == b.settings && a.song == b.song &&
-         a.dry_run == b.dry_run;
+         a.dry_run == b.dry_run && a.tempo == b.tempo && a.tempo_decimal == b.tempo_decimal &&
+         a.beats == b.beats && a.start == b.start;
 }
 
 void Check(const std::vector<std::string>& args, const CommandLine& cl) {

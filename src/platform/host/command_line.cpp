@@ -16,6 +16,9 @@ enum OptionId {
   kVerify,
   kPause,
   kDryRun,
+  kBpm,
+  kBeats,
+  kStart,
   kQuiet,
   kInit,
   kListMidi,
@@ -37,6 +40,9 @@ const option kOptions[] = {
     {"verify", no_argument, nullptr, kVerify},
     {"pause", required_argument, nullptr, kPause},
     {"dry-run", no_argument, nullptr, kDryRun},
+    {"bpm", required_argument, nullptr, kBpm},
+    {"beats", required_argument, nullptr, kBeats},
+    {"start", no_argument, nullptr, kStart},
     {"quiet", no_argument, nullptr, kQuiet},
     {"init", no_argument, nullptr, kInit},
     {"list-midi", no_argument, nullptr, kListMidi},
@@ -103,6 +109,15 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kDryRun:
         cl.dry_run = true;
+        break;
+      case kBpm:
+        cl.bpm = optarg;
+        break;
+      case kBeats:
+        cl.beats = optarg;
+        break;
+      case kStart:
+        cl.start = true;
         break;
       case 'q':
       case kQuiet:
