@@ -6,7 +6,7 @@
 _rx11_commands=(list export import backup restore receive send set apply start stop continue
   break song clock)
 _rx11_options=(--midi --midi-log --channel --file --description --force --timeout --verify
-  --pause --dry-run -q --quiet --init --list-midi -h --help --version)
+  --pause --dry-run --bpm --beats --start -q --quiet --init --list-midi -h --help --version)
 
 # The words of a setting, as the parameter change menu names drums, groups and variations.
 _rx11_settings=(drum volume instrument sysex-available metronome)
@@ -31,7 +31,8 @@ _rx11_variations() {
 # The options whose value is the next argument.
 _rx11_takes_value() {
   case $1 in
-    --midi | --midi-log | --channel | --file | --description | --timeout | --pause) return 0 ;;
+    --midi | --midi-log | --channel | --file | --description | --timeout | --pause | --bpm | \
+      --beats) return 0 ;;
   esac
   return 1
 }

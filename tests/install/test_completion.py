@@ -47,8 +47,8 @@ exit 0
 COMMANDS = ["list", "export", "import", "backup", "restore", "receive", "send", "set", "apply",
             "start", "stop", "continue", "break", "song", "clock"]
 OPTIONS = ["--midi", "--midi-log", "--channel", "--file", "--description", "--force",
-           "--timeout", "--verify", "--pause", "--dry-run", "-q", "--quiet", "--init",
-           "--list-midi", "-h", "--help", "--version"]
+           "--timeout", "--verify", "--pause", "--dry-run", "--bpm", "--beats", "--start", "-q",
+           "--quiet", "--init", "--list-midi", "-h", "--help", "--version"]
 # A name that is also a pattern ('a[1].syx' matches 'a1.syx') must come back as it is; the
 # folder comes last.
 FILES = ["one.syx", "two.syx", "a b.syx", "a[1].syx", "a1.syx", "Loud.SYX", "notes.txt", "sub"]
@@ -93,6 +93,8 @@ CASES = [
     ("rx11 set instrument 3 h", ["HEAVY"]),
     ("rx11 set metronome 20 ", ["accented"]),
     ("rx11 set volume ", []),
+    ("rx11 clock --bpm ", []),
+    ("rx11 clock --bpm 120 --beats 4 --st", ["--start"]),
     ("rx11 send on", ["one.syx"]),
     ("rx11 send a", ["a b.syx", "a[1].syx", "a1.syx"]),
     ("rx11 --midi-log ", FILES),
