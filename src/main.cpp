@@ -52,6 +52,13 @@ constexpr const char* kUsage =
     "  -h, --help          show this help\n"
     "  --version           show the version\n";
 
+// The GNU form: the version line, then the copyright and the licence.
+constexpr const char* kVersionNotice =
+    "Copyright (C) 2026 the rx11 authors.\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 int Report(const ProgramExit& e) {
   if (*e.what()) std::cerr << Printable(e.what()) << std::endl;
   if (!e.hint().empty()) std::cerr << Printable(e.hint()) << std::endl;
@@ -89,7 +96,7 @@ int main(int argc, char** argv) {
     return exit_status::kOk;
   }
   if (cl.version) {
-    std::cout << "rx11 " << RX11_VERSION << "\n";
+    std::cout << "rx11 " << RX11_VERSION << "\n" << kVersionNotice;
     return exit_status::kOk;
   }
   try {

@@ -10,7 +10,7 @@ from common import BUILD_DIR, RX11, run, version
 MANUAL = os.path.join(BUILD_DIR, "rx11.1")
 
 SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "OPTIONS", "ENVIRONMENT", "FILES",
-            "EXIT STATUS", "EXAMPLES", "CONNECTING A REAL RX11", "SEE ALSO"]
+            "EXIT STATUS", "EXAMPLES", "CONNECTING A REAL RX11", "COPYRIGHT", "SEE ALSO"]
 
 OPTION = re.compile(r"(?<![\w-])--?[A-Za-z][\w-]*")
 
