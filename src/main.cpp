@@ -77,6 +77,12 @@ int UsageError(const std::string& message) {
   std::cerr << Printable(message) << "\n" << kTryHelp << std::endl;
   return exit_status::kUsage;
 }
+// The GNU form: the version line, then the copyright and the licence.
+constexpr const char* kVersionNotice =
+    "Copyright (C) 2026 the rx11 authors.\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 int Report(const ProgramExit& e) {
   if (e.status() == exit_status::kUsage) return UsageError(e.what());
@@ -114,7 +120,7 @@ int main(int argc, char** argv) {
     return exit_status::kOk;
   }
   if (cl.version) {
-    std::cout << "rx11 " << RX11_VERSION << "\n";
+    std::cout << "rx11 " << RX11_VERSION << "\n" << kVersionNotice;
     return exit_status::kOk;
   }
   try {

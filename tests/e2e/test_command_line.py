@@ -19,11 +19,22 @@ NO_LOG = "rx11: cannot open MIDI log /nonexistent/midi.log: No such file or dire
 ALTERNATE_SCREEN = b"\x1b[?1049h"
 
 
+SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
 def project_version():
     """The version the top-level CMakeLists.txt gives the project."""
-    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
-    with open(top) as f:
+    with open(os.path.join(SOURCE_DIR, "CMakeLists.txt")) as f:
         return re.search(r"project\(rx11 VERSION ([0-9.]+)", f.read()).group(1)
+
+
+def licence():
+    """The licence's name and its copyright line's year and holder, from LICENSE."""
+    with open(os.path.join(SOURCE_DIR, "LICENSE")) as f:
+        text = f.read()
+    name = text.split()[0]
+    year, holder = re.search(r"^Copyright \(c\) (\d+) (.+)$", text, re.M).groups()
+    return name, year, holder
 
 
 class ChannelArgument(Rx11TestCase):
@@ -190,7 +201,13 @@ class HelpAndVersion(Rx11TestCase):
         result = run_plain(["--version", "17"], env=self.NOT_LOOKED_AT)
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stderr, b"")
-        self.assertEqual(result.stdout.decode(), "rx11 %s\n" % project_version())
+        self.assertEqual(result.stdout.decode().splitlines()[0], "rx11 %s" % project_version())
+
+    def test_version_then_names_the_copyright_and_the_licence_of_license(self):
+        name, year, holder = licence()
+        lines = run_plain(["--version"]).stdout.decode().splitlines()
+        self.assertEqual(lines[1], "Copyright (C) %s %s." % (year, holder))
+        self.assertTrue(lines[2].startswith("License %s: " % name), lines[2])
 
 
 if __name__ == "__main__":
