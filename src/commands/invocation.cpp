@@ -194,7 +194,8 @@ void CheckOptions(const CommandLine& cl, const CommandForm* form, const std::str
 // --beats and --start belong to the tempo clock, and a dry run of it must end.
 void TakeTempo(const CommandLine& cl, Invocation& inv) {
   if (!cl.bpm) {
-    if (cl.beats || cl.start) Refuse(std::string(cl.beats ? "--beats" : "--start") + " goes with clock --bpm only");
+    if (cl.beats || cl.start)
+      Refuse(std::string(cl.beats ? "--beats" : "--start") + " goes with clock --bpm only");
     return;
   }
   inv.tempo = ParseTempo(*cl.bpm);
@@ -210,7 +211,8 @@ void TakeTempo(const CommandLine& cl, Invocation& inv) {
     }
     inv.beats = static_cast<uint64_t>(beats);
   }
-  if (cl.dry_run && !inv.beats) Refuse("clock --bpm --dry-run needs --beats, or it would never end");
+  if (cl.dry_run && !inv.beats)
+    Refuse("clock --bpm --dry-run needs --beats, or it would never end");
   inv.start = cl.start;
 }
 
@@ -266,7 +268,8 @@ void CheckStandalone(const CommandLine& cl) {
   if (!cl.init && !cl.list_midi) return;
   const char* mode = cl.init ? "--init" : "--list-midi";
   if (cl.init && cl.list_midi) Refuse("--init and --list-midi do not go together");
-  if (!cl.operands.empty()) Refuse(std::string(mode) + " does not go with " + Quoted(cl.operands.front()));
+  if (!cl.operands.empty())
+    Refuse(std::string(mode) + " does not go with " + Quoted(cl.operands.front()));
   const struct {
     bool given;
     const char* name;
@@ -288,7 +291,8 @@ void CheckStandalone(const CommandLine& cl) {
       {cl.quiet, "--quiet", false},
   };
   for (const auto& o : options) {
-    if (o.given && !(cl.init && o.with_init)) Refuse(std::string(o.name) + " does not go with " + mode);
+    if (o.given && !(cl.init && o.with_init))
+      Refuse(std::string(o.name) + " does not go with " + mode);
   }
 }
 

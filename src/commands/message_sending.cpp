@@ -31,8 +31,8 @@ void SendMessages(Pc& pc, Waiter& waiter, std::span<const std::vector<uint8_t>> 
     }
   } catch (const ProgramExit& e) {
     if (!IsSignalStatus(e.status())) throw;
-    Fail(e.status(), "rx11: interrupted after " + std::to_string(sent) + " of " +
-                         Messages(messages.size()));
+    Fail(e.status(),
+         "rx11: interrupted after " + std::to_string(sent) + " of " + Messages(messages.size()));
   }
 }
 

@@ -148,8 +148,8 @@ std::optional<uint8_t> Choice(const std::string& text, std::span<const std::stri
 }
 
 std::string ChoiceText(std::span<const std::string_view> names) {
-  return "a number from 1 to " + std::to_string(names.size()) + " or its name (" +
-         NameList(names) + ")";
+  return "a number from 1 to " + std::to_string(names.size()) + " or its name (" + NameList(names) +
+         ")";
 }
 
 ParameterSetting InstrumentChange(Words& words) {
@@ -180,13 +180,13 @@ ParameterSetting MetronomeChange(Words& words) {
   return Metronome(level, true);
 }
 
-constexpr std::string_view kSettingWords =
-    "drum, volume, instrument, sysex-available or metronome";
+constexpr std::string_view kSettingWords = "drum, volume, instrument, sysex-available or metronome";
 
 std::vector<ParameterSetting> Changes(Words& words) {
   const std::string& word = words.Next("a setting (" + std::string(kSettingWords) + ")");
   if (SameName(word, "DRUM")) return DrumChanges(words);
-  if (SameName(word, "VOLUME")) return {TotalVolume(NumberIn(words, kTotalVolumeRange, "the total volume"))};
+  if (SameName(word, "VOLUME"))
+    return {TotalVolume(NumberIn(words, kTotalVolumeRange, "the total volume"))};
   if (SameName(word, "INSTRUMENT")) return {InstrumentChange(words)};
   if (SameName(word, "SYSEX-AVAILABLE")) return {SysExAvailable()};
   if (SameName(word, "METRONOME")) return {MetronomeChange(words)};

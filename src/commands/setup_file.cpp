@@ -72,7 +72,8 @@ std::vector<ParameterSetting> ReadSetupFile(FileSystem& files, const std::string
   const SetupContents setup =
       ParseSetup(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (!setup.problem.empty()) {
-    Refuse(exit_status::kDataError, shown + ":" + std::to_string(setup.line) + ": " + setup.problem);
+    Refuse(exit_status::kDataError,
+           shown + ":" + std::to_string(setup.line) + ": " + setup.problem);
   }
   if (setup.settings == 0) Refuse(exit_status::kDataError, shown + " holds no setting");
   return setup.changes;

@@ -9,7 +9,12 @@
 namespace rx11 {
 
 TempoClock::TempoClock(Pc& pc, DeadlineSleeper& sleeper, TempoLine& line, const ClockRun& run)
-    : pc_(pc), sleeper_(sleeper), line_(line), run_(run), tempo_(run.tempo), decimal_(run.decimal) {}
+    : pc_(pc),
+      sleeper_(sleeper),
+      line_(line),
+      run_(run),
+      tempo_(run.tempo),
+      decimal_(run.decimal) {}
 
 void TempoClock::Run() {
   origin_ = pc_.clock.Now();

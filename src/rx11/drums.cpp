@@ -47,7 +47,8 @@ std::vector<std::string_view> VariationNames(const InstrumentGroup& group) {
       const size_t end = std::min(line.find("  "), line.size());
       const std::string_view cell = line.substr(0, end);
       const size_t number = static_cast<size_t>(cell.front() - kFirstVariationKey);
-      if (number < names.size()) names[number] = cell.substr(cell.find(kSeparator) + kSeparator.size());
+      if (number < names.size())
+        names[number] = cell.substr(cell.find(kSeparator) + kSeparator.size());
       line.remove_prefix(end);
       line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
     }

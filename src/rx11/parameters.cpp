@@ -20,7 +20,8 @@ ParameterSetting SysExAvailable() {
 }
 
 ParameterSetting Metronome(uint8_t level, bool accented) {
-  return {message::kParamMetronome, static_cast<uint8_t>(accented ? level + kMetronomeAccent : level)};
+  return {message::kParamMetronome,
+          static_cast<uint8_t>(accented ? level + kMetronomeAccent : level)};
 }
 
 }  // namespace rx11

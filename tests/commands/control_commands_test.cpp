@@ -78,8 +78,8 @@ TEST_F(ControlCommandTest, SetSendsTheBreakThenItsChangesPauseApart) {
             0);
   std::string expected = "> F0 43 12 03 7E 00 F7\n";
   for (int drum = 0; drum < 16; ++drum) {
-    expected += "> " + Hex({0xF0, 0x43, 0x12, 0x03, static_cast<uint8_t>(0x10 + drum), 0x24, 0xF7}) +
-                "\n";
+    expected +=
+        "> " + Hex({0xF0, 0x43, 0x12, 0x03, static_cast<uint8_t>(0x10 + drum), 0x24, 0xF7}) + "\n";
   }
   EXPECT_EQ(Heard(), expected);
   ASSERT_EQ(starts.size(), 17u);
@@ -91,8 +91,8 @@ TEST_F(ControlCommandTest, SetSendsTheBreakThenItsChangesPauseApart) {
 }
 
 TEST_F(ControlCommandTest, ADryRunPrintsWhatARunSendsAndOpensNothing) {
-  r.dir.WriteFile("kit.setup", {'v', 'o', 'l', 'u', 'm', 'e', ' ', '9', '\n', 'd', 'r', 'u', 'm',
-                                ' ', 'p', ' ', 'p', 'a', 'n', ' ', '1', '5', '\n'});
+  r.dir.WriteFile("kit.setup", {'v', 'o', 'l', 'u', 'm', 'e', ' ', '9', '\n', 'd', 'r', 'u',
+                                'm', ' ', 'p', ' ', 'p', 'a', 'n', ' ', '1',  '5', '\n'});
   const std::vector<std::vector<std::string>> commands = {
       {"set", "instrument", "SD2", "HI-TUNE-5"},
       {"set", "metronome", "31", "accented", "--channel", "16"},
@@ -139,7 +139,8 @@ TEST_F(ControlCommandTest, RealTimeWordsSendTheMainMenusBytesAndNoBreak) {
       {{"clock"}, "> F8\n", "rx11: sent a timing clock (F8) to the RX11\n"},
       {{"song", "0"}, "> F3 00\n", "rx11: sent song select 0 (F3 00) to the RX11\n"},
       {{"song", "$9"}, "> F3 09\n", "rx11: sent song select 9 (F3 09) to the RX11\n"},
-      {{"break", "--channel", "16"}, "> F0 43 1F 03 7E 00 F7\n",
+      {{"break", "--channel", "16"},
+       "> F0 43 1F 03 7E 00 F7\n",
        "rx11: sent the system-exclusive break on system-exclusive channel 16 to the RX11\n"},
   };
   for (const Case& c : cases) {
@@ -170,8 +171,8 @@ TEST_F(ControlCommandTest, ASetupFileThatIsNotRightSendsNothingAndOpensNothing) 
 }
 
 TEST_F(ControlCommandTest, ASignalStopsBetweenTwoMessagesAndSaysHowManyWent) {
-  r.dir.WriteFile("kit.setup", {'d', 'r', 'u', 'm', ' ', 'a', 'l', 'l', ' ', 'p', 'a', 'n', ' ',
-                                '8', '\n'});
+  r.dir.WriteFile("kit.setup",
+                  {'d', 'r', 'u', 'm', ' ', 'a', 'l', 'l', ' ', 'p', 'a', 'n', ' ', '8', '\n'});
   // SIGTERM in the pause after the third message.
   r.waiter.on_park = [&] {
     if (r.instrument.sent.size() == 3 * 7) Fail(128 + 15, "");
@@ -209,7 +210,8 @@ TEST_F(ControlCommandTest, ASignalEndsTheTempoClockWithTheStopItOwes) {
   r.instrument.sent.clear();
   sleeper.Signal(r.clock.Now() + 50ms, 130);
   const ProgramExit e = ExitOf([&] { Run(Resolve({"clock", "--bpm", "120"})); });
-  EXPECT_EQ(std::string(e.what()), "rx11: stopped after 3 timing clocks (0 beats and 3 clocks) at 120 BPM");
+  EXPECT_EQ(std::string(e.what()),
+            "rx11: stopped after 3 timing clocks (0 beats and 3 clocks) at 120 BPM");
   EXPECT_EQ(r.instrument.sent, std::vector<uint8_t>(3, 0xF8));
 }
 

@@ -161,7 +161,8 @@ TEST(ParseSetting, RefusesWithWhatWasExpectedAndWhatWasGiven) {
       {"volume 1a", "the total volume is a number from 0 to 63, not 1a"},
       {"volume $", "the total volume is a number from 0 to 63, not $"},
       // Unknown words.
-      {"tempo 120", "a setting is drum, volume, instrument, sysex-available or metronome, not tempo"},
+      {"tempo 120",
+       "a setting is drum, volume, instrument, sysex-available or metronome, not tempo"},
       {"drum Q note 36", "a drum is " + drums + ", not Q"},
       {"drum HH_OPEN note 36", "a drum is " + drums + ", not HH_OPEN"},
       {"drum A tune 3", "a drum's setting is channel, note, level, accent or pan, not tune"},

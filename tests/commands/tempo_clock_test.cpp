@@ -76,8 +76,8 @@ TEST_F(TempoClockTest, EveryClockOnItsInstantStartBeforeTheFirstStopAfterTheLast
 
 TEST_F(TempoClockTest, AClockThatIsLateGoesAtOnceAndTheNextIsOnItsOwnInstant) {
   std::vector<Duration> lateness(12, 0ms);
-  lateness[5] = 7ms;    // clock 6 wakes 7 ms late
-  lateness[8] = 30ms;   // clock 9 wakes past the instant of clock 10
+  lateness[5] = 7ms;   // clock 6 wakes 7 ms late
+  lateness[8] = 30ms;  // clock 9 wakes past the instant of clock 10
   sleeper.Late(lateness);
   TempoClock clock = Clock({{1200}, false, 14, false});
   clock.Run();
@@ -104,9 +104,11 @@ TEST_F(TempoClockTest, ANewTempoCountsFromTheLastClockSent) {
   ASSERT_EQ(t.size(), 9u);
   EXPECT_EQ(t[2], ClockInstant(origin, 2, {1200}) - origin);
   const Time second_origin = origin + t[2];
-  for (uint64_t k = 3; k <= 5; ++k) EXPECT_EQ(origin + t[k], ClockInstant(second_origin, k - 2, {1210}));
+  for (uint64_t k = 3; k <= 5; ++k)
+    EXPECT_EQ(origin + t[k], ClockInstant(second_origin, k - 2, {1210}));
   const Time third_origin = origin + t[5];
-  for (uint64_t k = 6; k <= 8; ++k) EXPECT_EQ(origin + t[k], ClockInstant(third_origin, k - 5, {1209}));
+  for (uint64_t k = 6; k <= 8; ++k)
+    EXPECT_EQ(origin + t[k], ClockInstant(third_origin, k - 5, {1209}));
   EXPECT_EQ(clock.TempoShown(), "120.9");
 }
 

@@ -56,9 +56,9 @@ TEST(ParseTempo, DigitsWithAtMostOneDecimalFrom20To300) {
   EXPECT_EQ(ParseTempo("300.0"), (Tempo{3000}));
   EXPECT_EQ(ParseTempo("0300"), (Tempo{3000}));
   EXPECT_EQ(ParseTempo("000000000000000000120.5"), (Tempo{1205}));
-  for (const char* refused : {"19.9", "300.1", "120.55", "120.", ".5", "", "+120", "-20", "1e2",
-                              "120,5", " 120", "120 ", "$78", "99999", "120.5.1", "0x78",
-                              "4294967416"}) {
+  for (const char* refused :
+       {"19.9", "300.1", "120.55", "120.", ".5", "", "+120", "-20", "1e2", "120,5", " 120", "120 ",
+        "$78", "99999", "120.5.1", "0x78", "4294967416"}) {
     EXPECT_FALSE(ParseTempo(refused)) << refused;
   }
 }

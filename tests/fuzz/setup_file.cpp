@@ -5,6 +5,8 @@
 // the changes of its lines, every one a value the RX11 takes; one that is refused names the first
 // line that is no setting, and gives no change at all.
 
+#include "commands/setup_file.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "commands/settings.h"
-#include "commands/setup_file.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -21,14 +22,14 @@ using rx11::ParameterSetting;
 using rx11::fuzz::Input;
 
 // The RX11's names as a user writes them, and how many variations each group has.
-const char* const kDrums[] = {"SD1",  "TOM1", "TOM2", "BD1",       "HH-OPEN", "RIDE",
-                              "COWBELL", "SHAKER", "SD2", "TOM3",   "TOM4",    "BD2",
-                              "HH-CLOSED", "CRASH", "RIMSHOT", "CLAPS"};
-const char* const kGroups[] = {"SD1", "SD2", "BD1", "BD2", "HH-CLOSED",
+const char* const kDrums[] = {"SD1",       "TOM1",   "TOM2",    "BD1",  "HH-OPEN", "RIDE",
+                              "COWBELL",   "SHAKER", "SD2",     "TOM3", "TOM4",    "BD2",
+                              "HH-CLOSED", "CRASH",  "RIMSHOT", "CLAPS"};
+const char* const kGroups[] = {"SD1",     "SD2",     "BD1",     "BD2",  "HH-CLOSED",
                                "HH-OPEN", "COWBELL", "RIMSHOT", "CLAPS"};
 const int kVariations[] = {8, 8, 3, 3, 3, 2, 2, 2, 2};
-const char* const kSnare[] = {"HEAVY", "MEDIUM", "LIGHT", "HI-TUNE-1", "HI-TUNE-2",
-                              "HI-TUNE-3", "HI-TUNE-4", "HI-TUNE-5"};
+const char* const kSnare[] = {"HEAVY",     "MEDIUM",    "LIGHT",     "HI-TUNE-1",
+                              "HI-TUNE-2", "HI-TUNE-3", "HI-TUNE-4", "HI-TUNE-5"};
 
 // Whether the RX11 takes value `v` for parameter `p`: its parameter change table.
 bool Takes(ParameterSetting c) {
@@ -78,8 +79,10 @@ std::string Setting(Input& in, std::vector<ParameterSetting>& changes) {
       static const struct {
         const char* word;
         int base, lo, hi, offset;
-      } kSettings[] = {{"channel", 0x00, 1, 16, 1}, {"note", 0x10, 36, 99, 0},
-                       {"level", 0x20, 0, 31, 0},  {"accent", 0x30, 0, 31, 0},
+      } kSettings[] = {{"channel", 0x00, 1, 16, 1},
+                       {"note", 0x10, 36, 99, 0},
+                       {"level", 0x20, 0, 31, 0},
+                       {"accent", 0x30, 0, 31, 0},
                        {"pan", 0x40, 1, 15, 0}};
       const auto& s = kSettings[in.Byte() % 5];
       const int value = In(s.lo, s.hi, in);
@@ -87,12 +90,14 @@ std::string Setting(Input& in, std::vector<ParameterSetting>& changes) {
       std::string drum;
       if (which == 32) {
         drum = "all";
-        for (int d = 0; d < 16; ++d) changes.push_back({uint8_t(s.base + d), uint8_t(value - s.offset)});
+        for (int d = 0; d < 16; ++d)
+          changes.push_back({uint8_t(s.base + d), uint8_t(value - s.offset)});
       } else {
         drum = which < 16 ? std::string(1, char('A' + which)) : kDrums[which - 16];
         changes.push_back({uint8_t(s.base + which % 16), uint8_t(value - s.offset)});
       }
-      return Cased("drum", in) + b + Cased(drum, in) + b + Cased(s.word, in) + b + Number(value, in);
+      return Cased("drum", in) + b + Cased(drum, in) + b + Cased(s.word, in) + b +
+             Number(value, in);
     }
     case 1: {
       const int value = In(0, 63, in);
@@ -199,7 +204,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RX11_FUZZ_CHECK(setup.problem.empty(), "a valid file refused: " + setup.problem + " in\n" + text);
   RX11_FUZZ_CHECK(setup.changes == changes, "a valid file read wrongly:\n" + text);
   const int patches = in.Byte() % 4;
-  for (int i = 0; i < patches && !text.empty(); ++i) text[in.Word() % text.size()] = char(in.Byte());
+  for (int i = 0; i < patches && !text.empty(); ++i)
+    text[in.Word() % text.size()] = char(in.Byte());
   CheckWholeReading(text);
   return 0;
 }

@@ -30,8 +30,8 @@ LiveKeys::~LiveKeys() {
 // so a late wake-up or a slow caller never moves the instant after it.
 std::string LiveKeys::SleepUntil(std::optional<Time> deadline) {
   pollfd keys{STDIN_FILENO, POLLIN, 0};
-  const int ready = PollWithSignals(saved_ ? std::span<pollfd>(&keys, 1) : std::span<pollfd>(),
-                                    deadline, clock_);
+  const int ready =
+      PollWithSignals(saved_ ? std::span<pollfd>(&keys, 1) : std::span<pollfd>(), deadline, clock_);
   if (ready < 0 && errno != EINTR) {
     Fail(exit_status::kSoftware, std::string("rx11: cannot wait: ") + std::strerror(errno));
   }
