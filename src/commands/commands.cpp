@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "commands/bank_store.h"
+#include "commands/control_commands.h"
+#include "commands/message_sending.h"
 #include "commands/syx_file.h"
 #include "commands/syx_reader.h"
 #include "commands/transfers.h"
@@ -124,11 +126,6 @@ void Readdress(std::vector<uint8_t>& dump, uint8_t channel) {
   dump[message::kDeviceByte] = message::ReaddressedDeviceByte(dump[message::kDeviceByte], channel);
 }
 
-void Pause(CommandPlace& place, Duration pause, const Clock& clock) {
-  const Time until = clock.Now() + pause;
-  while (clock.Now() < until) place.waiter().Park(WaitFor{.until = until});
-}
-
 int List(const Invocation& inv, CommandPlace& place) {
   BankStore store(place.files, inv.bank_file, BankStore::Access::kRead, place.err);
   for (uint8_t bank = 0; bank < kBankCount; ++bank) {
@@ -206,12 +203,9 @@ int Send(const Invocation& inv, CommandPlace& place) {
   }
   Pc& pc = place.midi();
   MpuReset(pc);
+  SendMessages(pc, place.waiter(), contents.messages, inv.pause, place.progress);
   size_t bytes = 0;
-  for (size_t i = 0; i < contents.messages.size(); ++i) {
-    if (i > 0) Pause(place, inv.pause, pc.clock);
-    SendDump(pc, contents.messages[i], place.progress);
-    bytes += contents.messages[i].size();
-  }
+  for (const std::vector<uint8_t>& m : contents.messages) bytes += m.size();
   const size_t count = contents.messages.size();
   Say(place, inv,
       "sent " + std::to_string(count) + (count == 1 ? " message (" : " messages (") +
@@ -222,6 +216,7 @@ int Send(const Invocation& inv, CommandPlace& place) {
 }  // namespace
 
 int RunCommand(const Invocation& inv, CommandPlace& place) {
+  if (IsControlCommand(inv.command)) return RunControlCommand(inv, place);
   switch (inv.command) {
     case Command::kList:
       return List(inv, place);
@@ -237,7 +232,7 @@ int RunCommand(const Invocation& inv, CommandPlace& place) {
       return Receive(inv, place);
     case Command::kSend:
       return Send(inv, place);
-    case Command::kMenus:
+    default:
       break;
   }
   return exit_status::kSoftware;

@@ -146,7 +146,9 @@ TEST(WriteSyxFile, AFailedWriteLeavesTheNameAsItWas) {
       EXPECT_EQ(e.status(), c.status);
       EXPECT_EQ(std::string(e.what()), c.message);
       EXPECT_EQ(r.dir.Names(), existing ? Names{"x.syx"} : Names{});
-      if (existing) EXPECT_EQ(r.dir.ReadFile("x.syx"), kOld);
+      if (existing) {
+        EXPECT_EQ(r.dir.ReadFile("x.syx"), kOld);
+      }
     }
   }
 }

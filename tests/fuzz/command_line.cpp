@@ -28,7 +28,7 @@ struct Option {
   std::optional<std::string> CommandLine::*value;
   bool CommandLine::*flag;
 };
-constexpr std::array<Option, 14> kOptions = {{
+constexpr std::array<Option, 18> kOptions = {{
     {"midi", &CommandLine::midi, nullptr},
     {"midi-log", &CommandLine::midi_log, nullptr},
     {"channel", &CommandLine::channel_option, nullptr},
@@ -38,6 +38,10 @@ constexpr std::array<Option, 14> kOptions = {{
     {"timeout", &CommandLine::timeout, nullptr},
     {"verify", nullptr, &CommandLine::verify},
     {"pause", &CommandLine::pause, nullptr},
+    {"dry-run", nullptr, &CommandLine::dry_run},
+    {"bpm", &CommandLine::bpm, nullptr},
+    {"beats", &CommandLine::beats, nullptr},
+    {"start", nullptr, &CommandLine::start},
     {"quiet", nullptr, &CommandLine::quiet},
     {"init", nullptr, &CommandLine::init},
     {"list-midi", nullptr, &CommandLine::list_midi},

@@ -25,3 +25,15 @@ def run(args, **kwargs):
 def version():
     """The version the built program reports, as in `rx11 1.0.0`."""
     return run([RX11, "--version"]).stdout.split()[1]
+
+
+def version_text():
+    """What the built program prints for --version."""
+    return run([RX11, "--version"]).stdout
+
+
+def license_notice():
+    """The permission notice of LICENSE, from its first paragraph that begins "Permission"."""
+    with open(os.path.join(SOURCE_DIR, "LICENSE")) as f:
+        text = f.read()
+    return text[text.index("Permission"):].strip()

@@ -1,4 +1,5 @@
-"""`cmake --install`: exactly the program, its manual page, its completion and the README."""
+"""`cmake --install`: exactly the program, its manual page, its completion, the README, the
+example setup file and the copyright file."""
 
 import filecmp
 import os
@@ -6,13 +7,15 @@ import subprocess
 import tempfile
 import unittest
 
-from common import BUILD_DIR, SOURCE_DIR, run, version
+from common import BUILD_DIR, SOURCE_DIR, license_notice, run, version, version_text
 
 INSTALLED = {
     "bin/rx11",
     "share/man/man1/rx11.1",
     "share/bash-completion/completions/rx11",
     "share/doc/rx11/README.md",
+    "share/doc/rx11/examples/general-midi.setup",
+    "share/doc/rx11/copyright",
 }
 
 
@@ -41,7 +44,7 @@ class InstallTest(unittest.TestCase):
     def test_the_installed_program_runs(self):
         program = self.installed("bin/rx11")
         self.assertTrue(os.access(program, os.X_OK))
-        self.assertEqual(run([program, "--version"]).stdout, f"rx11 {version()}\n")
+        self.assertEqual(run([program, "--version"]).stdout, version_text())
 
     def test_the_manual_page_is_the_one_with_the_version(self):
         with open(self.installed("share/man/man1/rx11.1"), encoding="utf-8") as f:
@@ -56,6 +59,26 @@ class InstallTest(unittest.TestCase):
             self.assertTrue(filecmp.cmp(self.installed(installed),
                                         os.path.join(SOURCE_DIR, source), shallow=False),
                             installed)
+
+
+    def test_the_example_setup_file_passes_a_dry_run_as_installed(self):
+        example = self.installed("share/doc/rx11/examples/general-midi.setup")
+        result = run([self.installed("bin/rx11"), "--dry-run", "apply", example])
+        lines = result.stdout.splitlines()
+        self.assertEqual(lines[0], "> F0 43 10 03 7E 00 F7")
+        # The sixteen drums' channel, then each drum's own note.
+        self.assertEqual(len(lines), 1 + 16 + 16)
+        notes = {line for line in lines if line.startswith("> F0 43 10 03 1")}
+        self.assertEqual(len(notes), 16, "every drum gets a note of its own")
+    def test_the_copyright_file_holds_the_licence_of_license(self):
+        with open(self.installed("share/doc/rx11/copyright"), encoding="utf-8") as f:
+            paragraphs = f.read().split("\n\n")
+        header = paragraphs[0].splitlines()[0]
+        self.assertEqual(header,
+                         "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        licence = next(p for p in paragraphs[1:] if p.startswith("License: ") and "\n " in p)
+        text = "\n".join("" if line == " ." else line[1:] for line in licence.splitlines()[1:])
+        self.assertEqual(text, license_notice())
 
 
 class UnusablePrefixTest(unittest.TestCase):

@@ -87,7 +87,9 @@ TEST(OpenLocked, WritersKeepOutEveryoneAndReadersOnlyWriters) {
     FileOp failed = FileOp::kSeek;
     ASSERT_EQ(OpenLocked(other, "RX11.DAT", c.held, held, failed), 0);
     EXPECT_EQ(OpenLocked(r.files, "RX11.DAT", c.wanted, handle, failed), c.error);
-    if (c.error != 0) EXPECT_EQ(failed, FileOp::kLock);
+    if (c.error != 0) {
+      EXPECT_EQ(failed, FileOp::kLock);
+    }
   }
 }
 

@@ -120,6 +120,11 @@ int TerminationSignal() {
 void EndIfTerminated() {
   if (const int signal = termination_signal) Fail(128 + signal, "");
 }
+
+void EndIfSignalled() {
+  EndIfTerminated();
+  if (TakeInterruptSignal()) Fail(128 + SIGINT, "");
+}
 void NoteInputSignal() {
   input_flag = 1;
 }

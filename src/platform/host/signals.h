@@ -36,6 +36,9 @@ bool TakeInputSignal();      // SIGIO
 int TerminationSignal();
 // Ends the program with 128 + the signal once SIGTERM or SIGHUP has come.
 void EndIfTerminated();
+// The same, and with 128 + SIGINT when Ctrl-C came from outside a terminal the program reads
+// (a command's Ctrl-C).
+void EndIfSignalled();
 
 // Marks the terminal's input as possibly waiting, as SIGIO does.
 void NoteInputSignal();
