@@ -1,15 +1,38 @@
-# bash completion for rx11: the command words, the options, KIND, BANK, the --midi values that
-# `rx11 --list-midi` prints, and file names where a file goes. The program is never run with
-# anything but --list-midi, which only looks at the system.
+# bash completion for rx11: the command words, the options, KIND, BANK, the words of a
+# setting, the --midi values that `rx11 --list-midi` prints, and file names where a file goes
+# (.syx files where one is read). The program is never run with anything but --list-midi, which
+# only looks at the system.
 
-_rx11_commands=(list export import backup restore receive send)
+_rx11_commands=(list export import backup restore receive send set apply start stop continue
+  break song clock)
 _rx11_options=(--midi --midi-log --channel --file --description --force --timeout --verify
-  --pause -q --quiet --init --list-midi -h --help --version)
+  --pause --dry-run --bpm --beats --start -q --quiet --init --list-midi -h --help --version)
+
+# The words of a setting, as the parameter change menu names drums, groups and variations.
+_rx11_settings=(drum volume instrument sysex-available metronome)
+_rx11_drums=(A B C D E F G H I J K L M N O P SD1 TOM1 TOM2 BD1 HH-OPEN RIDE COWBELL SHAKER SD2
+  TOM3 TOM4 BD2 HH-CLOSED CRASH RIMSHOT CLAPS all)
+_rx11_drum_settings=(channel note level accent pan)
+_rx11_groups=(SD1 SD2 BD1 BD2 HH-CLOSED HH-OPEN COWBELL RIMSHOT CLAPS)
+
+# The variations of the instrument group GROUP (its name or number, in any case).
+_rx11_variations() {
+  case ${1^^} in
+    1 | SD1 | 2 | SD2) echo HEAVY MEDIUM LIGHT HI-TUNE-1 HI-TUNE-2 HI-TUNE-3 HI-TUNE-4 HI-TUNE-5 ;;
+    3 | BD1 | 4 | BD2) echo MEDIUM-1 MEDIUM-2 HEAVY ;;
+    5 | HH-CLOSED) echo CLOSED-1 CLOSED-2 PEDAL ;;
+    6 | HH-OPEN) echo HH-OPEN-1 HH-OPEN-2 ;;
+    7 | COWBELL) echo COWBELL-1 COWBELL-2 ;;
+    8 | RIMSHOT) echo RIMSHOT-1 RIMSHOT-2 ;;
+    9 | CLAPS) echo CLAPS-1 CLAPS-2 ;;
+  esac
+}
 
 # The options whose value is the next argument.
 _rx11_takes_value() {
   case $1 in
-    --midi | --midi-log | --channel | --file | --description | --timeout | --pause) return 0 ;;
+    --midi | --midi-log | --channel | --file | --description | --timeout | --pause | --bpm | \
+      --beats) return 0 ;;
   esac
   return 1
 }
@@ -71,6 +94,14 @@ _rx11_offer() {
   done
 }
 
+# Offers each of the words that begins with TYPED in any case, as the program takes a setting's
+# words.
+_rx11_offer_words() {
+  local typed=${1,,} c
+  shift
+  for c; do [[ ${c,,} == "$typed"* ]] && COMPREPLY+=("$c"); done
+}
+
 # The --midi values: sim, then the first field of each port line of `rx11 --list-midi` (a
 # stack port's whole name, which may hold blanks, before its "(in)" or "(out)").
 _rx11_midi_values() {
@@ -86,13 +117,19 @@ _rx11_midi_values() {
 }
 
 # File names (read into an array: a name such as '*' or 'a[1]' is not a pattern here); bash
-# quotes them as it does file names.
+# quotes them as it does file names. With `syx`, only .syx files (in any case) and folders.
 _rx11_offer_files() {
-  local text files
+  local text files f
   text=$(_rx11_plain "$1")
   compopt -o filenames 2>/dev/null
   mapfile -t files < <(compgen -f -- "$text")
-  COMPREPLY+=("${files[@]}")
+  if [[ $2 == syx ]]; then
+    for f in "${files[@]}"; do
+      [[ -d $f || ${f,,} == *.syx ]] && COMPREPLY+=("$f")
+    done
+  else
+    COMPREPLY+=("${files[@]}")
+  fi
 }
 
 # Completes the value of OPTION, typed so far as TYPED.
@@ -104,25 +141,50 @@ _rx11_value() {
       _rx11_offer "$typed" "${values[@]}"
       ;;
     --midi-log | --file) _rx11_offer_files "$typed" ;;
+    --channel) _rx11_offer "$typed" {1..16} ;;
   esac
 }
 
-# Completes the argument at POSITION (0 the command word) of the command COMMAND.
+# Completes word POSITION (1 the first) of a setting whose words so far are the rest.
+_rx11_setting() {
+  local typed=$1 position=$2
+  shift 2
+  case $position:${1,,} in
+    1:*) _rx11_offer_words "$typed" "${_rx11_settings[@]}" ;;
+    2:drum) _rx11_offer_words "$typed" "${_rx11_drums[@]}" ;;
+    3:drum) _rx11_offer_words "$typed" "${_rx11_drum_settings[@]}" ;;
+    2:instrument) _rx11_offer_words "$typed" "${_rx11_groups[@]}" ;;
+    # shellcheck disable=SC2046
+    3:instrument) _rx11_offer_words "$typed" $(_rx11_variations "$2") ;;
+    3:metronome) _rx11_offer_words "$typed" accented ;;
+  esac
+}
+
+# Completes the argument at POSITION (0 the command word) of the command COMMAND, whose
+# arguments so far follow.
 _rx11_argument() {
   local command=$1 position=$2 typed=$3 what=''
+  shift 3
   if ((position == 0)); then
     _rx11_offer "$typed" "${_rx11_commands[@]}"
+    return
+  fi
+  if [[ $command == set ]]; then
+    _rx11_setting "$typed" "$position" "$@"
     return
   fi
   case $command:$position in
     export:1 | import:1 | backup:1 | restore:1 | receive:1) what='kind' ;;
     export:2 | import:2 | backup:2 | restore:2) what='bank' ;;
-    export:3 | import:3 | receive:2 | send:1) what='file' ;;
+    export:3 | receive:2 | apply:1) what='file' ;;
+    import:3 | send:1) what='syx' ;;
+    song:1) what='song' ;;
   esac
   case $what in
     kind) _rx11_offer "$typed" pattern param ;;
-    bank) _rx11_offer "$typed" 0 1 2 3 4 5 6 7 8 9 ;;
+    bank | song) _rx11_offer "$typed" 0 1 2 3 4 5 6 7 8 9 ;;
     file) _rx11_offer_files "$typed" ;;
+    syx) _rx11_offer_files "$typed" syx ;;
   esac
 }
 
@@ -155,7 +217,7 @@ _rx11() {
   elif ((!options_end)) && [[ $typed == -* ]]; then
     _rx11_offer "$typed" "${_rx11_options[@]}"
   else
-    _rx11_argument "${positionals[0]}" "${#positionals[@]}" "$typed"
+    _rx11_argument "${positionals[0]}" "${#positionals[@]}" "$typed" "${positionals[@]:1}"
   fi
 }
 

@@ -1,5 +1,7 @@
 // rx11: control a Yamaha RX11 drum machine over MIDI from a terminal.
 
+#include <cerrno>
+#include <cstdio>
 #include <iostream>
 #include <string>
 
@@ -7,6 +9,7 @@
 #include "platform/connection/stack_connection.h"
 #include "platform/host/command_line.h"
 #include "platform/host/file_system.h"
+#include "platform/host/signals.h"
 #include "platform/pc/pc.h"
 #include "platform/program_exit.h"
 #include "platform/text/printable.h"
@@ -26,11 +29,22 @@ constexpr const char* kUsage =
     "       rx11 [OPTIONS] restore KIND BANK      a stored dump to the RX11\n"
     "       rx11 [OPTIONS] receive KIND FILE      the RX11's dump into a .syx file\n"
     "       rx11 [OPTIONS] send FILE              a .syx file's messages to the RX11\n"
+    "       rx11 [OPTIONS] set SETTING            one setting of the RX11\n"
+    "       rx11 [OPTIONS] apply FILE             every setting of a setup file\n"
+    "       rx11 [OPTIONS] start|stop|continue    a real-time message to the RX11\n"
+    "       rx11 [OPTIONS] break                  the system-exclusive break\n"
+    "       rx11 [OPTIONS] song NUMBER            song select, 0-9\n"
+    "       rx11 [OPTIONS] clock [--bpm BPM [--beats N] [--start]]\n"
+    "                                             one timing clock, or clocks at BPM\n"
     "       rx11 --init | --list-midi | --help | --version\n"
     "\n"
     "  CHANNEL             the RX11's system-exclusive channel, 1-16 (default 1)\n"
     "  KIND                pattern (the pattern/song dump) or param (the parameters)\n"
     "  BANK                a bank of the bank file, 0-9\n"
+    "  SETTING             drum DRUM channel|note|level|accent|pan N, volume N,\n"
+    "                      instrument GROUP VARIATION, sysex-available,\n"
+    "                      metronome LEVEL [accented]; DRUM is A-P, a drum's name\n"
+    "                      (HH-OPEN) or all; GROUP and VARIATION a number or a name\n"
     "  --midi DEVICE       the MIDI connection: sim (the built-in simulated RX11),\n"
     "                      the path of a MIDI device such as /dev/snd/midiC1D0, or\n"
     "                      alsa:TEXT or jack:TEXT for the ports whose names contain\n"
@@ -45,14 +59,36 @@ constexpr const char* kUsage =
     "                      and receive over an existing file\n"
     "  --timeout SECONDS   how long the reply may take to begin, or pause (default 5)\n"
     "  --verify            restore: then ask the RX11 for the dump and compare\n"
-    "  --pause MS          send: the pause between messages (default 100)\n"
+    "  --pause MS          send, set, apply: the pause between messages (default 100)\n"
+    "  --dry-run           set, apply, start, ...: print the messages, send nothing\n"
+    "  --bpm BPM           clock: 24 timing clocks a beat at BPM, 20-300 (120.5),\n"
+    "                      until Ctrl-C; on a terminal + - > < change it, the space\n"
+    "                      bar stops and continues, q ends\n"
+    "  --beats N           clock --bpm: stop after N beats\n"
+    "  --start             clock --bpm: Start before the first clock, Stop after\n"
     "  -q, --quiet         no success or progress line on standard error\n"
     "  --init              create the bank file with ten empty banks\n"
     "  --list-midi         list the MIDI ports rx11 can use\n"
     "  -h, --help          show this help\n"
     "  --version           show the version\n";
 
+constexpr const char* kTryHelp = "Try 'rx11 --help' for more information.";
+
+// A usage error is one line saying what is wrong and where to read more, as GNU tools do; the
+// usage itself only for --help.
+int UsageError(const std::string& message) {
+  std::cerr << Printable(message) << "\n" << kTryHelp << std::endl;
+  return exit_status::kUsage;
+}
+// The GNU form: the version line, then the copyright and the licence.
+constexpr const char* kVersionNotice =
+    "Copyright (C) 2026 the rx11 authors.\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 int Report(const ProgramExit& e) {
+  if (e.status() == exit_status::kUsage) return UsageError(e.what());
   if (*e.what()) std::cerr << Printable(e.what()) << std::endl;
   if (!e.hint().empty()) std::cerr << Printable(e.hint()) << std::endl;
   return e.status();
@@ -66,6 +102,7 @@ int ListMidi() {
 }
 
 int Run(const CommandLine& cl) {
+  CheckStandalone(cl);
   if (cl.init) {
     PosixFileSystem files;
     return InitBankFile(files, cl.file.value_or(std::string(kBankFileName)), std::cout, std::cerr);
@@ -76,20 +113,15 @@ int Run(const CommandLine& cl) {
   return RunCommandLine(cl, inv);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
   const CommandLine cl = ParseCommandLine(argc, argv);
-  if (!cl.error.empty()) {
-    std::cerr << "rx11: " << Printable(cl.error) << "\n" << kUsage;
-    return exit_status::kUsage;
-  }
+  if (!cl.error.empty()) return UsageError("rx11: " + cl.error);
   if (cl.help) {
     std::cout << kUsage;
     return exit_status::kOk;
   }
   if (cl.version) {
-    std::cout << "rx11 " << RX11_VERSION << "\n";
+    std::cout << "rx11 " << RX11_VERSION << "\n" << kVersionNotice;
     return exit_status::kOk;
   }
   try {
@@ -100,4 +132,23 @@ int main(int argc, char** argv) {
     std::cerr << "rx11: internal error: " << Printable(e.what()) << "\n";
     return exit_status::kSoftware;
   }
+}
+
+// What standard output could not take fails the run, as it does the core utilities: a script's
+// `rx11 list > banks.txt` on a full disk must not end as if the table were there.
+int CheckOutput(int status) {
+  errno = 0;
+  std::cout.flush();
+  const bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
+  if (!failed) return status;
+  const int error = errno != 0 ? errno : EIO;
+  std::cerr << "rx11: cannot write the output: " << OsErrorText(error) << "\n";
+  return status == exit_status::kOk ? exit_status::kIoError : status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  IgnoreFileSizeLimitSignal();
+  return CheckOutput(Main(argc, argv));
 }

@@ -9,6 +9,7 @@
 
 #include "commands/commands.h"
 #include "commands/progress.h"
+#include "commands/tempo_line.h"
 #include "platform/clock.h"
 #include "platform/connection/midi_device.h"
 #include "platform/connection/midi_log.h"
@@ -19,10 +20,13 @@
 #include "platform/pc/pc.h"
 #include "platform/pc/screen.h"
 #include "platform/pc/text_console.h"
+#include "platform/program_exit.h"
+#include "platform/terminal/live_keys.h"
 #include "platform/terminal/no_terminal.h"
 #include "platform/terminal/poll_waiter.h"
 #include "platform/terminal/terminal.h"
 #include "platform/terminal/terminal_type.h"
+#include "platform/text/printable.h"
 #include "rx11/program.h"
 #include "sim/simulated_rx11.h"
 
@@ -76,6 +80,11 @@ class MidiSide {
   std::unique_ptr<MidiConnection> midi_;
 };
 
+// What the bank file's writes had to say, once the terminal is the user's again.
+void ShowNotices(const BankFileRun& run) {
+  for (const std::string& notice : run.notices) std::cerr << Printable(notice) << "\n";
+}
+
 // Takes the terminal and runs the menus on it; the terminal is restored before this returns
 // or throws.
 int RunOnTerminal(MidiConnection& midi, const Clock& clock, const Invocation& inv) {
@@ -91,10 +100,12 @@ int RunOnTerminal(MidiConnection& midi, const Clock& clock, const Invocation& in
   try {
     const int status = RunRx11(pc, inv.channel);
     terminal.Restore();
+    ShowNotices(pc.bank_file);
     return status;
   } catch (...) {
     terminal.Present(screen);
     terminal.Restore();
+    ShowNotices(pc.bank_file);
     throw;
   }
 }
@@ -132,6 +143,21 @@ std::unique_ptr<Progress> ProgressFor(const Invocation& inv, const Clock& clock)
   return std::make_unique<ProgressLine>(std::cerr, clock);
 }
 
+std::unique_ptr<TempoLine> TempoLineFor(const Invocation& inv) {
+  if (inv.quiet || !IsTerminal(2)) return std::make_unique<NoTempoLine>();
+  return std::make_unique<TempoLineOn>(std::cerr);
+}
+
+// What was sent before a signal ended a command still leaves the program (a MIDI stack hands
+// it on from a thread of its own), so that a Stop owed reaches the instrument.
+void FinishAfterSignal(std::optional<MidiSide>& side) {
+  try {
+    if (side) side->Finish();
+  } catch (const ProgramExit&) {
+    // The signal's status is the one the program ends with.
+  }
+}
+
 }  // namespace
 
 int RunMenus(const CommandLine& cl, const Invocation& inv) {
@@ -144,12 +170,16 @@ int RunMenus(const CommandLine& cl, const Invocation& inv) {
 
 int RunCommandLine(const CommandLine& cl, const Invocation& inv) {
   SteadyClock clock;
-  MidiSide side(cl, clock);
+  // A dry run opens neither the device nor the log: it only says what would be sent.
+  std::optional<MidiSide> side;
+  if (!inv.dry_run) side.emplace(cl, clock);
   PosixFileSystem files;
   std::unique_ptr<Progress> progress = ProgressFor(inv, clock);
+  std::unique_ptr<TempoLine> tempo_line = TempoLineFor(inv);
+  std::unique_ptr<LiveKeys> keys;
   std::unique_ptr<CommandPc> machine;
   const auto midi = [&]() -> CommandPc& {
-    if (!machine) machine = std::make_unique<CommandPc>(side.Open(), clock, files);
+    if (!machine) machine = std::make_unique<CommandPc>(side.value().Open(), clock, files);
     return *machine;
   };
   CommandPlace place{files,
@@ -158,9 +188,20 @@ int RunCommandLine(const CommandLine& cl, const Invocation& inv) {
                      *progress,
                      [&]() -> Pc& { return midi().pc; },
                      [&]() -> Waiter& { return midi().waiter; },
-                     LocalDateAndTime};
-  const int status = RunCommand(inv, place);
-  side.Finish();
+                     LocalDateAndTime,
+                     [&]() -> DeadlineSleeper& {
+                       if (!keys) keys = std::make_unique<LiveKeys>(clock);
+                       return *keys;
+                     },
+                     tempo_line.get()};
+  int status = 0;
+  try {
+    status = RunCommand(inv, place);
+  } catch (const ProgramExit& e) {
+    if (IsSignalStatus(e.status())) FinishAfterSignal(side);
+    throw;
+  }
+  if (side) side->Finish();
   return status;
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (`deps.sh build`), packaging (`deps.sh package`)
-# or testing (`deps.sh test`) rx11 needs and the machine lacks. Needs root or sudo only when
+# Installs the Debian packages that building (`deps.sh build`), packaging (`deps.sh package`),
+# testing (`deps.sh test`) or checking the package with lintian (`deps.sh lint`) rx11 needs
+# and the machine lacks. Needs root or sudo only when
 # something is missing.
 set -euo pipefail
 
@@ -9,15 +10,16 @@ build_packages=(g++ cmake make pkg-config libncurses-dev librtmidi-dev)
 # shared libraries the program links.
 package_packages=(dpkg-dev file)
 # jackd2, python3-jack-client, python3-rtmidi: the JACK server and the peers of the end-to-end
-# tests of the MIDI stacks; groff-base: the check of the manual page; the package test builds
-# the package.
+# tests of the MIDI stacks; groff-base: the check of the manual page; man-db: the manual page
+# read from the package (man -l); the package test builds the package.
 test_packages=(libgtest-dev python3 python3-pyte jackd2 python3-jack-client python3-rtmidi
-  groff-base "${package_packages[@]}")
+  groff-base man-db "${package_packages[@]}")
 
 packages=("${build_packages[@]}")
 case "${1:-build}" in
   package) packages+=("${package_packages[@]}") ;;
   test) packages+=("${test_packages[@]}") ;;
+  lint) packages+=("${test_packages[@]}" lintian) ;;
 esac
 
 missing=()

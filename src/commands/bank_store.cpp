@@ -3,8 +3,11 @@
 #include <cerrno>
 
 #include "platform/program_exit.h"
+#include "platform/text/printable.h"
 #include "rx11/bank_backup.h"
 #include "rx11/bank_copy.h"
+#include "rx11/bank_lock.h"
+#include "rx11/file_replacement.h"
 
 namespace rx11 {
 namespace {
@@ -45,48 +48,55 @@ std::string Cause(int dos_number) {
 
 }  // namespace
 
-BankStore::BankStore(FileSystem& files, std::string name, Access access)
-    : files_(files), name_(std::move(name)) {
-  Lock(access);
+BankStore::BankStore(FileSystem& files, std::string name, Access access, std::ostream& notices)
+    : files_(files), name_(std::move(name)), notices_(notices) {
   Open(access);
   ReadBanks();
 }
 
 BankStore::~BankStore() {
   if (handle_ >= 0) files_.Close(handle_);
-  if (lock_ >= 0) files_.Close(lock_);
-}
-
-// A reader in a folder it may not write to goes without the lock: nobody can write the file
-// there either.
-void BankStore::Lock(Access access) {
-  const std::string lock_name = name_ + ".lock";
-  const int error = files_.OpenOrCreate(lock_name, lock_);
-  if (error != 0) {
-    lock_ = -1;
-    if (access == Access::kRead && NotPermitted(error)) return;
-    if (error == ENOENT) return;  // no folder: the open below says so
-    Refuse(exit_status::kCannotCreate, "cannot create " + lock_name + ": " + OsErrorText(error));
-  }
-  const int held = access == Access::kRead ? files_.LockShared(lock_) : files_.LockExclusive(lock_);
-  if (held == EWOULDBLOCK || held == EAGAIN) {
-    Refuse(exit_status::kTempFail, name_ + " is in use by another rx11");
-  }
-  if (held != 0)
-    Refuse(exit_status::kIoError, "cannot lock " + lock_name + ": " + OsErrorText(held));
 }
 
 void BankStore::Open(Access access) {
-  const int error = access == Access::kRead ? files_.OpenForReading(name_, handle_)
-                                            : files_.OpenExisting(name_, handle_);
+  FileOp failed = FileOp::kOpen;
+  const LockMode mode = access == Access::kRead ? LockMode::kShared : LockMode::kExclusive;
+  const int error = OpenLocked(files_, name_, mode, handle_, failed);
   if (error == 0) return;
   handle_ = -1;
-  if (error == ENOENT)
-    Refuse(exit_status::kNoInput, "there is no " + name_ + "; " + InitHint(name_));
-  if (access == Access::kWrite && NotPermitted(error)) {
-    Refuse(exit_status::kCannotCreate, "cannot write " + name_ + ": " + OsErrorText(error));
+  if (failed == FileOp::kOpen) OpenRefused(access, error);
+  if (error == EWOULDBLOCK || error == EAGAIN) {
+    Refuse(exit_status::kTempFail, name_ + " is in use by another rx11");
   }
-  Refuse(exit_status::kNoInput, "cannot read " + name_ + ": " + OsErrorText(error));
+  if (access == Access::kRead && files_.CanChangeFolder(FolderOf(name_)) != 0) {
+    OpenUnlocked(error);
+    return;
+  }
+  Refuse(exit_status::kIoError, "cannot lock " + name_ + ": " + OsErrorText(error));
+}
+
+void BankStore::OpenRefused(Access access, int os_error) {
+  if (os_error == ENOENT)
+    Refuse(exit_status::kNoInput, "there is no " + name_ + "; " + InitHint(name_));
+  FileInfo there;
+  const bool regular = files_.Inspect(name_, true, there) != 0 ||
+                       there.kind == FileKind::kRegular || there.kind == FileKind::kDirectory;
+  if (!regular)
+    Refuse(exit_status::kNoInput, "cannot read " + name_ + ": " + name_ + " is not a regular file");
+  if (access == Access::kWrite && NotPermitted(os_error)) {
+    Refuse(exit_status::kCannotCreate, "cannot write " + name_ + ": " + OsErrorText(os_error));
+  }
+  Refuse(exit_status::kNoInput, "cannot read " + name_ + ": " + OsErrorText(os_error));
+}
+
+// Where the file system has no locks and nobody may replace the file in its folder, a reader
+// reads it as it stands.
+void BankStore::OpenUnlocked(int lock_error) {
+  const int error = files_.OpenForReading(name_, handle_);
+  if (error == 0) return;
+  handle_ = -1;
+  if (error == ENOENT) OpenRefused(Access::kRead, error);
+  Refuse(exit_status::kIoError, "cannot lock " + name_ + ": " + OsErrorText(lock_error));
 }
 
 void BankStore::ReadBanks() {
@@ -108,25 +118,37 @@ void BankStore::ReadBanks() {
   }
 }
 
-void BankStore::Write(uint8_t bank, const BankRecord& rec) {
-  if (!backed_up_) {
-    const int number = KeepBackup(files_, name_, handle_);
-    if (number != 0) WriteFailed(number, "cannot make " + name_ + ".bak");
-    backed_up_ = true;
-  }
-  int handle = -1;
-  const int number = ReplaceByCopy(files_, name_, handle_, &rec, bank, handle);
-  if (number != 0) WriteFailed(number, "cannot write " + name_);
-  files_.Close(handle_);
-  handle_ = handle;
-  banks_[bank] = rec;
+void BankStore::Notice(const std::string& notice) {
+  if (!notice.empty()) notices_ << Printable("rx11: " + notice) << "\n";
 }
 
-void BankStore::WriteFailed(int dos_number, const std::string& what) {
+void BankStore::Write(uint8_t bank, const BankRecord& rec) {
+  if (!backed_up_) {
+    const std::string backup = name_ + ".bak";
+    std::string notice;
+    const int number = KeepBackup(files_, name_, handle_, notice);
+    if (number != 0) WriteFailed(number, "cannot make " + backup, backup);
+    backed_up_ = true;
+    Notice(notice);
+  }
+  Copied copied;
+  const int number = ReplaceByCopy(files_, name_, Links::kFollow, handle_, &rec, bank, copied);
+  if (number != 0) WriteFailed(number, "cannot write " + name_, name_);
+  files_.Close(handle_);
+  handle_ = copied.handle;
+  banks_[bank] = rec;
+  Notice(copied.owner_notice);
+}
+
+// `at`: the name the write failed at, which is named when a folder stands there.
+void BankStore::WriteFailed(int dos_number, const std::string& what, const std::string& at) {
   const bool refused =
       dos_number == dos_error::kAccessDenied || dos_number == dos_error::kWriteProtected;
+  FileInfo there;
+  const bool folder = files_.Inspect(at, false, there) == 0 && there.kind == FileKind::kDirectory;
+  const std::string cause = folder ? at + " is a directory" : Cause(dos_number);
   Refuse(refused ? exit_status::kCannotCreate : exit_status::kIoError,
-         what + ": " + Cause(dos_number) + "; " + name_ + " is as it was");
+         what + ": " + cause + "; " + name_ + " is as it was");
 }
 
 }  // namespace rx11

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -9,17 +10,19 @@
 
 namespace rx11 {
 
-// The bank file as the commands use it: locked for the whole command (shared to read,
-// exclusive to write), its ten banks read at once, a bank written as the menus write one (the
-// whole file anew and flushed, NAME.bak first). Every failure ends the program with a message
-// naming the file and the cause, and a status a script can tell apart: 66 a missing or
+// The bank file as the commands use it: locked for the whole command (OpenLocked: shared to
+// read, exclusive to write), its ten banks read at once, a bank written as the menus write one
+// (the whole file anew and flushed, NAME.bak first). Every failure ends the program with a
+// message naming the file and the cause, and a status a script can tell apart: 66 a missing or
 // unreadable file, 65 one too short to hold ten banks, 73 one that may not be written, 74 a
-// read or write error, 75 one that another rx11 holds.
+// read or write error or a lock that cannot be taken, 75 one that another rx11 holds. Only a
+// reader in a folder where nobody may replace the file goes on without the lock. What a write
+// has to say beside (a file that could not keep its owner) goes to `notices`.
 class BankStore {
  public:
   enum class Access { kRead, kWrite };
 
-  BankStore(FileSystem& files, std::string name, Access access);
+  BankStore(FileSystem& files, std::string name, Access access, std::ostream& notices);
   ~BankStore();
   BankStore(const BankStore&) = delete;
   BankStore& operator=(const BankStore&) = delete;
@@ -30,14 +33,16 @@ class BankStore {
   void Write(uint8_t bank, const BankRecord& rec);
 
  private:
-  void Lock(Access access);
   void Open(Access access);
+  [[noreturn]] void OpenRefused(Access access, int os_error);
+  void OpenUnlocked(int lock_error);
   void ReadBanks();
-  [[noreturn]] void WriteFailed(int dos_number, const std::string& what);
+  void Notice(const std::string& notice);
+  [[noreturn]] void WriteFailed(int dos_number, const std::string& what, const std::string& at);
 
   FileSystem& files_;
   std::string name_;
-  int lock_ = -1;
+  std::ostream& notices_;
   int handle_ = -1;
   bool backed_up_ = false;
   std::vector<BankRecord> banks_;

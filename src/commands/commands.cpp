@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "commands/bank_store.h"
+#include "commands/control_commands.h"
+#include "commands/message_sending.h"
 #include "commands/syx_file.h"
 #include "commands/syx_reader.h"
 #include "commands/transfers.h"
 #include "mpu_uart/mpu_uart.h"
 #include "platform/program_exit.h"
 #include "platform/text/cp437.h"
+#include "platform/text/printable.h"
 #include "platform/text/utf8.h"
 
 namespace rx11 {
@@ -72,8 +75,9 @@ std::string Listed(const BankRecord& rec, Dump kind) {
   return text;
 }
 
+// Names in the line come from the command line: shown so that none acts on the terminal.
 void Say(CommandPlace& place, const Invocation& inv, const std::string& what) {
-  if (!inv.quiet) place.err << "rx11: " << what << "\n";
+  if (!inv.quiet) place.err << Printable("rx11: " + what) << "\n";
 }
 
 // The stored half must be a whole dump before it goes anywhere.
@@ -122,13 +126,8 @@ void Readdress(std::vector<uint8_t>& dump, uint8_t channel) {
   dump[message::kDeviceByte] = message::ReaddressedDeviceByte(dump[message::kDeviceByte], channel);
 }
 
-void Pause(CommandPlace& place, Duration pause, const Clock& clock) {
-  const Time until = clock.Now() + pause;
-  while (clock.Now() < until) place.waiter().Park(WaitFor{.until = until});
-}
-
 int List(const Invocation& inv, CommandPlace& place) {
-  BankStore store(place.files, inv.bank_file, BankStore::Access::kRead);
+  BankStore store(place.files, inv.bank_file, BankStore::Access::kRead, place.err);
   for (uint8_t bank = 0; bank < kBankCount; ++bank) {
     const BankRecord& rec = store.Bank(bank);
     std::string pattern = Listed(rec, Dump::kPatternSong);
@@ -139,9 +138,9 @@ int List(const Invocation& inv, CommandPlace& place) {
 }
 
 int Export(const Invocation& inv, CommandPlace& place) {
-  BankStore store(place.files, inv.bank_file, BankStore::Access::kRead);
+  BankStore store(place.files, inv.bank_file, BankStore::Access::kRead, place.err);
   const std::vector<uint8_t> dump = StoredDump(store, inv);
-  WriteSyxFile(place.files, inv.syx_file, dump, inv.force);
+  WriteSyxFile(place.files, inv.syx_file, dump, inv.force, inv.bank_file, place.err);
   Say(place, inv,
       "exported " + TheDump(inv.kind) + " of " + BankIn(inv.bank, store.name()) + " into " +
           inv.syx_file);
@@ -152,7 +151,7 @@ int Import(const Invocation& inv, CommandPlace& place) {
   const SyxContents contents = ReadSyx(ReadSyxFile(place.files, inv.syx_file));
   const std::string problem = NotOneDump(contents, inv.kind);
   if (!problem.empty()) Refuse(exit_status::kDataError, inv.syx_file + " " + problem);
-  BankStore store(place.files, inv.bank_file, BankStore::Access::kWrite);
+  BankStore store(place.files, inv.bank_file, BankStore::Access::kWrite, place.err);
   CheckHalfFree(store, inv);
   Store(store, inv, contents.messages.front(), NameOfFile(inv.syx_file));
   Say(place, inv, "saved " + TheDump(inv.kind) + " into " + BankIn(inv.bank, store.name()));
@@ -160,7 +159,7 @@ int Import(const Invocation& inv, CommandPlace& place) {
 }
 
 int Backup(const Invocation& inv, CommandPlace& place) {
-  BankStore store(place.files, inv.bank_file, BankStore::Access::kWrite);
+  BankStore store(place.files, inv.bank_file, BankStore::Access::kWrite, place.err);
   CheckHalfFree(store, inv);
   Pc& pc = place.midi();
   const std::vector<uint8_t> dump =
@@ -171,7 +170,7 @@ int Backup(const Invocation& inv, CommandPlace& place) {
 }
 
 int Restore(const Invocation& inv, CommandPlace& place) {
-  BankStore store(place.files, inv.bank_file, BankStore::Access::kRead);
+  BankStore store(place.files, inv.bank_file, BankStore::Access::kRead, place.err);
   std::vector<uint8_t> dump = StoredDump(store, inv);
   Readdress(dump, inv.channel);
   Pc& pc = place.midi();
@@ -188,11 +187,11 @@ int Restore(const Invocation& inv, CommandPlace& place) {
 }
 
 int Receive(const Invocation& inv, CommandPlace& place) {
-  CheckSyxFileFree(place.files, inv.syx_file, inv.force);
+  CheckSyxFileFree(place.files, inv.syx_file, inv.force, inv.bank_file);
   Pc& pc = place.midi();
   const std::vector<uint8_t> dump =
       CaptureDump(pc, inv.kind, inv.channel, inv.timeout, place.progress);
-  WriteSyxFile(place.files, inv.syx_file, dump, inv.force);
+  WriteSyxFile(place.files, inv.syx_file, dump, inv.force, inv.bank_file, place.err);
   Say(place, inv, "received " + TheDump(inv.kind) + " into " + inv.syx_file);
   return exit_status::kOk;
 }
@@ -204,12 +203,9 @@ int Send(const Invocation& inv, CommandPlace& place) {
   }
   Pc& pc = place.midi();
   MpuReset(pc);
+  SendMessages(pc, place.waiter(), contents.messages, inv.pause, place.progress);
   size_t bytes = 0;
-  for (size_t i = 0; i < contents.messages.size(); ++i) {
-    if (i > 0) Pause(place, inv.pause, pc.clock);
-    SendDump(pc, contents.messages[i], place.progress);
-    bytes += contents.messages[i].size();
-  }
+  for (const std::vector<uint8_t>& m : contents.messages) bytes += m.size();
   const size_t count = contents.messages.size();
   Say(place, inv,
       "sent " + std::to_string(count) + (count == 1 ? " message (" : " messages (") +
@@ -220,6 +216,7 @@ int Send(const Invocation& inv, CommandPlace& place) {
 }  // namespace
 
 int RunCommand(const Invocation& inv, CommandPlace& place) {
+  if (IsControlCommand(inv.command)) return RunControlCommand(inv, place);
   switch (inv.command) {
     case Command::kList:
       return List(inv, place);
@@ -235,7 +232,7 @@ int RunCommand(const Invocation& inv, CommandPlace& place) {
       return Receive(inv, place);
     case Command::kSend:
       return Send(inv, place);
-    case Command::kMenus:
+    default:
       break;
   }
   return exit_status::kSoftware;

@@ -6,6 +6,8 @@
 
 #include "commands/invocation.h"
 #include "commands/progress.h"
+#include "commands/tempo_clock.h"
+#include "platform/deadline_sleeper.h"
 #include "platform/host/file_system.h"
 #include "platform/mpu401/waiter.h"
 #include "platform/pc/pc.h"
@@ -23,6 +25,9 @@ struct CommandPlace {
   std::function<Pc&()> midi;         // the PC with the interface in front of the connection
   std::function<Waiter&()> waiter;   // what sleeps for send's pause
   std::function<std::string()> now;  // the local date and time, "YYYY-MM-DD HH:MM"
+  // What the tempo clock sleeps with and where it shows the beat; only it asks for them.
+  std::function<DeadlineSleeper&()> sleeper = nullptr;
+  TempoLine* tempo_line = nullptr;
 };
 
 // Runs the command `inv` names and returns the exit status (0); every failure ends the program

@@ -1,13 +1,16 @@
 #include "commands/invocation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "commands/settings.h"
 #include "console/number.h"
 #include "platform/program_exit.h"
 #include "platform/text/cp437.h"
@@ -18,7 +21,7 @@
 namespace rx11 {
 namespace {
 
-enum class Operand { kKind, kBank, kFile };
+enum class Operand { kKind, kBank, kFile, kSetupFile, kSong, kSetting };
 
 const char* NameOf(Operand operand) {
   switch (operand) {
@@ -26,30 +29,54 @@ const char* NameOf(Operand operand) {
       return "KIND";
     case Operand::kBank:
       return "BANK";
+    case Operand::kSong:
+      return "NUMBER";
+    case Operand::kSetting:
+      return "SETTING";
     case Operand::kFile:
+    case Operand::kSetupFile:
       break;
   }
   return "FILE";
 }
 
-// What each command takes after its word, and which of the options that belong to some
-// commands only it accepts.
+// The options that only some commands take.
+enum Option : unsigned {
+  kDescription = 1 << 0,
+  kForce = 1 << 1,
+  kTimeout = 1 << 2,
+  kVerify = 1 << 3,
+  kPause = 1 << 4,
+  kDryRun = 1 << 5,
+  kBpm = 1 << 6,
+};
+
+// What each command takes after its word (a SETTING is all the words that follow), and which
+// of the options that belong to some commands only it accepts.
 struct CommandForm {
   Command command;
   const char* word;
   std::initializer_list<Operand> operands;
-  bool description, force, timeout, verify, pause;
+  unsigned options;
 };
 
 using enum Operand;
 const CommandForm kForms[] = {
-    {Command::kList, "list", {}, false, false, false, false, false},
-    {Command::kExport, "export", {kKind, kBank, kFile}, false, true, false, false, false},
-    {Command::kImport, "import", {kKind, kBank, kFile}, true, true, false, false, false},
-    {Command::kBackup, "backup", {kKind, kBank}, true, true, true, false, false},
-    {Command::kRestore, "restore", {kKind, kBank}, false, false, true, true, false},
-    {Command::kReceive, "receive", {kKind, kFile}, false, true, true, false, false},
-    {Command::kSend, "send", {kFile}, false, false, false, false, true},
+    {Command::kList, "list", {}, 0},
+    {Command::kExport, "export", {kKind, kBank, kFile}, kForce},
+    {Command::kImport, "import", {kKind, kBank, kFile}, kDescription | kForce},
+    {Command::kBackup, "backup", {kKind, kBank}, kDescription | kForce | kTimeout},
+    {Command::kRestore, "restore", {kKind, kBank}, kTimeout | kVerify},
+    {Command::kReceive, "receive", {kKind, kFile}, kForce | kTimeout},
+    {Command::kSend, "send", {kFile}, kPause},
+    {Command::kSet, "set", {kSetting}, kPause | kDryRun},
+    {Command::kApply, "apply", {kSetupFile}, kPause | kDryRun},
+    {Command::kStart, "start", {}, kDryRun},
+    {Command::kStop, "stop", {}, kDryRun},
+    {Command::kContinue, "continue", {}, kDryRun},
+    {Command::kBreak, "break", {}, kDryRun},
+    {Command::kSong, "song", {kSong}, kDryRun},
+    {Command::kClock, "clock", {}, kDryRun | kBpm},
 };
 
 // The most a --timeout may be: a day; a reply that takes longer will not come.
@@ -80,9 +107,15 @@ std::string Usage(const CommandForm& form) {
   return usage;
 }
 
+bool SameWord(const std::string& text, std::string_view word) {
+  return std::equal(text.begin(), text.end(), word.begin(), word.end(), [](char t, char w) {
+    return std::tolower(static_cast<unsigned char>(t)) == w;
+  });
+}
+
 message::Dump KindOf(const std::string& text) {
-  if (text == "pattern") return message::Dump::kPatternSong;
-  if (text == "param") return message::Dump::kParameter;
+  if (SameWord(text, "pattern")) return message::Dump::kPatternSong;
+  if (SameWord(text, "param")) return message::Dump::kParameter;
   Refuse("KIND must be pattern or param, not " + Quoted(text));
 }
 
@@ -120,23 +153,67 @@ std::string DescriptionOf(const std::string& text) {
   return cp437;
 }
 
+uint8_t SongOf(const std::string& text) {
+  int32_t value = 0;
+  if (ParseNumber(text, value) != 0 || value < 0 || value > 9) {
+    Refuse("a song is a number from 0 to 9, not " + (text.empty() ? "''" : Printable(text)));
+  }
+  return static_cast<uint8_t>(value);
+}
+
+std::vector<ParameterSetting> SettingOf(std::span<const std::string> words) {
+  ParsedSetting setting = ParseSetting(words);
+  if (!setting.problem.empty()) Refuse(setting.problem);
+  return std::move(setting.changes);
+}
+
 // Options that only some commands take are refused elsewhere rather than ignored, so that a
 // mistyped command line never does something other than what it says.
 void CheckOptions(const CommandLine& cl, const CommandForm* form, const std::string& who) {
   const struct {
     bool given;
-    bool taken;
+    Option option;
     const char* name;
   } options[] = {
-      {cl.description.has_value(), form && form->description, "--description"},
-      {cl.force, form && form->force, "--force"},
-      {cl.timeout.has_value(), form && form->timeout, "--timeout"},
-      {cl.verify, form && form->verify, "--verify"},
-      {cl.pause.has_value(), form && form->pause, "--pause"},
+      {cl.description.has_value(), kDescription, "--description"},
+      {cl.force, kForce, "--force"},
+      {cl.timeout.has_value(), kTimeout, "--timeout"},
+      {cl.verify, kVerify, "--verify"},
+      {cl.pause.has_value(), kPause, "--pause"},
+      {cl.dry_run, kDryRun, "--dry-run"},
+      {cl.bpm.has_value(), kBpm, "--bpm"},
+      {cl.beats.has_value(), kBpm, "--beats"},
+      {cl.start, kBpm, "--start"},
   };
+  const unsigned taken = form ? form->options : 0;
   for (const auto& o : options) {
-    if (o.given && !o.taken) Refuse(std::string(o.name) + " does not go with " + who);
+    if (o.given && !(taken & o.option)) Refuse(std::string(o.name) + " does not go with " + who);
   }
+}
+
+// --beats and --start belong to the tempo clock, and a dry run of it must end.
+void TakeTempo(const CommandLine& cl, Invocation& inv) {
+  if (!cl.bpm) {
+    if (cl.beats || cl.start)
+      Refuse(std::string(cl.beats ? "--beats" : "--start") + " goes with clock --bpm only");
+    return;
+  }
+  inv.tempo = ParseTempo(*cl.bpm);
+  if (!inv.tempo) {
+    Refuse("--bpm is a tempo from 20 to 300 with at most one decimal (120.5), not " +
+           Quoted(*cl.bpm));
+  }
+  inv.tempo_decimal = cl.bpm->find('.') != std::string::npos;
+  if (cl.beats) {
+    int32_t beats = 0;
+    if (ParseNumber(*cl.beats, beats) != 0 || beats < 1) {
+      Refuse("--beats is a number of beats from 1 up, not " + Quoted(*cl.beats));
+    }
+    inv.beats = static_cast<uint64_t>(beats);
+  }
+  if (cl.dry_run && !inv.beats)
+    Refuse("clock --bpm --dry-run needs --beats, or it would never end");
+  inv.start = cl.start;
 }
 
 void TakeOperands(const CommandForm& form, const std::vector<std::string>& given, Invocation& inv) {
@@ -144,7 +221,8 @@ void TakeOperands(const CommandForm& form, const std::vector<std::string>& given
   if (given.size() < wanted.size()) {
     Refuse(Usage(form) + ": " + NameOf(wanted[given.size()]) + " is missing");
   }
-  if (given.size() > wanted.size()) {
+  const bool takes_the_rest = !wanted.empty() && wanted.back() == kSetting;
+  if (given.size() > wanted.size() && !takes_the_rest) {
     Refuse(Usage(form) + ": " + Quoted(given[wanted.size()]) +
            " is one argument too many (the channel is given with --channel)");
   }
@@ -152,13 +230,75 @@ void TakeOperands(const CommandForm& form, const std::vector<std::string>& given
     if (wanted[i] == kKind) inv.kind = KindOf(given[i]);
     if (wanted[i] == kBank) inv.bank = BankOf(given[i]);
     if (wanted[i] == kFile) inv.syx_file = given[i];
+    if (wanted[i] == kSetupFile) inv.setup_file = given[i];
+    if (wanted[i] == kSong) inv.song = SongOf(given[i]);
+    if (wanted[i] == kSetting) inv.settings = SettingOf(std::span(given).subspan(i));
   }
+}
+
+// "list, export, ... and clock"
+std::string CommandWords() {
+  std::string words;
+  for (const CommandForm& f : kForms) {
+    if (!words.empty()) words += &f == std::end(kForms) - 1 ? " and " : ", ";
+    words += f.word;
+  }
+  return words;
+}
+
+// Whether `text` was meant as a number, right or wrong: empty, or beginning (after blanks) as
+// the number conversion's numbers begin.
+bool LooksLikeNumber(const std::string& text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return true;
+  const char c = text[first];
+  return std::isdigit(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '$';
+}
+
+// The menus' CHANNEL is the first argument when it is a number; a word there was meant as a
+// command.
+void CheckCommandWord(const std::vector<std::string>& operands) {
+  if (operands.empty() || FormOf(operands.front()) || LooksLikeNumber(operands.front())) return;
+  Refuse("unknown command " + Quoted(operands.front()) + "; the commands are " + CommandWords());
 }
 
 }  // namespace
 
+void CheckStandalone(const CommandLine& cl) {
+  if (!cl.init && !cl.list_midi) return;
+  const char* mode = cl.init ? "--init" : "--list-midi";
+  if (cl.init && cl.list_midi) Refuse("--init and --list-midi do not go together");
+  if (!cl.operands.empty())
+    Refuse(std::string(mode) + " does not go with " + Quoted(cl.operands.front()));
+  const struct {
+    bool given;
+    const char* name;
+    bool with_init;
+  } options[] = {
+      {cl.midi.has_value(), "--midi", false},
+      {cl.midi_log.has_value(), "--midi-log", false},
+      {cl.channel_option.has_value(), "--channel", false},
+      {cl.file.has_value(), "--file", true},
+      {cl.description.has_value(), "--description", false},
+      {cl.timeout.has_value(), "--timeout", false},
+      {cl.pause.has_value(), "--pause", false},
+      {cl.force, "--force", false},
+      {cl.verify, "--verify", false},
+      {cl.dry_run, "--dry-run", false},
+      {cl.bpm.has_value(), "--bpm", false},
+      {cl.beats.has_value(), "--beats", false},
+      {cl.start, "--start", false},
+      {cl.quiet, "--quiet", false},
+  };
+  for (const auto& o : options) {
+    if (o.given && !(cl.init && o.with_init))
+      Refuse(std::string(o.name) + " does not go with " + mode);
+  }
+}
+
 Invocation ResolveInvocation(const CommandLine& cl) {
   Invocation inv;
+  CheckCommandWord(cl.operands);
   const CommandForm* form = cl.operands.empty() ? nullptr : FormOf(cl.operands.front());
   CheckOptions(cl, form, form ? form->word : "the menus");
   std::optional<std::string> channel = cl.channel_option;
@@ -177,8 +317,10 @@ Invocation ResolveInvocation(const CommandLine& cl) {
   }
   if (cl.timeout) inv.timeout = TimeoutOf(*cl.timeout);
   if (cl.pause) inv.pause = PauseOf(*cl.pause);
+  TakeTempo(cl, inv);
   inv.force = cl.force;
   inv.verify = cl.verify;
+  inv.dry_run = cl.dry_run;
   inv.quiet = cl.quiet;
   return inv;
 }

@@ -2,17 +2,39 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
+#include "commands/tempo.h"
 #include "platform/host/command_line.h"
 #include "rx11/frames.h"
+#include "rx11/parameters.h"
 
 namespace rx11 {
 
-// What the program is asked to do: the menus, or one of the commands for scripts and .syx
-// files, with every argument checked.
-enum class Command { kMenus, kList, kExport, kImport, kBackup, kRestore, kReceive, kSend };
+// What the program is asked to do: the menus, one of the commands for the bank file and .syx
+// files, or one that sends the instrument's settings or a real-time message, with every
+// argument checked.
+enum class Command {
+  kMenus,
+  kList,
+  kExport,
+  kImport,
+  kBackup,
+  kRestore,
+  kReceive,
+  kSend,
+  kSet,
+  kApply,
+  kStart,
+  kStop,
+  kContinue,
+  kBreak,
+  kSong,
+  kClock,
+};
 
 struct Invocation {
   Command command = Command::kMenus;
@@ -21,6 +43,14 @@ struct Invocation {
   message::Dump kind = message::Dump::kPatternSong;
   uint8_t bank = 0;
   std::string syx_file;
+  std::string setup_file;                   // apply
+  std::vector<ParameterSetting> settings;  // set: the changes its SETTING stands for
+  uint8_t song = 0;                         // song: 0-9
+  bool dry_run = false;
+  std::optional<Tempo> tempo;  // clock --bpm
+  bool tempo_decimal = false;  // --bpm was given with a decimal
+  std::optional<uint64_t> beats;
+  bool start = false;  // --start
   bool has_description = false;
   std::string description;  // code page 437, at most 25 characters
   bool force = false;
@@ -34,6 +64,11 @@ struct Invocation {
 // fit ends the program with exit_status::kUsage and one line that names what is wrong, before
 // any file or device is touched.
 Invocation ResolveInvocation(const CommandLine& cl);
+
+// --init and --list-midi are whole runs of their own: either with a command word, CHANNEL, the
+// other, or an option that belongs to something else (--init takes --file) ends the program
+// with exit_status::kUsage, so that nothing the user asked for is silently dropped.
+void CheckStandalone(const CommandLine& cl);
 
 // The command's word as typed ("backup"), for messages.
 const char* CommandWord(Command command);

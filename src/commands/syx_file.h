@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,14 +14,18 @@ namespace rx11 {
 // one larger than any sysex file the program deals in with exit_status::kDataError.
 std::vector<uint8_t> ReadSyxFile(FileSystem& files, const std::string& name);
 
-// Ends the program with exit_status::kCannotCreate when `name` exists and `replace` is not
-// given; for a command to call before it does its work.
-void CheckSyxFileFree(FileSystem& files, const std::string& name, bool replace);
+// Ends the program with exit_status::kCannotCreate when something has the name `name` and
+// `replace` is not given, when it is a folder or anything else but a file, or when it is the
+// bank file `bank_file`; for a command to call before it does its work.
+void CheckSyxFileFree(FileSystem& files, const std::string& name, bool replace,
+                      const std::string& bank_file);
 
-// Writes `bytes` as the file `name`: to a file beside it, flushed, then renamed into place, so
-// that `name` is never half written. A failure ends the program (73 a file that may not be
-// created, 74 a write error) with `name` as it was.
+// Writes `bytes` as the file `name` (CheckSyxFileFree first): to a file beside it, flushed,
+// then renamed into place, so that `name` is never half written. A new file gets mode 0666 less
+// the umask; a file replaced keeps its permission bits, and its owner and group where the user
+// may give them (a line on `notices` says so where not). A failure ends the program (73 a file
+// that may not be created, 74 a write error) with `name` as it was.
 void WriteSyxFile(FileSystem& files, const std::string& name, std::span<const uint8_t> bytes,
-                  bool replace);
+                  bool replace, const std::string& bank_file, std::ostream& notices);
 
 }  // namespace rx11

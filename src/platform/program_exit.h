@@ -24,6 +24,12 @@ inline constexpr int kTempFail = 75;   // the bank file is in use by another rx1
 inline constexpr int kBreak = 255;
 }  // namespace exit_status
 
+// Whether `status` is that of a signal that ends the program through ProgramExit: 128 + the
+// number of SIGHUP (1), SIGINT (2) or SIGTERM (15).
+inline bool IsSignalStatus(int status) {
+  return status == 128 + 1 || status == 128 + 2 || status == 128 + 15;
+}
+
 // The one way the program ends early: thrown where the cause is found, caught in main, which
 // restores the terminal, prints `message` (when not empty) as one line on standard error, then
 // `hint` (when not empty), what the user can do about it, as another, and exits with `status`.

@@ -1,7 +1,5 @@
 #include "rx11/bank_backup.h"
 
-#include <string>
-
 #include "rx11/bank_copy.h"
 #include "rx11/file_replacement.h"
 
@@ -13,25 +11,41 @@ int WriteError(int os_error) {
   return os_error == 0 ? 0 : DosErrorNumber(os_error, FileOp::kWrite);
 }
 
-int CopyBackup(FileSystem& files, const std::string& backup, int handle) {
-  int copy = -1;
-  const int number = ReplaceByCopy(files, backup, handle, nullptr, 0, copy);
+int CopyBackup(FileSystem& files, const std::string& backup, int handle,
+               std::string& owner_notice) {
+  Copied copy;
+  const int number = ReplaceByCopy(files, backup, Links::kReplace, handle, nullptr, 0, copy);
   if (number != 0) return number;
-  files.Close(copy);  // in place and flushed: nothing its close says can change that
+  files.Close(copy.handle);  // in place and flushed: nothing its close says can change that
+  owner_notice = copy.owner_notice;
   return 0;
+}
+
+// Whether `backup` is a name of the file itself already (a run killed after making it, or a
+// link the user made): a rename of one name of a file onto another does nothing.
+bool IsAlready(FileSystem& files, const std::string& backup, const FileInfo& file) {
+  FileInfo there;
+  return files.Inspect(backup, false, there) == 0 && there.kind == FileKind::kRegular &&
+         there.id == file.id;
 }
 
 }  // namespace
 
-int KeepBackup(FileSystem& files, std::string_view name, int handle) {
+int KeepBackup(FileSystem& files, std::string_view name, int handle, std::string& owner_notice) {
   const std::string backup = std::string(name) + ".bak";
-  const std::string temp = backup + ".tmp";
-  std::string target;
-  int error = files.Resolve(name, target);
+  FileInfo file;
+  int error = files.InspectOpen(handle, file);
   if (error != 0) return WriteError(error);
-  files.Remove(temp);  // left by a run that was killed while it made the copy
+  if (IsAlready(files, backup, file)) return 0;
+  RemoveLeftovers(files, backup, &file.id);
+  std::string target;
+  error = files.Resolve(name, target);
+  if (error != 0) return WriteError(error);
+  std::string temp;
   // A link to a symbolic link would keep the link, not the file.
-  if (files.Link(target, temp) != 0) return CopyBackup(files, backup, handle);
+  if (files.LinkUnique(target, TempPrefixOf(backup), temp) != 0) {
+    return CopyBackup(files, backup, handle, owner_notice);
+  }
   error = files.Rename(temp, backup);
   if (error != 0) {
     files.Remove(temp);

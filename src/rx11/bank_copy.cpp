@@ -1,7 +1,5 @@
 #include "rx11/bank_copy.h"
 
-#include "rx11/file_replacement.h"
-
 namespace rx11 {
 
 namespace {
@@ -33,12 +31,12 @@ int CopyBankFile(FileSystem& files, int from, int to, const BankRecord* replacem
   }
 }
 
-int ReplaceByCopy(FileSystem& files, std::string_view name, int from, const BankRecord* replacement,
-                  uint8_t bank, int& handle) {
-  uint32_t bits = 0;
+int ReplaceByCopy(FileSystem& files, std::string_view name, Links links, int from,
+                  const BankRecord* replacement, uint8_t bank, Copied& copied) {
+  FileInfo kept;
   Replacement r;
-  int error = files.Permissions(from, bits);
-  if (error == 0) error = BeginReplacement(files, name, bits, r);
+  int error = files.InspectOpen(from, kept);
+  if (error == 0) error = BeginReplacement(files, name, links, &kept, r);
   if (error != 0) return DosErrorNumber(error, FileOp::kWrite);
   int number = CopyBankFile(files, from, r.handle, replacement, bank);
   if (number == 0) {
@@ -49,7 +47,8 @@ int ReplaceByCopy(FileSystem& files, std::string_view name, int from, const Bank
     AbandonReplacement(files, r);
     return number;
   }
-  handle = r.handle;
+  copied.handle = r.handle;
+  copied.owner_notice = r.owner_notice;
   return 0;
 }
 

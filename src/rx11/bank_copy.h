@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/host/file_system.h"
 #include "rx11/bank_file.h"
+#include "rx11/file_replacement.h"
 
 namespace rx11 {
 
@@ -14,11 +16,17 @@ namespace rx11 {
 // for a write that takes fewer bytes than given).
 int CopyBankFile(FileSystem& files, int from, int to, const BankRecord* replacement, uint8_t bank);
 
-// Replaces the file `name` (a Replacement) by such a copy of the bank file open as `from`, with
-// its permission bits. Once it succeeds `handle` is the new file, open for reading and writing,
-// the caller's to close. Returns 0 or the DOS error number of the failure, a write's but for a
-// read of `from`; `name` is then as it was.
-int ReplaceByCopy(FileSystem& files, std::string_view name, int from, const BankRecord* replacement,
-                  uint8_t bank, int& handle);
+// The new bank file a ReplaceByCopy made.
+struct Copied {
+  int handle = -1;           // open for reading and writing, locked, the caller's to close
+  std::string owner_notice;  // why it has another owner or group; empty if not
+};
+
+// Replaces the file `name` (a Replacement, following or replacing symbolic links as `links`
+// says) by such a copy of the bank file open as `from`, with its permission bits, owner and
+// group. Returns 0 or the DOS error number of the failure, a write's but for a read of `from`;
+// `name` is then as it was.
+int ReplaceByCopy(FileSystem& files, std::string_view name, Links links, int from,
+                  const BankRecord* replacement, uint8_t bank, Copied& copied);
 
 }  // namespace rx11

@@ -1,11 +1,14 @@
 #include "rx11/bank_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "platform/program_exit.h"
 #include "rx11/bank_backup.h"
 #include "rx11/bank_copy.h"
+#include "rx11/bank_lock.h"
+#include "rx11/file_replacement.h"
 
 namespace rx11 {
 
@@ -23,9 +26,7 @@ void Check(Pc& pc, int os_error, FileOp op, uint8_t bank) {
   if (os_error != 0) RuntimeError(pc, DosErrorNumber(os_error, op), op, bank);
 }
 
-void OpenForWriting(Pc& pc, const std::string& name, int& handle) {
-  const int error = pc.files.OpenExisting(name, handle);
-  if (error == 0) return;
+[[noreturn]] void OpenFailed(Pc& pc, const std::string& name, int error) {
   const int number = DosErrorNumber(error, FileOp::kOpen);
   std::string hint;
   if (number == dos_error::kFileNotFound) {
@@ -35,25 +36,47 @@ void OpenForWriting(Pc& pc, const std::string& name, int& handle) {
   RuntimeError(pc, number, FileOp::kOpen, 0, hint);
 }
 
-// Returns 0 or the operating system's error number.
-int TakeLock(FileSystem& files, const std::string& name, int& lock) {
-  int error = files.OpenOrCreate(name + ".lock", lock);
-  if (error != 0) return error;
-  error = files.LockExclusive(lock);
-  if (error != 0) files.Close(lock);
+// Returns 0 or the operating system's error number: the folders of the name and of the file it
+// leads to must take new names (the undo copy, the new version).
+int CheckFolders(FileSystem& files, const std::string& name) {
+  std::string file;
+  int error = files.Resolve(name, file);
+  if (error == 0) error = files.CanChangeFolder(FolderOf(name));
+  if (error == 0 && FolderOf(file) != FolderOf(name)) error = files.CanChangeFolder(FolderOf(file));
   return error;
+}
+
+// A program that takes no lock may have put another file under the name since the open: that
+// one is locked and becomes the one the write copies.
+void HoldCurrentFile(Pc& pc, BankFile& file, uint8_t bank) {
+  if (StillUnder(pc.files, pc.bank_file.name, file.handle)) return;
+  int handle = -1;
+  FileOp failed = FileOp::kOpen;
+  Check(pc, OpenLocked(pc.files, pc.bank_file.name, LockMode::kExclusive, handle, failed), failed,
+        bank);
+  pc.files.Close(file.handle);
+  file.handle = handle;
+}
+
+void Note(BankFileRun& run, const std::string& notice) {
+  if (notice.empty()) return;
+  const std::string line = "rx11: " + notice;
+  if (std::find(run.notices.begin(), run.notices.end(), line) == run.notices.end()) {
+    run.notices.push_back(line);
+  }
 }
 
 // The file anew with `rec` as bank `bank`, in the place of the one open as file.handle, which
 // it then is. Returns 0 or the DOS error number of the failure, the file then unchanged.
-int ReplaceBank(FileSystem& files, const std::string& name, BankFile& file, uint8_t bank,
-                const BankRecord& rec) {
-  int handle = -1;
-  const int number = ReplaceByCopy(files, name, file.handle, &rec, bank, handle);
+int ReplaceBank(Pc& pc, BankFile& file, uint8_t bank, const BankRecord& rec) {
+  Copied copied;
+  const int number =
+      ReplaceByCopy(pc.files, pc.bank_file.name, Links::kFollow, file.handle, &rec, bank, copied);
   if (number != 0) return number;
   // The old version was only read through this handle: its close has nothing to report.
-  files.Close(file.handle);
-  file.handle = handle;
+  pc.files.Close(file.handle);
+  file.handle = copied.handle;
+  Note(pc.bank_file, copied.owner_notice);
   return 0;
 }
 
@@ -75,18 +98,17 @@ std::string InitHint(const std::string& name) {
 }
 
 void OpenBankFile(Pc& pc, BankFile& file) {
-  FileSystem& files = pc.files;
-  const std::string& name = pc.bank_file.name;
   int handle = -1;
-  OpenForWriting(pc, name, handle);
-  int lock = -1;
-  const int lock_error = TakeLock(files, name, lock);
-  files.Close(handle);
-  Check(pc, lock_error, FileOp::kLock, 0);
-  // Opened again under the lock: the instance that held it may have replaced the file since.
-  OpenForWriting(pc, name, handle);
+  FileOp failed = FileOp::kOpen;
+  const int error = OpenLocked(pc.files, pc.bank_file.name, LockMode::kExclusive, handle, failed);
+  if (error != 0 && failed == FileOp::kOpen) OpenFailed(pc, pc.bank_file.name, error);
+  Check(pc, error, FileOp::kLock, 0);
+  const int folder_error = CheckFolders(pc.files, pc.bank_file.name);
+  if (folder_error != 0) {
+    pc.files.Close(handle);
+    Check(pc, folder_error, FileOp::kLock, 0);
+  }
   file.handle = handle;
-  file.lock = lock;
   file.open = true;
 }
 
@@ -100,21 +122,22 @@ void ReadBank(Pc& pc, BankFile& file, uint8_t bank, BankRecord& rec) {
 
 void WriteBank(Pc& pc, BankFile& file, uint8_t bank, const BankRecord& rec) {
   BankFileRun& run = pc.bank_file;
+  HoldCurrentFile(pc, file, bank);
   if (!run.backed_up) {
-    const int number = KeepBackup(pc.files, run.name, file.handle);
+    std::string notice;
+    const int number = KeepBackup(pc.files, run.name, file.handle, notice);
     if (number != 0) RuntimeError(pc, number, FileOp::kWrite, bank);
     run.backed_up = true;
+    Note(run, notice);
   }
-  const int number = ReplaceBank(pc.files, run.name, file, bank, rec);
+  const int number = ReplaceBank(pc, file, bank, rec);
   if (number != 0) RuntimeError(pc, number, FileOp::kWrite, bank);
 }
 
 void CloseBankFile(Pc& pc, BankFile& file) {
   if (!file.open) return;
   file.open = false;
-  const int error = pc.files.Close(file.handle);
-  const int lock_error = pc.files.Close(file.lock);
-  Check(pc, error != 0 ? error : lock_error, FileOp::kClose, 0);
+  Check(pc, pc.files.Close(file.handle), FileOp::kClose, 0);
 }
 
 }  // namespace rx11

@@ -71,8 +71,7 @@ static_assert(std::is_trivially_copyable_v<BankRecord>);
 // BankFileRun): records of kBankRecordSize bytes, bank k at k * kBankRecordSize, at least
 // kBankCount of them; no header. Records beyond the tenth are kept as they are.
 struct BankFile {
-  int handle = -1;  // the bank file, for reading and writing
-  int lock = -1;    // NAME.lock, held locked while the file is open
+  int handle = -1;  // the bank file, for reading and writing, held locked while it is open
   bool open = false;
 };
 
@@ -81,16 +80,19 @@ struct BankFile {
 // DOS error number); OOOO is the operation (FileOp), BBBB the bank number in hex (0000 where
 // there is none).
 
-// Opens the run's existing bank file for reading and writing and takes the lock on NAME.lock
-// (created when missing, never written), so that no other instance can open it until
-// CloseBankFile. A missing bank file adds a hint of `rx11 --init` to the error.
+// Opens the run's existing bank file for reading and writing and locks it (OpenLocked,
+// exclusive), so that no other instance can open it until CloseBankFile. A missing bank file
+// adds a hint of `rx11 --init` to the error; a file in a folder where it cannot be replaced is
+// refused as a lock that cannot be taken (5 at 0006), since no write could succeed.
 void OpenBankFile(Pc& pc, BankFile& file);
 // Reads the whole record of `bank` into `rec`.
 void ReadBank(Pc& pc, BankFile& file, uint8_t bank, BankRecord& rec);
 // Writes `rec` as bank `bank`: the whole file anew, beside it, flushed, then in its place in
 // one step (a Replacement), so that the file holds either its old banks or the new ones
 // whatever happens. Before the run's first write NAME.bak becomes the file as it stands
-// (KeepBackup); a failure of either leaves the file as it was.
+// (KeepBackup); a failure of either leaves the file as it was. The other banks are those of the
+// file under the name at that moment: one that something else put there since the open is
+// locked and copied from, never the version it replaced.
 void WriteBank(Pc& pc, BankFile& file, uint8_t bank, const BankRecord& rec);
 // Closes the file, releasing the lock.
 void CloseBankFile(Pc& pc, BankFile& file);

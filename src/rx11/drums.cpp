@@ -1,5 +1,7 @@
 #include "rx11/drums.h"
 
+#include <algorithm>
+
 namespace rx11 {
 
 const std::array<std::string_view, kDrumCount> kDrumNames = {
@@ -33,6 +35,26 @@ const std::array<InstrumentGroup, kInstrumentGroupCount> kInstrumentGroups = {{
     {"RIMSHOT", 2, 1, {"1 - RIMSHOT 1         2 - RIMSHOT 2", {}}},
     {"CLAPS", 2, 1, {"1 - CLAPS 1           2 - CLAPS 2", {}}},
 }};
+
+// A variation line is cells "N - NAME" set apart by runs of two or more blanks; a name holds
+// single blanks at most.
+std::vector<std::string_view> VariationNames(const InstrumentGroup& group) {
+  constexpr std::string_view kSeparator = " - ";
+  std::vector<std::string_view> names(group.variation_count);
+  for (uint8_t l = 0; l < group.line_count; ++l) {
+    std::string_view line = group.variation_lines[l];
+    while (!line.empty()) {
+      const size_t end = std::min(line.find("  "), line.size());
+      const std::string_view cell = line.substr(0, end);
+      const size_t number = static_cast<size_t>(cell.front() - kFirstVariationKey);
+      if (number < names.size())
+        names[number] = cell.substr(cell.find(kSeparator) + kSeparator.size());
+      line.remove_prefix(end);
+      line.remove_prefix(std::min(line.find_first_not_of(' '), line.size()));
+    }
+  }
+  return names;
+}
 
 const std::array<std::string_view, 3> kGroupGridLines = {
     "1 - SD1               4 - BD2               7 - COWBELL",

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace rx11 {
 
@@ -31,6 +32,9 @@ struct InstrumentGroup {
 };
 
 extern const std::array<InstrumentGroup, kInstrumentGroupCount> kInstrumentGroups;
+// The names of `group`'s variations as its variation lines show them, variation 1 first.
+std::vector<std::string_view> VariationNames(const InstrumentGroup& group);
+
 // The group grid: three lines of three 22-character cells, 1-3 down the first column.
 extern const std::array<std::string_view, 3> kGroupGridLines;
 

@@ -15,6 +15,14 @@ ParameterChangeFrame ParameterChange(uint8_t channel, uint8_t parameter, uint8_t
           kSysExEnd};
 }
 
+ParameterChangeFrame SysExBreak(uint8_t channel) {
+  return ParameterChange(channel, kParamBreak, 0x00);
+}
+
+SongSelectFrame SongSelect(uint8_t song) {
+  return {kSongSelect, song};
+}
+
 uint8_t FormatByte(Dump kind) {
   return kind == Dump::kPatternSong ? 0x7E : 0x0B;
 }

@@ -56,9 +56,14 @@ bool IsWholeDump(std::span<const uint8_t> bytes, Dump kind);
 
 using ParameterChangeFrame = std::array<uint8_t, 7>;
 using DumpRequestFrame = std::array<uint8_t, 5>;
+using SongSelectFrame = std::array<uint8_t, 2>;
 
 // F0 43 1n 03 p v F7
 ParameterChangeFrame ParameterChange(uint8_t channel, uint8_t parameter, uint8_t value);
+// The parameter change with parameter 7E, value 00: F0 43 1n 03 7E 00 F7
+ParameterChangeFrame SysExBreak(uint8_t channel);
+// F3 s, s the song 0-9
+SongSelectFrame SongSelect(uint8_t song);
 // F0 43 2n 7E F7 (pattern/song) or F0 43 2n 0B F7 (parameter)
 DumpRequestFrame DumpRequest(uint8_t channel, Dump kind);
 // The device byte of a stored dump readdressed to `channel`: its low four bits become the

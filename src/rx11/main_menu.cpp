@@ -42,8 +42,7 @@ void SelectSong(Pc& pc) {
   con.Write("Select Song # 0-9, Q to Quit : ");
   char song = ReadChoice(con, '0', '9');
   if (song == 'Q') return;
-  const std::array<uint8_t, 2> select = {message::kSongSelect, static_cast<uint8_t>(song - '0')};
-  SendBytes(pc, select);
+  SendBytes(pc, message::SongSelect(static_cast<uint8_t>(song - '0')));
 }
 
 void SendRealTime(Pc& pc, uint8_t status) {

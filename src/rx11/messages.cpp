@@ -13,7 +13,7 @@ void SendParameterChange(Pc& pc, uint8_t channel, uint8_t parameter, uint8_t val
 }
 
 void SendSysExBreak(Pc& pc, uint8_t channel) {
-  SendParameterChange(pc, channel, message::kParamBreak, 0x00);
+  SendBytes(pc, message::SysExBreak(channel));
 }
 
 }  // namespace rx11

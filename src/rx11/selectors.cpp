@@ -6,7 +6,7 @@
 #include "console/colours.h"
 #include "console/prompts.h"
 #include "rx11/drums.h"
-#include "rx11/messages.h"
+#include "rx11/parameters.h"
 
 namespace rx11 {
 namespace {
@@ -67,8 +67,10 @@ void SelectInstrument(Pc& pc, bool& quit, uint8_t& param, uint8_t& value) {
     if (variation_key == 'Q') {
       quit = true;
     } else {
-      param = static_cast<uint8_t>(message::kParamInstrument + group);
-      value = static_cast<uint8_t>(variation_key - kFirstVariationKey);
+      const ParameterSetting change =
+          Instrument(group, static_cast<uint8_t>(variation_key - kFirstVariationKey));
+      param = change.parameter;
+      value = change.value;
     }
   }
   ResetScreen(con);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ TEST(Invocation, EachCommandTakesItsArguments) {
       {{"list"}, Command::kList, Dump::kPatternSong, 0, ""},
       {{"export", "pattern", "3", "a.syx"}, Command::kExport, Dump::kPatternSong, 3, "a.syx"},
       {{"import", "param", "9", "b.syx"}, Command::kImport, Dump::kParameter, 9, "b.syx"},
+      {{"import", "PARAM", "9", "b.syx"}, Command::kImport, Dump::kParameter, 9, "b.syx"},
+      {{"backup", "Pattern", "1"}, Command::kBackup, Dump::kPatternSong, 1, ""},
       {{"backup", "param", "0"}, Command::kBackup, Dump::kParameter, 0, ""},
       {{"restore", "pattern", "$7"}, Command::kRestore, Dump::kPatternSong, 7, ""},
       {{"receive", "param", "c.syx"}, Command::kReceive, Dump::kParameter, 0, "c.syx"},
@@ -73,7 +76,43 @@ TEST(Invocation, OptionsAndTheirDefaults) {
 
   EXPECT_EQ(Resolve({"send", "--pause", "0", "f.syx"}).pause, std::chrono::milliseconds(0));
   EXPECT_EQ(Resolve({"send", "f.syx"}).pause, std::chrono::milliseconds(100));
+  EXPECT_EQ(Resolve({"send", "--pause", "60000", "f.syx"}).pause, std::chrono::seconds(60));
   EXPECT_TRUE(Resolve({"restore", "--verify", "param", "2"}).verify);
+  EXPECT_EQ(Resolve({"restore", "--verify", "param", "2", "--timeout", "12"}).timeout,
+            std::chrono::seconds(12));
+  EXPECT_EQ(Resolve({"receive", "param", "f.syx", "--timeout", "3"}).timeout,
+            std::chrono::seconds(3));
+}
+
+TEST(Invocation, TheControlCommandsTakeTheirWords) {
+  const Invocation set = Resolve({"--dry-run", "set", "drum", "P", "--pause", "0", "note", "$24"});
+  EXPECT_EQ(set.command, Command::kSet);
+  EXPECT_TRUE(set.dry_run);
+  EXPECT_EQ(set.pause, std::chrono::milliseconds(0));
+  EXPECT_EQ(set.settings, (std::vector<ParameterSetting>{{0x1F, 0x24}}));
+
+  const Invocation apply = Resolve({"apply", "kit.setup", "--channel", "4"});
+  EXPECT_EQ(apply.command, Command::kApply);
+  EXPECT_EQ(apply.setup_file, "kit.setup");
+  EXPECT_EQ(apply.channel, 3);
+  EXPECT_FALSE(apply.dry_run);
+
+  EXPECT_EQ(Resolve({"song", "$7"}).song, 7);
+  const std::pair<const char*, Command> words[] = {
+      {"start", Command::kStart}, {"stop", Command::kStop},   {"continue", Command::kContinue},
+      {"break", Command::kBreak}, {"clock", Command::kClock},
+  };
+  for (const auto& [word, command] : words) EXPECT_EQ(Resolve({word}).command, command) << word;
+
+  const Invocation tempo = Resolve({"clock", "--bpm", "120.5", "--beats", "$10", "--start"});
+  EXPECT_EQ(tempo.tempo, (Tempo{1205}));
+  EXPECT_TRUE(tempo.tempo_decimal);
+  EXPECT_EQ(tempo.beats, 16u);
+  EXPECT_TRUE(tempo.start);
+  const Invocation endless = Resolve({"clock", "--bpm=90"});
+  EXPECT_EQ(endless.tempo, (Tempo{900}));
+  EXPECT_FALSE(endless.tempo_decimal || endless.beats || endless.start);
+  EXPECT_FALSE(Resolve({"clock"}).tempo) << "one timing clock";
 }
 
 TEST(Invocation, TheMenusTakeTheChannelEitherWay) {
@@ -89,7 +128,11 @@ TEST(Invocation, RefusesWhatDoesNotFitWithOneLine) {
     std::string message;
   };
   const Case cases[] = {
-      {{"lst"}, "rx11: the system-exclusive channel must be a number from 1 to 16, not 'lst'"},
+      {{"lst"},
+       "rx11: unknown command 'lst'; the commands are list, export, import, backup, restore, "
+       "receive, send, set, apply, start, stop, continue, break, song and clock"},
+      {{"5x"}, "rx11: the system-exclusive channel must be a number from 1 to 16, not '5x'"},
+      {{"$"}, "rx11: the system-exclusive channel must be a number from 1 to 16, not '$'"},
       {{"backup", "song", "1"}, "rx11: KIND must be pattern or param, not 'song'"},
       {{"backup", "pattern", "10"}, "rx11: BANK must be a number from 0 to 9, not '10'"},
       {{"export", "pattern", "x\x1b", "a"}, "rx11: BANK must be a number from 0 to 9, not 'x?'"},
@@ -119,10 +162,73 @@ TEST(Invocation, RefusesWhatDoesNotFitWithOneLine) {
       {{"restore", "param", "1", "--description", "x"},
        "rx11: --description does not go with restore"},
       {{"send", "--timeout", "1", "f"}, "rx11: --timeout does not go with send"},
+      {{"set", "drum", "A", "note", "12"}, "rx11: a drum's note is a number from 36 to 99, not 12"},
+      {{"set"}, "rx11: set SETTING: SETTING is missing"},
+      {{"apply"}, "rx11: apply FILE: FILE is missing"},
+      {{"apply", "a", "b"},
+       "rx11: apply FILE: 'b' is one argument too many (the channel is given with --channel)"},
+      {{"song"}, "rx11: song NUMBER: NUMBER is missing"},
+      {{"song", "10"}, "rx11: a song is a number from 0 to 9, not 10"},
+      {{"song", "--", "-1"}, "rx11: a song is a number from 0 to 9, not -1"},
+      {{"start", "now"},
+       "rx11: start: 'now' is one argument too many (the channel is given with --channel)"},
+      {{"start", "--pause", "5"}, "rx11: --pause does not go with start"},
+      {{"--dry-run", "list"}, "rx11: --dry-run does not go with list"},
+      {{"send", "--dry-run", "f"}, "rx11: --dry-run does not go with send"},
+      {{"--dry-run"}, "rx11: --dry-run does not go with the menus"},
+      {{"set", "volume", "3", "--force"}, "rx11: --force does not go with set"},
+      {{"clock", "--bpm", "19.9"},
+       "rx11: --bpm is a tempo from 20 to 300 with at most one decimal (120.5), not '19.9'"},
+      {{"clock", "--bpm", "120.25"},
+       "rx11: --bpm is a tempo from 20 to 300 with at most one decimal (120.5), not '120.25'"},
+      {{"clock", "--bpm", "300.1"},
+       "rx11: --bpm is a tempo from 20 to 300 with at most one decimal (120.5), not '300.1'"},
+      {{"clock", "--bpm", "120", "--beats", "0"},
+       "rx11: --beats is a number of beats from 1 up, not '0'"},
+      {{"clock", "--beats", "4"}, "rx11: --beats goes with clock --bpm only"},
+      {{"clock", "--start"}, "rx11: --start goes with clock --bpm only"},
+      {{"clock", "--bpm", "120", "--dry-run"},
+       "rx11: clock --bpm --dry-run needs --beats, or it would never end"},
+      {{"clock", "--bpm", "120", "--pause", "5"}, "rx11: --pause does not go with clock"},
+      {{"start", "--bpm", "120"}, "rx11: --bpm does not go with start"},
+      {{"set", "volume", "1", "--beats", "2"}, "rx11: --beats does not go with set"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     const ProgramExit e = ExitOf([&] { (void)Resolve(c.args); });
+    EXPECT_EQ(e.status(), 64);
+    EXPECT_EQ(std::string(e.what()), c.message);
+  }
+}
+
+TEST(Invocation, InitAndListMidiStandAlone) {
+  const auto check = [](std::initializer_list<const char*> args) {
+    std::vector<std::string> storage = {"rx11"};
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : storage) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    CheckStandalone(ParseCommandLine(static_cast<int>(storage.size()), argv.data()));
+  };
+  check({"--init", "--file", "B.DAT"});
+  check({"--list-midi"});
+  check({"list", "--file", "B.DAT"});
+  struct Case {
+    std::initializer_list<const char*> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"--init", "list"}, "rx11: --init does not go with 'list'"},
+      {{"--init", "5"}, "rx11: --init does not go with '5'"},
+      {{"--list-midi", "--init"}, "rx11: --init and --list-midi do not go together"},
+      {{"--list-midi", "--file", "x"}, "rx11: --file does not go with --list-midi"},
+      {{"--init", "--midi", "sim"}, "rx11: --midi does not go with --init"},
+      {{"--init", "-q"}, "rx11: --quiet does not go with --init"},
+      {{"--list-midi", "--dry-run"}, "rx11: --dry-run does not go with --list-midi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ProgramExit e = ExitOf([&] { check(c.args); });
     EXPECT_EQ(e.status(), 64);
     EXPECT_EQ(std::string(e.what()), c.message);
   }

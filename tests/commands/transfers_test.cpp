@@ -96,11 +96,15 @@ TEST(CaptureDump, AReplyThatIsNotAWholeDumpIsRefused) {
             "rx11: the reply on MIDI device scripted is not a whole parameter dump");
 }
 
+// The dump comes back addressed to the instrument's own channel: that byte is not compared.
 TEST(VerifyDump, PassesWhenTheRx11ReturnsWhatWasSentOnItsChannel) {
   Rig rig;
   Instrument rx11(rig, DumpOf(Dump::kParameter, 5));
   NoProgress progress;
-  VerifyDump(rig.pc, DumpOf(Dump::kParameter, 0), Dump::kParameter, 5, 1s, progress);
+  EXPECT_NO_THROW(
+      VerifyDump(rig.pc, DumpOf(Dump::kParameter, 0), Dump::kParameter, 5, 1s, progress));
+  EXPECT_EQ(Hex(rig.instrument.sent), "F0 43 25 0B F7");
+  EXPECT_EQ(rig.instrument.Unread(), 0u);
 }
 
 TEST(VerifyDump, NamesTheFirstByteThatDiffers) {

@@ -31,12 +31,14 @@ class Rx11(pty_driver.Program):
     """The built program in an 80x25 pseudo terminal; the simulated instrument answers at once
     unless `env` says otherwise."""
 
-    def __init__(self, args=(), cwd=None, env=None, rows=ROWS, columns=COLUMNS):
+    def __init__(self, args=(), cwd=None, env=None, rows=ROWS, columns=COLUMNS,
+                 stderr_on_terminal=False):
         cwd = cwd or tempfile.mkdtemp(prefix="rx11-e2e-")
         changes = {"RX11_SIM_FAST": "1", "LSAN_OPTIONS": os.environ.get("LSAN_OPTIONS",
                                                                        LSAN_OPTIONS)}
         changes.update(env or {})
-        super().__init__(RX11, list(args), cwd, pty_driver.environment(changes), rows, columns)
+        super().__init__(RX11, list(args), cwd, pty_driver.environment(changes), rows, columns,
+                         stderr_on_terminal)
         self.cwd = cwd
 
 

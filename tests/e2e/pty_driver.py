@@ -171,9 +171,10 @@ class MidiPeer:
 
 class Program:
     """A program in a pseudo terminal of `rows` x `columns`, its standard error in
-    `cwd`/.stderr."""
+    `cwd`/.stderr, or on the terminal too with `stderr_on_terminal`."""
 
-    def __init__(self, binary, args, cwd, env, rows=ROWS, columns=COLUMNS):
+    def __init__(self, binary, args, cwd, env, rows=ROWS, columns=COLUMNS,
+                 stderr_on_terminal=False):
         self.master, slave = pty.openpty()
         set_size(slave, rows, columns)
         slave_path = os.ttyname(slave)
@@ -181,6 +182,7 @@ class Program:
         actions = [
             (os.POSIX_SPAWN_OPEN, 0, slave_path, os.O_RDWR, 0),  # becomes the controlling tty
             (os.POSIX_SPAWN_DUP2, 0, 1),
+            (os.POSIX_SPAWN_DUP2, 0, 2) if stderr_on_terminal else
             (os.POSIX_SPAWN_OPEN, 2, self.stderr_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC,
              0o644),
         ]

@@ -3,6 +3,7 @@
 import hashlib
 import os
 import random
+import re
 import signal
 import time
 import unittest
@@ -13,12 +14,26 @@ BANKS = 10
 FILE_SIZE = BANKS * RECORD
 BANK_LIST = "Select a Pattern/Song Bank Number (0-9, Q to Quit) : "
 KILLS = 40
-LEFT = {"RX11.DAT", "RX11.DAT.lock", "RX11.DAT.bak", "RX11.DAT.tmp", "RX11.DAT.bak.tmp",
-        ".stderr"}
+KEPT = {"RX11.DAT", "RX11.DAT.bak", ".stderr"}
+# What a killed run may leave: a new version or the undo copy's link under a name of its own,
+# which the next write removes.
+LEFTOVERS = [re.compile(r"RX11\.DAT\.rx11-[A-Za-z0-9]{6}"),
+             re.compile(r"RX11\.DAT\.bak\.rx11-[A-Za-z0-9]{6}")]
 
 
 def records(data):
     return [data[k * RECORD:(k + 1) * RECORD] for k in range(BANKS)]
+
+
+def leftovers(names):
+    """How many names of each leftover kind; None when a name is neither kept nor a leftover."""
+    counts = [0] * len(LEFTOVERS)
+    for name in set(names) - KEPT:
+        kinds = [k for k, pattern in enumerate(LEFTOVERS) if pattern.fullmatch(name)]
+        if not kinds:
+            return None
+        counts[kinds[0]] += 1
+    return counts
 
 
 def saved(old, dump, description):
@@ -85,30 +100,33 @@ class KilledSaves(Rx11TestCase):
 
             after = self.read()
             self.assertEqual(len(after), FILE_SIZE, "kill %d" % i)
-            old, new = records(before), records(after)
-            for k in range(BANKS):
-                if k != bank:
-                    self.assertEqual(new[k], old[k], "kill %d: bank %d" % (i, k))
-            if new[bank] == old[bank]:
+            old = records(before)
+            new = list(old)
+            new[bank] = saved(old[bank], dump, description)
+            if after == before:
                 outcomes["old"] += 1
             else:
-                self.assertEqual(new[bank], saved(old[bank], dump, description),
-                                 "kill %d: bank %d is neither the old nor the new" % (i, bank))
+                self.assertEqual(after, b"".join(new),
+                                 "kill %d: RX11.DAT is neither the old nor the new file" % i)
                 outcomes["new"] += 1
             # The copy of a run's start: this run's or, killed while it was made, an earlier
             # one's.
             backup = self.read("RX11.DAT.bak")
             self.assertIn(hashlib.sha256(backup).digest(), starts, "kill %d: RX11.DAT.bak" % i)
-            # At most one leftover of each kind, whatever the kills.
-            self.assertLessEqual(set(os.listdir(self.dir)), LEFT, "kill %d" % i)
+            # At most one leftover of each kind, whatever the kills: the next write clears them.
+            counts = leftovers(os.listdir(self.dir))
+            self.assertIsNotNone(counts, "kill %d: %s" % (i, sorted(os.listdir(self.dir))))
+            self.assertLessEqual(max(counts), 1, "kill %d: %s" % (i, sorted(os.listdir(self.dir))))
         print("\n%d kills in a window of %.1f ms: %s" % (KILLS, window * 1000, outcomes))
+        # Kills that all landed before the write, or all after it, would prove nothing.
+        self.assertGreater(outcomes["old"], 0, outcomes)
+        self.assertGreater(outcomes["new"], 0, outcomes)
 
         # What a kill left behind does not stand in the way of the next save.
         final = self.read()
         self.save_whole(5, "after")
         self.assertEqual(records(self.read())[5], saved(records(final)[5], dump, "after"))
-        self.assertEqual(self.read("RX11.DAT.lock"), b"")
-        self.assertFalse(os.path.exists(os.path.join(self.dir, "RX11.DAT.tmp")))
+        self.assertEqual(set(os.listdir(self.dir)), KEPT)
 
 
 if __name__ == "__main__":

@@ -7,41 +7,61 @@ import unittest
 
 from harness import Rx11TestCase, run_plain
 
-CHANNEL_REFUSED = "rx11: the system-exclusive channel must be a number from 1 to 16, not '%s'\n"
+TRY_HELP = "Try 'rx11 --help' for more information.\n"
+CHANNEL_REFUSED = ("rx11: the system-exclusive channel must be a number from 1 to 16, not '%s'\n"
+                   + TRY_HELP)
+UNKNOWN_COMMAND = ("rx11: unknown command '%s'; the commands are list, export, import, backup, "
+                   "restore, receive, send, set, apply, start, stop, continue, break, song and "
+                   "clock\n" + TRY_HELP)
 NO_DEVICE = "rx11: cannot open MIDI device /nonexistent/midi: No such file or directory\n"
 NO_TERMINAL = "rx11: standard input and output must be a terminal\n"
 NO_LOG = "rx11: cannot open MIDI log /nonexistent/midi.log: No such file or directory\n"
 ALTERNATE_SCREEN = b"\x1b[?1049h"
 
 
+SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
 def project_version():
     """The version the top-level CMakeLists.txt gives the project."""
-    top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt")
-    with open(top) as f:
+    with open(os.path.join(SOURCE_DIR, "CMakeLists.txt")) as f:
         return re.search(r"project\(rx11 VERSION ([0-9.]+)", f.read()).group(1)
+
+
+def licence():
+    """The licence's name and its copyright line's year and holder, from LICENSE."""
+    with open(os.path.join(SOURCE_DIR, "LICENSE")) as f:
+        text = f.read()
+    name = text.split()[0]
+    year, holder = re.search(r"^Copyright \(c\) (\d+) (.+)$", text, re.M).groups()
+    return name, year, holder
 
 
 class ChannelArgument(Rx11TestCase):
     REFUSED = [
-        # (the argument, as the message shows it)
-        (b"0", "0"),
-        (b"17", "17"),
-        (b"$11", "$11"),
-        (b"x", "x"),
-        (b"5x", "5x"),
-        (b"", ""),
-        (b"1\t", "1?"),            # the number conversion refuses a tab
-        (b"\x1b[31m", "?[31m"),    # control characters are not passed to the user's terminal
-        (b"\x07\x7f", "??"),
-        (b"\x9b" b"2J", "?2J"),    # C1 CSI as one byte
+        # (the argument, the refusal, as the message shows the argument)
+        (b"0", CHANNEL_REFUSED, "0"),
+        (b"17", CHANNEL_REFUSED, "17"),
+        (b"$11", CHANNEL_REFUSED, "$11"),
+        (b"5x", CHANNEL_REFUSED, "5x"),
+        (b" -1", CHANNEL_REFUSED, " -1"),
+        (b"", CHANNEL_REFUSED, ""),
+        (b"1\t", CHANNEL_REFUSED, "1?"),           # the number conversion refuses a tab
+        # A word that is no number was meant as a command.
+        (b"x", UNKNOWN_COMMAND, "x"),
+        (b"lst", UNKNOWN_COMMAND, "lst"),
+        (b"List", UNKNOWN_COMMAND, "List"),
+        (b"\x1b[31m", UNKNOWN_COMMAND, "?[31m"),    # control characters are not passed on
+        (b"\x07\x7f", UNKNOWN_COMMAND, "??"),
+        (b"\x9b" b"2J", UNKNOWN_COMMAND, "?2J"),    # C1 CSI as one byte
     ]
 
     def test_anything_but_a_number_from_1_to_16_is_refused_with_status_64(self):
-        for argument, shown in self.REFUSED:
+        for argument, refusal, shown in self.REFUSED:
             with self.subTest(argument=argument):
                 result = run_plain([argument])
                 self.assertEqual(result.returncode, 64)
-                self.assertEqual(result.stderr.decode(), CHANNEL_REFUSED % shown)
+                self.assertEqual(result.stderr.decode(), refusal % shown)
                 self.assertEqual(result.stdout, b"")
 
     ACCEPTED = [("1", 1), ("16", 16), ("$10", 16), ("$0a", 10), (" 7", 7), ("+3", 3)]
@@ -99,7 +119,8 @@ class StartUpChecks(Rx11TestCase):
         # (arguments, exit status, standard error, whether new.log is created)
         (["17", "--midi-log", "new.log", "--midi", "/nonexistent/midi"], 64,
          CHANNEL_REFUSED % "17", False),
-        (["-5", "--midi-log", "/nonexistent/midi.log"], 64, "rx11: unknown option '-5'\n", False),
+        (["-5", "--midi-log", "/nonexistent/midi.log"], 64,
+         "rx11: unknown option '-5'\n" + TRY_HELP, False),
         (["--midi-log", "/nonexistent/midi.log", "--midi", "/nonexistent/midi"], 73, NO_LOG,
          False),
         (["--midi-log", "new.log", "--midi", "/nonexistent/midi"], 69, NO_DEVICE, True),
@@ -115,7 +136,7 @@ class StartUpChecks(Rx11TestCase):
                     os.remove(log)
                 result = run_plain(args, cwd=self.dir)
                 self.assertEqual(result.returncode, status)
-                self.assertEqual(result.stderr.decode().splitlines()[0] + "\n", message)
+                self.assertEqual(result.stderr.decode(), message)
                 self.assertEqual(os.path.exists(log), log_created)
 
     def test_a_bad_channel_is_refused_before_the_device_is_touched_or_the_terminal_taken(self):
@@ -153,18 +174,40 @@ class HelpAndVersion(Rx11TestCase):
         self.assertEqual(result.stderr, b"")
         self.check_usage(result.stdout.decode())
 
-    def test_an_unknown_option_prints_the_same_usage_on_standard_error_with_status_64(self):
-        help_text = run_plain(["--help"]).stdout.decode()
-        result = run_plain(["--bogus"])
-        self.assertEqual(result.returncode, 64)
-        self.assertEqual(result.stdout, b"")
-        self.assertEqual(result.stderr.decode(), "rx11: unknown option '--bogus'\n" + help_text)
+    USAGE_ERRORS = [
+        # (arguments, the line that says what is wrong)
+        (["--bogus"], "rx11: unknown option '--bogus'"),
+        (["-x", "list"], "rx11: unknown option '-x'"),
+        (["--midi"], "rx11: option '--midi' needs a value"),
+        (["--force=yes", "list"], "rx11: option '--force' takes no value"),
+        (["--init", "list"], "rx11: --init does not go with 'list'"),
+        (["--list-midi", "--init"], "rx11: --init and --list-midi do not go together"),
+        (["--list-midi", "5"], "rx11: --list-midi does not go with '5'"),
+        (["--init", "--channel", "3"], "rx11: --channel does not go with --init"),
+        (["--list-midi", "--file", "B.DAT"], "rx11: --file does not go with --list-midi"),
+        (["backup", "Pattern", "10"], "rx11: BANK must be a number from 0 to 9, not '10'"),
+        (["list", "--verify"], "rx11: --verify does not go with list"),
+    ]
+
+    def test_a_usage_error_is_one_line_and_where_to_read_more_with_status_64(self):
+        for args, line in self.USAGE_ERRORS:
+            with self.subTest(args=args):
+                result = run_plain(args, cwd=self.dir)
+                self.assertEqual((result.returncode, result.stdout), (64, b""))
+                self.assertEqual(result.stderr.decode(), line + "\n" + TRY_HELP)
+                self.assertEqual(os.listdir(self.dir), [], "nothing was created")
 
     def test_version_prints_the_project_version_with_status_0(self):
         result = run_plain(["--version", "17"], env=self.NOT_LOOKED_AT)
         self.assertEqual(result.returncode, 0)
         self.assertEqual(result.stderr, b"")
-        self.assertEqual(result.stdout.decode(), "rx11 %s\n" % project_version())
+        self.assertEqual(result.stdout.decode().splitlines()[0], "rx11 %s" % project_version())
+
+    def test_version_then_names_the_copyright_and_the_licence_of_license(self):
+        name, year, holder = licence()
+        lines = run_plain(["--version"]).stdout.decode().splitlines()
+        self.assertEqual(lines[1], "Copyright (C) %s %s." % (year, holder))
+        self.assertTrue(lines[2].startswith("License %s: " % name), lines[2])
 
 
 if __name__ == "__main__":

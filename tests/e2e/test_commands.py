@@ -174,7 +174,7 @@ class Transfers(CommandTestCase):
         self.assertEqual(status, 128 + signal.SIGTERM)
         with open(path, "rb") as f:
             self.assertEqual(f.read(), bytes(84580))
-        self.assertEqual(sorted(os.listdir(self.dir)), ["RX11.DAT", "RX11.DAT.lock"])
+        self.assertEqual(sorted(os.listdir(self.dir)), ["RX11.DAT"])
 
 
 class Refusals(CommandTestCase):

@@ -236,18 +236,16 @@ class TerminalTypes(Rx11TestCase):
 
 
 class TerminalSize(Rx11TestCase):
-    REQUEST = "Please enlarge the terminal to 80x25"
-
-    def test_a_small_terminal_shows_the_request_until_it_is_enlarged(self):
-        rx = self.start(rows=24, columns=80)
-        rx.expect(self.REQUEST)
+    def test_a_terminal_below_80x24_shows_the_request_until_it_is_enlarged(self):
+        rx = self.start(rows=23, columns=80)
+        rx.expect("The terminal is 80x23; please enlarge it to 80x24")
         self.assertNotIn("Main Menu", rx.text())
-        rx.resize(25, 80)
+        rx.resize(24, 80)
         rx.expect("Select 1-9, Q to Quit : ")
         self.assertEqual(rx.line(2), "RX11 Main Menu:")
-        self.assertNotIn(self.REQUEST, rx.text())
+        self.assertNotIn("enlarge", rx.text())
         rx.resize(25, 79)
-        rx.expect(self.REQUEST)
+        rx.expect("The terminal is 79x25; please enlarge it to 80x24")
         rx.keys("q")
         self.assertEqual(rx.wait_exit(), 0)
 
@@ -283,6 +281,19 @@ class Endings(Rx11TestCase):
                 rx.expect("Select 1-9")
                 rx.send_signal(sig)
                 self.assertEqual(rx.wait_exit(), 128 + sig)
+                self.assertIn(b"\x1b[?1049l", bytes(rx.output))
+                self.assertEqual(rx.modes(), fresh_terminal_modes())
+
+    def test_every_other_signal_that_ends_it_gives_the_terminal_back_first(self):
+        for sig in (signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM,
+                    signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU, signal.SIGABRT,
+                    signal.SIGRTMIN + 3):
+            with self.subTest(signal=sig):
+                rx = self.start()
+                rx.expect("Select 1-9")
+                rx.send_signal(sig)
+                # Killed by the signal itself, as its default action ends a program.
+                self.assertEqual(rx.wait_exit(), -sig)
                 self.assertIn(b"\x1b[?1049l", bytes(rx.output))
                 self.assertEqual(rx.modes(), fresh_terminal_modes())
 

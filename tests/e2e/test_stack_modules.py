@@ -106,7 +106,7 @@ class WithoutTheStack(StackModuleTestCase):
         self.assertEqual(result.returncode, 69)
         self.assertRegex(result.stderr,
                          r"^rx11: cannot open MIDI device jack:peer: rx11's module for JACK is "
-                         r"not installed \(" + re.escape(alone) + r"/\S+/rx11-jack\.so: "
+                         r"missing \(" + re.escape(alone) + r"/\S+/rx11-jack\.so: "
                          r"No such file or directory\)\n$")
 
 

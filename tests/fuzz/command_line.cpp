@@ -28,7 +28,7 @@ struct Option {
   std::optional<std::string> CommandLine::*value;
   bool CommandLine::*flag;
 };
-constexpr std::array<Option, 14> kOptions = {{
+constexpr std::array<Option, 18> kOptions = {{
     {"midi", &CommandLine::midi, nullptr},
     {"midi-log", &CommandLine::midi_log, nullptr},
     {"channel", &CommandLine::channel_option, nullptr},
@@ -38,6 +38,10 @@ constexpr std::array<Option, 14> kOptions = {{
     {"timeout", &CommandLine::timeout, nullptr},
     {"verify", nullptr, &CommandLine::verify},
     {"pause", &CommandLine::pause, nullptr},
+    {"dry-run", nullptr, &CommandLine::dry_run},
+    {"bpm", &CommandLine::bpm, nullptr},
+    {"beats", &CommandLine::beats, nullptr},
+    {"start", nullptr, &CommandLine::start},
     {"quiet", nullptr, &CommandLine::quiet},
     {"init", nullptr, &CommandLine::init},
     {"list-midi", nullptr, &CommandLine::list_midi},
@@ -102,10 +106,12 @@ CommandLine ReferenceParse(const std::vector<std::string>& args) {
         fault("option '--" + name + "' takes no value");
       } else if (option->flag) {
         cl.*option->flag = true;
-      } else if (equals != std::string::npos) {
-        cl.*option->value = body.substr(equals + 1);
-      } else if (i < args.size()) {
-        cl.*option->value = args[i++];
+      } else if (equals != std::string::npos || i < args.size()) {
+        const std::string value = equals != std::string::npos ? body.substr(equals + 1) : args[i++];
+        cl.*option->value = value;
+        if (option->value == &CommandLine::file && value.empty()) {
+          fault("option '--file' needs a file name");
+        }
       } else {
         fault("option '--" + name + "' needs a value");
       }

@@ -4,6 +4,8 @@
 
 #include "commands/invocation.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/settings.h"
 #include "fuzz_support.h"
 #include "platform/host/command_line.h"
 #include "platform/program_exit.h"
@@ -36,21 +39,47 @@ constexpr size_t kMostArguments = 16;
 struct Form {
   Command command;
   const char* word;
-  std::vector<std::string> operands;
-  bool description, force, timeout, verify, pause;
+  std::vector<std::string> operands;  // SETTING: every word that follows
+  bool description, force, timeout, verify, pause, dry_run;
+  bool bpm = false;  // --bpm, and with it --beats and --start
 };
 
 const std::vector<Form>& Forms() {
   static const std::vector<Form> forms = {
-      {Command::kList, "list", {}, false, false, false, false, false},
-      {Command::kExport, "export", {"KIND", "BANK", "FILE"}, false, true, false, false, false},
-      {Command::kImport, "import", {"KIND", "BANK", "FILE"}, true, true, false, false, false},
-      {Command::kBackup, "backup", {"KIND", "BANK"}, true, true, true, false, false},
-      {Command::kRestore, "restore", {"KIND", "BANK"}, false, false, true, true, false},
-      {Command::kReceive, "receive", {"KIND", "FILE"}, false, true, true, false, false},
-      {Command::kSend, "send", {"FILE"}, false, false, false, false, true},
+      {Command::kList, "list", {}, false, false, false, false, false, false},
+      {Command::kExport, "export", {"KIND", "BANK", "FILE"}, false, true, false, false, false,
+       false},
+      {Command::kImport, "import", {"KIND", "BANK", "FILE"}, true, true, false, false, false,
+       false},
+      {Command::kBackup, "backup", {"KIND", "BANK"}, true, true, true, false, false, false},
+      {Command::kRestore, "restore", {"KIND", "BANK"}, false, false, true, true, false, false},
+      {Command::kReceive, "receive", {"KIND", "FILE"}, false, true, true, false, false, false},
+      {Command::kSend, "send", {"FILE"}, false, false, false, false, true, false},
+      {Command::kSet, "set", {"SETTING"}, false, false, false, false, true, true},
+      {Command::kApply, "apply", {"SETUP"}, false, false, false, false, true, true},
+      {Command::kStart, "start", {}, false, false, false, false, false, true},
+      {Command::kStop, "stop", {}, false, false, false, false, false, true},
+      {Command::kContinue, "continue", {}, false, false, false, false, false, true},
+      {Command::kBreak, "break", {}, false, false, false, false, false, true},
+      {Command::kSong, "song", {"NUMBER"}, false, false, false, false, false, true},
+      {Command::kClock, "clock", {}, false, false, false, false, false, true, true},
   };
   return forms;
+}
+
+std::string CommandList() {
+  std::string list;
+  const std::vector<Form>& forms = Forms();
+  for (size_t i = 0; i < forms.size(); ++i) {
+    list += i == 0 ? "" : i + 1 == forms.size() ? " and " : ", ";
+    list += forms[i].word;
+  }
+  return list;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 const Form* FormOf(const CommandLine& cl) {
@@ -109,13 +138,58 @@ void ExpectOptions(const CommandLine& cl, const Form* form, Expected& e) {
   option(cl.timeout.has_value(), form && form->timeout, "--timeout");
   option(cl.verify, form && form->verify, "--verify");
   option(cl.pause.has_value(), form && form->pause, "--pause");
+  option(cl.dry_run, form && form->dry_run, "--dry-run");
+  option(cl.bpm.has_value(), form && form->bpm, "--bpm");
+  option(cl.beats.has_value(), form && form->bpm, "--beats");
+  option(cl.start, form && form->bpm, "--start");
+}
+
+// BPM: digits, then at most a point and one digit, 20.0 to 300.0.
+std::optional<int> TempoTenths(const std::string& text) {
+  const size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string tenth = point == std::string::npos ? "0" : text.substr(point + 1);
+  const auto digits = [](const std::string& t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(whole) || !digits(tenth) || tenth.size() != 1) return std::nullopt;
+  const std::string significant = whole.substr(std::min(whole.find_first_not_of('0'), whole.size()));
+  if (significant.size() > 3) return std::nullopt;
+  const int tenths = std::atoi(("0" + significant).c_str()) * 10 + (tenth[0] - '0');
+  if (tenths < 200 || tenths > 3000) return std::nullopt;
+  return tenths;
+}
+
+void ExpectTempo(const CommandLine& cl, Expected& e) {
+  if (!cl.bpm) {
+    if (cl.beats) e.Refuse("--beats goes with clock --bpm only");
+    if (cl.start) e.Refuse("--start goes with clock --bpm only");
+    return;
+  }
+  if (const auto tenths = TempoTenths(*cl.bpm)) {
+    e.inv.tempo = rx11::Tempo{*tenths};
+  } else {
+    e.Refuse("--bpm is a tempo from 20 to 300 with at most one decimal (120.5), not " +
+             Quoted(*cl.bpm));
+  }
+  e.inv.tempo_decimal = cl.bpm->find('.') != std::string::npos;
+  if (cl.beats) {
+    const rx11::fuzz::ReferenceNumber n = rx11::fuzz::ReferenceParse(*cl.beats);
+    if (n.status != 0 || n.value < 1) {
+      e.Refuse("--beats is a number of beats from 1 up, not " + Quoted(*cl.beats));
+    } else {
+      e.inv.beats = static_cast<uint64_t>(n.value);
+    }
+  }
+  if (cl.dry_run && !cl.beats) e.Refuse("clock --bpm --dry-run needs --beats, or it would never end");
+  e.inv.start = cl.start;
 }
 
 void ExpectOperand(const std::string& name, const std::string& text, Expected& e) {
   if (name == "KIND") {
-    if (text == "pattern") {
+    if (Lower(text) == "pattern") {
       e.inv.kind = Dump::kPatternSong;
-    } else if (text == "param") {
+    } else if (Lower(text) == "param") {
       e.inv.kind = Dump::kParameter;
     } else {
       e.Refuse("KIND must be pattern or param, not " + Quoted(text));
@@ -127,9 +201,26 @@ void ExpectOperand(const std::string& name, const std::string& text, Expected& e
     } else {
       e.inv.bank = static_cast<uint8_t>(n.value);
     }
+  } else if (name == "NUMBER") {
+    const rx11::fuzz::ReferenceNumber n = rx11::fuzz::ReferenceParse(text);
+    if (n.status != 0 || n.value < 0 || n.value > 9) {
+      e.Refuse("a song is a number from 0 to 9, not " + (text.empty() ? "''" : rx11::Printable(text)));
+    } else {
+      e.inv.song = static_cast<uint8_t>(n.value);
+    }
+  } else if (name == "SETUP") {
+    e.inv.setup_file = text;
   } else {
     e.inv.syx_file = text;
   }
+}
+
+// The words of a setting are the settings parser's to judge (its own tests hold it); here they
+// are all that follows `set`, and what it says of them is the refusal.
+void ExpectSetting(const std::vector<std::string>& words, Expected& e) {
+  const rx11::ParsedSetting setting = rx11::ParseSetting(words);
+  if (!setting.problem.empty()) e.Refuse(setting.problem);
+  e.inv.settings = setting.changes;
 }
 
 // A command's operands: exactly as many as it takes; any fault among them may be the one told.
@@ -137,8 +228,16 @@ void ExpectOperands(const CommandLine& cl, const Form& form, Expected& e) {
   const std::vector<std::string> given(cl.operands.begin() + 1, cl.operands.end());
   std::string usage = form.word;
   for (const std::string& name : form.operands) usage += " " + name;
+  const auto name_of = [](const std::string& operand) {
+    return operand == "SETUP" ? std::string("FILE") : operand;
+  };
+  for (const std::string& name : form.operands) usage.replace(usage.find(name), name.size(), name_of(name));
   if (given.size() < form.operands.size()) {
-    e.Refuse(usage + ": " + form.operands[given.size()] + " is missing");
+    e.Refuse(usage + ": " + name_of(form.operands[given.size()]) + " is missing");
+  }
+  if (!form.operands.empty() && form.operands.back() == "SETTING") {
+    if (!given.empty()) ExpectSetting(given, e);
+    return;
   }
   if (given.size() > form.operands.size()) {
     e.Refuse(usage + ": " + Quoted(given[form.operands.size()]) +
@@ -189,14 +288,28 @@ void ExpectTimes(const CommandLine& cl, Expected& e) {
   }
 }
 
+// A first argument that is no command word is the menus' CHANNEL when it begins as a number
+// does (or is empty), else a command that does not exist.
+void ExpectCommandWord(const CommandLine& cl, const Form* form, Expected& e) {
+  if (form || cl.operands.empty()) return;
+  const std::string& word = cl.operands.front();
+  const size_t first = word.find_first_not_of(' ');
+  if (first == std::string::npos) return;
+  const char c = word[first];
+  if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '$') return;
+  e.Refuse("unknown command " + Quoted(word) + "; the commands are " + CommandList());
+}
+
 Expected Model(const CommandLine& cl) {
   Expected e;
   const Form* form = FormOf(cl);
+  ExpectCommandWord(cl, form, e);
   if (form) e.inv.command = form->command;
   ExpectOptions(cl, form, e);
   if (form) ExpectOperands(cl, *form, e);
   ExpectChannel(cl, form, e);
   ExpectTimes(cl, e);
+  ExpectTempo(cl, e);
   if (cl.file) e.inv.bank_file = *cl.file;
   if (cl.description) {
     e.inv.has_description = true;
@@ -205,6 +318,7 @@ Expected Model(const CommandLine& cl) {
   e.inv.force = cl.force;
   e.inv.verify = cl.verify;
   e.inv.quiet = cl.quiet;
+  e.inv.dry_run = cl.dry_run;
   return e;
 }
 
@@ -237,7 +351,10 @@ bool Same(const Invocation& a, const Invocation& b) {
   return a.command == b.command && a.channel == b.channel && a.bank_file == b.bank_file &&
          a.kind == b.kind && a.bank == b.bank && a.syx_file == b.syx_file &&
          a.has_description == b.has_description && a.description == b.description &&
-         a.force == b.force && a.verify == b.verify && a.quiet == b.quiet && a.pause == b.pause;
+         a.force == b.force && a.verify == b.verify && a.quiet == b.quiet && a.pause == b.pause &&
+         a.setup_file == b.setup_file && a.settings == b.settings && a.song == b.song &&
+         a.dry_run == b.dry_run && a.tempo == b.tempo && a.tempo_decimal == b.tempo_decimal &&
+         a.beats == b.beats && a.start == b.start;
 }
 
 void Check(const std::vector<std::string>& args, const CommandLine& cl) {

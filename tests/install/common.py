@@ -31,6 +31,18 @@ def version():
     return run([RX11, "--version"]).stdout.split()[1]
 
 
+def version_text():
+    """What the built program prints for --version."""
+    return run([RX11, "--version"]).stdout
+
+
+def license_notice():
+    """The permission notice of LICENSE, from its first paragraph that begins "Permission"."""
+    with open(os.path.join(SOURCE_DIR, "LICENSE")) as f:
+        text = f.read()
+    return text[text.index("Permission"):].strip()
+
+
 def cached(name, build_dir=BUILD_DIR):
     """A value of a build's CMake cache, as `CMAKE_INSTALL_LIBDIR`."""
     with open(os.path.join(build_dir, "CMakeCache.txt"), encoding="utf-8") as f:

@@ -16,7 +16,7 @@ import tempfile
 import time
 import unittest
 
-from common import SOURCE_DIR
+from common import RX11, SOURCE_DIR
 
 COMPLETION = os.path.join(SOURCE_DIR, "completion", "rx11.bash")
 
@@ -44,12 +44,20 @@ echo >>"$RX11_FAKE_LOG"
 exit 0
 """
 
-COMMANDS = ["list", "export", "import", "backup", "restore", "receive", "send"]
+COMMANDS = ["list", "export", "import", "backup", "restore", "receive", "send", "set", "apply",
+            "start", "stop", "continue", "break", "song", "clock"]
 OPTIONS = ["--midi", "--midi-log", "--channel", "--file", "--description", "--force",
-           "--timeout", "--verify", "--pause", "-q", "--quiet", "--init", "--list-midi", "-h",
-           "--help", "--version"]
-# A name that is also a pattern ('a[1].syx' matches 'a1.syx') must come back as it is.
-FILES = ["one.syx", "two.syx", "a b.syx", "a[1].syx", "a1.syx", "sub"]
+           "--timeout", "--verify", "--pause", "--dry-run", "--bpm", "--beats", "--start", "-q",
+           "--quiet", "--init", "--list-midi", "-h", "--help", "--version"]
+# A name that is also a pattern ('a[1].syx' matches 'a1.syx') must come back as it is; the
+# folder comes last.
+FILES = ["one.syx", "two.syx", "a b.syx", "a[1].syx", "a1.syx", "Loud.SYX", "notes.txt", "sub"]
+# What a command that reads a .syx file is offered: those files and folders.
+SYX_FILES = [f for f in FILES if f != "notes.txt"]
+DRUMS = list("ABCDEFGHIJKLMNOP") + ["SD1", "TOM1", "TOM2", "BD1", "HH-OPEN", "RIDE", "COWBELL",
+                                    "SHAKER", "SD2", "TOM3", "TOM4", "BD2", "HH-CLOSED", "CRASH",
+                                    "RIMSHOT", "CLAPS", "all"]
+GROUPS = ["SD1", "SD2", "BD1", "BD2", "HH-CLOSED", "HH-OPEN", "COWBELL", "RIMSHOT", "CLAPS"]
 BANKS = [str(b) for b in range(10)]
 MIDI = ["sim", "jack:system:midi_capture_1", "jack:system:midi_playback_1",
         "jack:a2j:UM-ONE\\ \\[20\\]\\ \\(capture\\):\\ UM-ONE\\ MIDI\\ 1", "/dev/snd/midiC1D0",
@@ -69,8 +77,24 @@ CASES = [
     ("rx11 export pattern ", BANKS),
     ("rx11 export pattern 3 ", FILES),
     ("rx11 import param 0 t", ["two.syx"]),
+    ("rx11 import param 0 ", SYX_FILES),
     ("rx11 receive pattern ", FILES),
-    ("rx11 send ", FILES),
+    ("rx11 send ", SYX_FILES),
+    ("rx11 apply ", FILES),
+    ("rx11 st", ["start", "stop"]),
+    ("rx11 song ", BANKS),
+    ("rx11 set ", ["drum", "volume", "instrument", "sysex-available", "metronome"]),
+    ("rx11 set drum ", DRUMS),
+    ("rx11 --dry-run set DRUM hh", ["HH-OPEN", "HH-CLOSED"]),
+    ("rx11 set drum a ", ["channel", "note", "level", "accent", "pan"]),
+    ("rx11 set drum a note ", []),
+    ("rx11 set instrument ", GROUPS),
+    ("rx11 set instrument hh-open ", ["HH-OPEN-1", "HH-OPEN-2"]),
+    ("rx11 set instrument 3 h", ["HEAVY"]),
+    ("rx11 set metronome 20 ", ["accented"]),
+    ("rx11 set volume ", []),
+    ("rx11 clock --bpm ", []),
+    ("rx11 clock --bpm 120 --beats 4 --st", ["--start"]),
     ("rx11 send on", ["one.syx"]),
     ("rx11 send a", ["a b.syx", "a[1].syx", "a1.syx"]),
     ("rx11 --midi-log ", FILES),
@@ -79,7 +103,7 @@ CASES = [
     ("rx11 backup pattern 3 ", []),
     ("rx11 send one.syx ", []),
     ("rx11 5 ", []),
-    ("rx11 --channel ", []),
+    ("rx11 --channel ", [str(c) for c in range(1, 17)]),
     ("rx11 --description ", []),
     ("rx11 --timeout ", []),
     ("rx11 -- ", COMMANDS),
@@ -114,7 +138,7 @@ class Fixture:
         root = self.scratch.name
         self.folder = os.path.join(root, "work")
         os.makedirs(os.path.join(self.folder, "sub"))
-        for name in FILES[:-1]:
+        for name in FILES[:-1]:  # the last is the folder
             open(os.path.join(self.folder, name), "w").close()
         bin_dir = os.path.join(root, "bin")
         os.mkdir(bin_dir)
@@ -173,6 +197,44 @@ class CandidatesTest(unittest.TestCase):
                                  'source "$COMPLETION" && complete -p rx11'],
                                 text=True, capture_output=True, env=self.fixture.env)
         self.assertEqual(result.stdout, "complete -F _rx11 rx11\n")
+
+
+class AgreesWithTheProgramTest(unittest.TestCase):
+    """The setting's words the completion offers are those the program takes, as its refusals
+    list them."""
+
+    def refusal(self, *setting):
+        result = subprocess.run([RX11, "--dry-run", "set", *setting], capture_output=True,
+                                text=True)
+        self.assertEqual(result.returncode, 64, result.stderr)
+        return result.stderr
+
+    def listed(self, *setting):
+        """The names in the parentheses of the program's refusal of `setting`."""
+        message = self.refusal(*setting)
+        return message[message.index("(") + 1:message.index(")")].split()
+
+    def completed(self, line):
+        fixture = Fixture()
+        try:
+            return fixture.complete(line)
+        finally:
+            fixture.close()
+
+    def test_drums_groups_and_variations(self):
+        self.assertEqual(self.completed("rx11 set drum ")[16:-1], self.listed("drum", "?"))
+        self.assertEqual(self.completed("rx11 set instrument "),
+                         self.listed("instrument", "?"))
+        for group in range(1, 10):
+            with self.subTest(group=group):
+                self.assertEqual(self.completed(f"rx11 set instrument {group} "),
+                                 self.listed("instrument", str(group), "?"))
+
+    def test_the_settings_and_the_drum_settings(self):
+        for line, setting in [("rx11 set ", ["?"]), ("rx11 set drum a ", ["drum", "a", "?"])]:
+            words = self.completed(line)
+            message = self.refusal(*setting)
+            self.assertEqual([w for w in words if w in message], words, message)
 
 
 class NoPortsTest(unittest.TestCase):

@@ -1,5 +1,6 @@
 """`cmake --install`: exactly the program, the MIDI stacks' modules, its manual page, its
-completion and the README; the installed program finds its modules."""
+completion, the README, the example setup file and the copyright file; the installed program
+finds its modules."""
 
 import filecmp
 import os
@@ -7,7 +8,8 @@ import subprocess
 import tempfile
 import unittest
 
-from common import BUILD_DIR, SOURCE_DIR, module_folder, run, version
+from common import BUILD_DIR, SOURCE_DIR, license_notice, module_folder, run, version, \
+    version_text
 from stack_stand_ins import JackServerSocket, UnusableLibraries, stack_libraries
 
 MODULES = {os.path.join(module_folder(), name) for name in ("rx11-jack.so", "rx11-alsa.so")}
@@ -16,6 +18,8 @@ INSTALLED = {
     "share/man/man1/rx11.1",
     "share/bash-completion/completions/rx11",
     "share/doc/rx11/README.md",
+    "share/doc/rx11/examples/general-midi.setup",
+    "share/doc/rx11/copyright",
 } | MODULES
 
 
@@ -44,7 +48,7 @@ class InstallTest(unittest.TestCase):
     def test_the_installed_program_runs(self):
         program = self.installed("bin/rx11")
         self.assertTrue(os.access(program, os.X_OK))
-        self.assertEqual(run([program, "--version"]).stdout, f"rx11 {version()}\n")
+        self.assertEqual(run([program, "--version"]).stdout, version_text())
 
     def jack_refusal(self, env):
         """What the installed program says when asked for JACK with a server's socket there."""
@@ -73,8 +77,8 @@ class InstallTest(unittest.TestCase):
         looked = os.path.join(self.installed("bin"), os.path.relpath(
             module, self.installed("bin")))
         self.assertEqual(self.jack_refusal({}),
-                         "rx11: cannot open MIDI device jack:peer: rx11's module for JACK is not "
-                         f"installed ({looked}: No such file or directory)\n")
+                         "rx11: cannot open MIDI device jack:peer: rx11's module for JACK is "
+                         f"missing ({looked}: No such file or directory)\n")
 
     def test_the_manual_page_is_the_one_with_the_version(self):
         with open(self.installed("share/man/man1/rx11.1"), encoding="utf-8") as f:
@@ -89,6 +93,26 @@ class InstallTest(unittest.TestCase):
             self.assertTrue(filecmp.cmp(self.installed(installed),
                                         os.path.join(SOURCE_DIR, source), shallow=False),
                             installed)
+
+
+    def test_the_example_setup_file_passes_a_dry_run_as_installed(self):
+        example = self.installed("share/doc/rx11/examples/general-midi.setup")
+        result = run([self.installed("bin/rx11"), "--dry-run", "apply", example])
+        lines = result.stdout.splitlines()
+        self.assertEqual(lines[0], "> F0 43 10 03 7E 00 F7")
+        # The sixteen drums' channel, then each drum's own note.
+        self.assertEqual(len(lines), 1 + 16 + 16)
+        notes = {line for line in lines if line.startswith("> F0 43 10 03 1")}
+        self.assertEqual(len(notes), 16, "every drum gets a note of its own")
+    def test_the_copyright_file_holds_the_licence_of_license(self):
+        with open(self.installed("share/doc/rx11/copyright"), encoding="utf-8") as f:
+            paragraphs = f.read().split("\n\n")
+        header = paragraphs[0].splitlines()[0]
+        self.assertEqual(header,
+                         "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/")
+        licence = next(p for p in paragraphs[1:] if p.startswith("License: ") and "\n " in p)
+        text = "\n".join("" if line == " ." else line[1:] for line in licence.splitlines()[1:])
+        self.assertEqual(text, license_notice())
 
 
 class UnusablePrefixTest(unittest.TestCase):

@@ -9,8 +9,8 @@ from common import BUILD_DIR, RX11, run, version
 
 MANUAL = os.path.join(BUILD_DIR, "rx11.1")
 
-SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "OPTIONS", "ENVIRONMENT", "FILES",
-            "EXIT STATUS", "EXAMPLES", "CONNECTING A REAL RX11", "SEE ALSO"]
+SECTIONS = ["NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "SETTINGS", "OPTIONS", "ENVIRONMENT",
+            "FILES", "EXIT STATUS", "EXAMPLES", "CONNECTING A REAL RX11", "COPYRIGHT", "SEE ALSO"]
 
 OPTION = re.compile(r"(?<![\w-])--?[A-Za-z][\w-]*")
 
@@ -64,14 +64,24 @@ def help_options():
                    for line in help_text().splitlines() if re.match(r"  -", line))
 
 
+def command_entries(pairs):
+    """{command word: its arguments} from (words, arguments) pairs, where `start|stop` stands for
+    two words with the same arguments."""
+    found = {}
+    for words, arguments in pairs:
+        for word in words.split("|"):
+            found[word] = " ".join(arguments.split())
+    return found
+
+
 def help_commands():
     """{command word: its arguments} from the usage lines `rx11 [OPTIONS] WORD ARGS  what`."""
-    found = {}
+    pairs = []
     for line in help_text().splitlines():
-        match = re.search(r"rx11 \[OPTIONS\] ([a-z]+)(.*)", line)
+        match = re.search(r"rx11 \[OPTIONS\] ([a-z|]+)(.*)", line)
         if match:
-            found[match.group(1)] = re.split(r"\s{2,}", match.group(2))[0].strip()
-    return found
+            pairs.append((match.group(1), re.split(r"\s{2,}", match.group(2))[0]))
+    return command_entries(pairs)
 
 
 class RenderingTest(unittest.TestCase):
@@ -101,10 +111,8 @@ class AgreesWithHelpTest(unittest.TestCase):
         self.assertEqual(manual, help_options())
 
     def test_the_same_commands_with_the_same_arguments(self):
-        manual = {}
-        for tag in tags(section(manual_source(), "COMMANDS")):
-            word, _, arguments = tag.strip().partition(" ")
-            manual[word] = " ".join(arguments.split())
+        manual = command_entries(tag.strip().partition(" ")[::2]
+                                 for tag in tags(section(manual_source(), "COMMANDS")))
         self.assertGreater(len(manual), 0)
         self.assertEqual(manual, help_commands())
 

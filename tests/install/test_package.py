@@ -1,5 +1,6 @@
-"""tools/package.sh: the Debian package, its contents, its Depends and Recommends, and the
-program installed from it into a scratch root, with and without the MIDI stacks' libraries.
+"""tools/package.sh: the Debian package, its contents, its Depends and Recommends, lintian's
+verdict (where lintian is installed), and the program and its manual page installed from it
+into a scratch root, with and without the MIDI stacks' libraries.
 
 The package is built in a directory of the test build (package-test), kept from run to run: the
 first run builds the program once more (some 15 s), later runs only what changed.
@@ -7,11 +8,12 @@ first run builds the program once more (some 15 s), later runs only what changed
 
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import unittest
 
-from common import BUILD_DIR, RX11, SOURCE_DIR, module_folder, run, version
+from common import BUILD_DIR, RX11, SOURCE_DIR, module_folder, run, version, version_text
 import pty_driver
 from stack_stand_ins import JackServerSocket, UnusableLibraries
 
@@ -19,11 +21,16 @@ PACKAGE_BUILD_DIR = os.path.join(BUILD_DIR, "package-test")
 
 CONTENTS = {
     "./usr/bin/rx11",
-    "./usr/share/man/man1/rx11.1",
+    "./usr/share/man/man1/rx11.1.gz",
     "./usr/share/bash-completion/completions/rx11",
     "./usr/share/doc/rx11/README.md",
+    "./usr/share/doc/rx11/examples/general-midi.setup",
+    "./usr/share/doc/rx11/copyright",
+    "./usr/share/doc/rx11/changelog.gz",
+    "./usr/share/lintian/overrides/rx11",
 }
 MODULE_NAMES = ("rx11-jack.so", "rx11-alsa.so")
+OVERRIDES = "usr/share/lintian/overrides/rx11"
 
 
 def needed_libraries(program):
@@ -47,9 +54,9 @@ def depended_on(depends):
 class PackageTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        made = run(["bash", os.path.join(SOURCE_DIR, "tools", "package.sh")],
-                   env={"RX11_PACKAGE_DIR": PACKAGE_BUILD_DIR})
-        cls.package = made.stdout.strip().splitlines()[-1]
+        cls.made = run(["bash", os.path.join(SOURCE_DIR, "tools", "package.sh")],
+                       env={"RX11_PACKAGE_DIR": PACKAGE_BUILD_DIR})
+        cls.package = cls.made.stdout.strip()
         cls.root = tempfile.TemporaryDirectory()
         run(["dpkg", "-x", cls.package, cls.root.name])
         cls.modules = [os.path.join("usr", module_folder(PACKAGE_BUILD_DIR), name)
@@ -62,13 +69,16 @@ class PackageTest(unittest.TestCase):
     def field(self, name):
         return run(["dpkg-deb", "-f", self.package, name]).stdout.strip()
 
+    def test_package_sh_prints_the_path_of_the_package_alone(self):
+        self.assertEqual((self.made.stdout, self.made.stderr), (self.package + "\n", ""))
+
     def test_is_named_after_the_version_and_the_architecture(self):
         architecture = run(["dpkg", "--print-architecture"]).stdout.strip()
         self.assertEqual(self.package,
                          os.path.join(PACKAGE_BUILD_DIR, f"rx11_{version()}_{architecture}.deb"))
         self.assertEqual((self.field("Package"), self.field("Version")), ("rx11", version()))
 
-    def test_holds_exactly_the_program_its_manual_completion_and_readme(self):
+    def test_holds_exactly_the_program_its_manual_completion_readme_and_example(self):
         listing = run(["dpkg-deb", "-c", self.package]).stdout.splitlines()
         files = {line.split()[-1] for line in listing if not line.startswith("d")}
         self.assertEqual(files, CONTENTS | {"./" + module for module in self.modules})
@@ -121,8 +131,41 @@ class PackageTest(unittest.TestCase):
 
     def test_the_installed_program_runs_from_the_scratch_root(self):
         program = os.path.join(self.root.name, "usr/bin/rx11")
-        self.assertEqual(run([program, "--version"]).stdout, f"rx11 {version()}\n")
+        self.assertEqual(run([program, "--version"]).stdout, version_text())
         self.assertEqual(run([program, "--help"]).stdout, run([RX11, "--help"]).stdout)
+
+    def test_the_example_setup_file_passes_a_dry_run_from_the_scratch_root(self):
+        program = os.path.join(self.root.name, "usr/bin/rx11")
+        example = os.path.join(self.root.name, "usr/share/doc/rx11/examples/general-midi.setup")
+        result = run([program, "--dry-run", "apply", example])
+        self.assertEqual(result.stdout, run([RX11, "--dry-run", "apply", example]).stdout)
+        self.assertIn("32 parameter changes", result.stderr)
+
+    def test_the_installed_manual_page_renders_from_the_scratch_root(self):
+        page = os.path.join(self.root.name, "usr/share/man/man1/rx11.1.gz")
+        text = run(["man", "-l", page], env={"MANWIDTH": "80", "MAN_KEEP_FORMATTING": ""}).stdout
+        self.assertIn("rx11 - control a Yamaha RX11 drum machine over MIDI", text)
+        self.assertIn(f"rx11 {version()}", text.splitlines()[-1])
+
+    def test_the_changelog_begins_with_the_version(self):
+        changelog = os.path.join(self.root.name, "usr/share/doc/rx11/changelog.gz")
+        first = run(["zcat", changelog]).stdout.splitlines()[0]
+        self.assertTrue(first.startswith(f"rx11 ({version()}) "), first)
+
+    def test_every_lintian_override_says_why(self):
+        with open(os.path.join(self.root.name, OVERRIDES)) as f:
+            lines = f.read().splitlines()
+        for i, line in enumerate(lines):
+            if line and not line.startswith("#"):
+                self.assertTrue(i > 0 and lines[i - 1].startswith("#"), line)
+
+    @unittest.skipUnless(shutil.which("lintian"), "lintian is not installed")
+    def test_lintian_reports_nothing_that_is_not_overridden(self):
+        result = subprocess.run(["lintian", "--info", "--display-info", "--pedantic",
+                                 self.package], capture_output=True, text=True)
+        tags = [line for line in result.stdout.splitlines() if not line.startswith("N:")]
+        self.assertEqual(tags, [])
+        self.assertEqual(result.returncode, 0, result.stderr)
 
 
 if __name__ == "__main__":

@@ -29,7 +29,9 @@ const std::string kNotResponding = "rx11: MIDI device scripted is not responding
 
 // An interface scripted port by port, for what the model never does: it reports busy for its
 // first `busy_reads` status reads, ignores its first `resets_ignored` resets (or every reset),
-// and acknowledges every other command. Each port access takes a millisecond on the clock.
+// and acknowledges every other command. Each port access takes a millisecond on the clock. A
+// write that no status read showing the interface ready came before (since the last write) is
+// noted in `written_unready`: the program may write only once it has seen it not busy.
 class ScriptedPorts final : public PortIo {
  public:
   explicit ScriptedPorts(testing::FakeClock& clock) : clock_(clock) {}
@@ -37,9 +39,10 @@ class ScriptedPorts final : public PortIo {
   uint8_t In(uint16_t port) override {
     clock_.Advance(milliseconds(1));
     if (port == kStatus) {
-      last_busy_ = busy_reads > 0;
-      if (last_busy_) --busy_reads;
-      return 0x3F | (last_busy_ ? 0x40 : 0) | (data.empty() ? 0x80 : 0);
+      const bool busy = busy_reads > 0;
+      if (busy) --busy_reads;
+      ready_ = !busy;
+      return 0x3F | (busy ? 0x40 : 0) | (data.empty() ? 0x80 : 0);
     }
     if (data.empty()) return 0x00;
     uint8_t byte = data.front();
@@ -49,12 +52,13 @@ class ScriptedPorts final : public PortIo {
 
   void Out(uint16_t port, uint8_t value) override {
     clock_.Advance(milliseconds(1));
+    if (!ready_) written_unready = true;
+    ready_ = false;
     if (port == kData) {
       sent.push_back(value);
       return;
     }
     commands.push_back(value);
-    if (last_busy_) written_while_busy = true;
     if (value == 0xFF && (ignore_all_resets || resets_ignored > 0)) {
       if (resets_ignored > 0) --resets_ignored;
       return;
@@ -69,11 +73,11 @@ class ScriptedPorts final : public PortIo {
   std::deque<uint8_t> data;  // what the data port gives, in order
   std::vector<uint8_t> commands;
   std::vector<uint8_t> sent;
-  bool written_while_busy = false;
+  bool written_unready = false;
 
  private:
   testing::FakeClock& clock_;
-  bool last_busy_ = false;
+  bool ready_ = false;
 };
 
 // A Pc whose ports are scripted; the rest comes from a Rig.
@@ -139,12 +143,17 @@ TEST(MpuReset, ResetsAgainAnInterfaceThatIgnoresTheFirstReset) {
   EXPECT_TRUE(s.ports.data.empty());
 }
 
-TEST(MpuReset, WritesNothingWhileTheInterfaceIsBusy) {
-  ScriptedRig s;
-  s.ports.busy_reads = 5;
-  MpuReset(s.pc);
-  EXPECT_FALSE(s.ports.written_while_busy);
-  EXPECT_EQ(Hex(s.ports.commands), "FF 3F");
+// Every write waits for a status read that shows the interface ready, also the first, on an
+// interface that is never busy.
+TEST(MpuReset, WritesNothingBeforeTheInterfaceShowsItIsReady) {
+  for (int busy_reads : {0, 5}) {
+    SCOPED_TRACE(busy_reads);
+    ScriptedRig s;
+    s.ports.busy_reads = busy_reads;
+    MpuReset(s.pc);
+    EXPECT_FALSE(s.ports.written_unready);
+    EXPECT_EQ(Hex(s.ports.commands), "FF 3F");
+  }
 }
 
 TEST(MpuCommand, WaitsUntilNotBusyThenReadsUpToTheAcknowledge) {
@@ -152,7 +161,7 @@ TEST(MpuCommand, WaitsUntilNotBusyThenReadsUpToTheAcknowledge) {
   s.ports.busy_reads = 3;
   s.ports.data = {0x12, 0x34};
   MpuCommand(s.pc, 0x3F);
-  EXPECT_FALSE(s.ports.written_while_busy);
+  EXPECT_FALSE(s.ports.written_unready);
   EXPECT_EQ(Hex(s.ports.commands), "3F");
   EXPECT_TRUE(s.ports.data.empty());
 }

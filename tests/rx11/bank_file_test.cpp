@@ -14,14 +14,9 @@
 namespace rx11 {
 namespace {
 
+using testing::Filled;
 std::vector<uint8_t> Records(size_t records) {
   return testing::PatternedRecords(records);
-}
-
-BankRecord Filled(uint8_t value) {
-  BankRecord rec;
-  std::memset(static_cast<void*>(&rec), value, sizeof rec);
-  return rec;
 }
 
 std::vector<uint8_t> BytesOf(const BankRecord& rec) {
@@ -72,7 +67,7 @@ TEST(BankFile, CloseReleasesTheLock) {
   EXPECT_FALSE(b.file.open);
   PosixFileSystem other(b.dir.path());
   int handle = -1;
-  ASSERT_EQ(other.OpenOrCreate("RX11.DAT.lock", handle), 0);
+  ASSERT_EQ(other.OpenExisting("RX11.DAT", handle), 0);
   EXPECT_EQ(other.LockExclusive(handle), 0);
 }
 
@@ -126,7 +121,7 @@ TEST(BankFile, FailuresEndTheProgramWithTheirRuntimeError) {
     PosixFileSystem other(b.dir.path());
     int other_handle = -1;
     if (c.locked_elsewhere) {
-      ASSERT_EQ(other.OpenOrCreate("RX11.DAT.lock", other_handle), 0);
+      ASSERT_EQ(other.OpenExisting("RX11.DAT", other_handle), 0);
       ASSERT_EQ(other.LockExclusive(other_handle), 0);
     }
     b.rig.console.GotoXY(1, 11);

@@ -21,12 +21,8 @@ namespace rx11 {
 namespace {
 
 using testing::ExitOf;
-
-BankRecord Filled(uint8_t value) {
-  BankRecord rec;
-  std::memset(static_cast<void*>(&rec), value, sizeof rec);
-  return rec;
-}
+using testing::Filled;
+using Names = std::vector<std::string>;
 
 // The file bytes with bank `bank` holding `rec`.
 std::vector<uint8_t> With(std::vector<uint8_t> file, uint8_t bank, const BankRecord& rec) {
@@ -64,24 +60,27 @@ TEST(BankFileWrite, TheOldFileIsNeverWrittenButReplacedByAWholeNewOne) {
   EXPECT_EQ(b.dir.ReadFile("OLD"), b.before);
   EXPECT_NE(InodeOf(b.dir.PathOf("RX11.DAT")), InodeOf(b.dir.PathOf("OLD")));
   EXPECT_EQ(b.File(), With(b.before, 4, Filled(0x5A)));
-  EXPECT_FALSE(b.dir.Exists("RX11.DAT.tmp"));
+  EXPECT_EQ(b.dir.Names(), (Names{"OLD", "RX11.DAT", "RX11.DAT.bak"}));
 }
 
 // The new file's bytes are on the disk before its name is, and its name before the write is
-// done with.
-TEST(BankFileWrite, TheNewFileIsFlushedBeforeItTakesThePlaceAndTheFolderAfter) {
+// done with; it is locked before it has the name, so that the lock holds across the write.
+TEST(BankFileWrite, TheNewFileIsLockedAndFlushedBeforeItTakesThePlaceAndTheFolderAfter) {
   WriteRig b;
   b.Open();
   b.files.calls.clear();
   b.Write(2, Filled(1));
-  const size_t create = b.Index("create RX11.DAT.tmp");
+  const size_t create = b.Index("create RX11.DAT.rx11-XXXXXX",
+                                b.Index("rename RX11.DAT.bak.rx11-XXXXXX RX11.DAT.bak"));
+  const size_t lock = b.Index("lock", create);
   const size_t sync = b.Index("sync", create);
-  const size_t exchange = b.Index("exchange RX11.DAT.tmp RX11.DAT", create);
-  const size_t sync_dir = b.Index("sync-dir .", create);
+  const size_t exchange = b.Index("exchange RX11.DAT.rx11-XXXXXX RX11.DAT", create);
+  const size_t sync_dir = b.Index("sync-dir .", exchange);
+  EXPECT_EQ(lock, create + 1);
   EXPECT_LT(sync, exchange);
   EXPECT_LT(exchange, sync_dir);
   // The old version's name goes once the folder is flushed.
-  b.Index("remove RX11.DAT.tmp", sync_dir);
+  b.Index("remove RX11.DAT.rx11-XXXXXX", sync_dir);
 }
 
 TEST(BankFileWrite, ReadsAndLaterWritesSeeTheNewFile) {
@@ -103,17 +102,38 @@ TEST(BankFileWrite, WhereNamesCannotBeExchangedTheNewFileIsRenamedIntoPlace) {
   b.Open();
   b.Write(0, Filled(7));
   EXPECT_EQ(b.File(), With(b.before, 0, Filled(7)));
-  EXPECT_NE(b.Index("rename RX11.DAT.tmp RX11.DAT"), b.files.calls.size());
-  EXPECT_FALSE(b.dir.Exists("RX11.DAT.tmp"));
+  EXPECT_NE(b.Index("rename RX11.DAT.rx11-XXXXXX RX11.DAT"), b.files.calls.size());
+  EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.bak"}));
 }
 
-TEST(BankFileWrite, ALeftoverOfAKilledWriteIsReplacedAndGone) {
+// What killed runs left under the program's own names goes; the user's files stay, whatever
+// they are called, and so does what a running writer holds.
+TEST(BankFileWrite, LeftoversOfKilledRunsGoAndEveryOtherFileStays) {
   WriteRig b;
-  b.dir.WriteFile("RX11.DAT.tmp", std::vector<uint8_t>(5000, 0xEE));
+  const std::vector<uint8_t> mine = {'n', 'o', 't', 'e', 's'};
+  for (const char* name :
+       {"RX11.DAT.tmp", "RX11.DAT.bak.tmp", "RX11.DAT.rx11-abc", "RX11.DAT.rx11-abc-12",
+        "RX11.DAT.rx11-ab_d12", "RX11.DAT.rx11-HELD12", "X.DAT.rx11-Ab12Cd"}) {
+    b.dir.WriteFile(name, mine);
+  }
+  std::filesystem::create_directory(b.dir.PathOf("RX11.DAT.rx11-Folder"));
+  std::filesystem::create_symlink("RX11.DAT.tmp", b.dir.PathOf("RX11.DAT.rx11-Link12"));
+  b.dir.WriteFile("RX11.DAT.rx11-Ab12Cd", std::vector<uint8_t>(5000, 0xEE));
+  b.dir.WriteFile("RX11.DAT.bak.rx11-Zz99Yy", std::vector<uint8_t>(10, 0xEE));
+  PosixFileSystem writer(b.dir.path());
+  int held = -1;
+  ASSERT_EQ(writer.OpenExisting("RX11.DAT.rx11-HELD12", held), 0);
+  ASSERT_EQ(writer.LockExclusive(held), 0);
   b.Open();
   b.Write(3, Filled(3));
   EXPECT_EQ(b.File(), With(b.before, 3, Filled(3)));
-  EXPECT_FALSE(b.dir.Exists("RX11.DAT.tmp"));
+  EXPECT_EQ(
+      b.dir.Names(),
+      (Names{"RX11.DAT", "RX11.DAT.bak", "RX11.DAT.bak.tmp", "RX11.DAT.rx11-Folder",
+             "RX11.DAT.rx11-HELD12", "RX11.DAT.rx11-Link12", "RX11.DAT.rx11-ab_d12",
+             "RX11.DAT.rx11-abc", "RX11.DAT.rx11-abc-12", "RX11.DAT.tmp", "X.DAT.rx11-Ab12Cd"}));
+  EXPECT_EQ(b.dir.ReadFile("RX11.DAT.tmp"), mine);
+  EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak.tmp"), mine);
 }
 
 TEST(BankFileWrite, ThePermissionBitsStay) {
@@ -127,6 +147,51 @@ TEST(BankFileWrite, ThePermissionBitsStay) {
     struct stat st {};
     ASSERT_EQ(::stat(b.dir.PathOf("RX11.DAT").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+}
+
+// A group-shared bank file stays the group's after a member's write.
+TEST(BankFileWrite, TheOwnerAndGroupStay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  WriteRig b;
+  ASSERT_EQ(::chown(b.dir.PathOf("RX11.DAT").c_str(), 1234, 5678), 0);
+  ASSERT_EQ(::chmod(b.dir.PathOf("RX11.DAT").c_str(), 02664), 0);
+  b.Open();
+  b.Write(5, Filled(5));
+  struct stat st {};
+  ASSERT_EQ(::stat(b.dir.PathOf("RX11.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 1234u);
+  EXPECT_EQ(st.st_gid, 5678u);
+  EXPECT_EQ(st.st_mode & 07777, 02664u);
+  EXPECT_TRUE(b.rig.pc.bank_file.notices.empty());
+}
+
+// Where the user may not give the file away the group is kept if it can be, and one line
+// says what could not be kept.
+TEST(BankFileWrite, AnOwnerThatCannotBeKeptIsSaidOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  struct Case {
+    int refusals;  // of SetOwner, the whole owner first, then the group alone
+    gid_t group;   // the new file's
+  };
+  for (const Case& c : {Case{1, 5678}, Case{-1, 0}}) {
+    SCOPED_TRACE(c.refusals);
+    WriteRig b;
+    ASSERT_EQ(::chown(b.dir.PathOf("RX11.DAT").c_str(), 1234, 5678), 0);
+    b.files.set_owner = {.error = EPERM, .times = c.refusals};
+    b.Open();
+    b.Write(5, Filled(5));
+    b.Write(6, Filled(6));
+    struct stat st {};
+    ASSERT_EQ(::stat(b.dir.PathOf("RX11.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, c.group);
+    EXPECT_EQ(b.File(), With(With(b.before, 5, Filled(5)), 6, Filled(6)));
+    const std::string now = "user 0, group " + std::to_string(c.group);
+    EXPECT_EQ(b.rig.pc.bank_file.notices,
+              Names{"rx11: could not keep the owner and group of RX11.DAT (user 1234, group "
+                    "5678): it now has " +
+                    now});
   }
 }
 
@@ -168,8 +233,8 @@ TEST(BankFileWrite, ASymbolicLinkStaysAndTheFileItNamesIsReplaced) {
     CloseBankFile(b.rig.pc, b.file);
     EXPECT_TRUE(std::filesystem::is_symlink(b.dir.PathOf("RX11.DAT")));
     EXPECT_EQ(b.dir.ReadFile(c.file), With(testing::PatternedRecords(10), 6, Filled(6)));
-    EXPECT_FALSE(b.dir.Exists("banks/real.dat.tmp"));
-    EXPECT_FALSE(b.dir.Exists("RX11.DAT.tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(b.dir.PathOf("banks")), {}), 1);
+    EXPECT_FALSE(b.dir.Exists("RX11.DAT.rx11-XXXXXX"));
   }
 }
 
@@ -232,7 +297,7 @@ TEST(BankFileWrite, AFailedWriteLeavesTheFileAsItWasWithItsRuntimeError) {
     const ProgramExit e = ExitOf([&] { b.Write(7, Filled(0xEE)); });
     EXPECT_EQ(std::string(e.what()), c.message);
     EXPECT_EQ(b.File(), b.before);
-    EXPECT_FALSE(b.dir.Exists("RX11.DAT.tmp"));
+    EXPECT_EQ(b.dir.Names(), Names{"RX11.DAT"});
   }
 }
 
@@ -243,10 +308,10 @@ TEST(BankFileBackup, TheRunsFirstWriteKeepsTheFileAsItWasBeforeWritingAnything) 
   b.Write(4, Filled(4));
   EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak"), b.before);
   EXPECT_EQ(b.File(), With(b.before, 4, Filled(4)));
-  EXPECT_FALSE(b.dir.Exists("RX11.DAT.bak.tmp"));
-  const size_t backup = b.Index("rename RX11.DAT.bak.tmp RX11.DAT.bak");
+  EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.bak"}));
+  const size_t backup = b.Index("rename RX11.DAT.bak.rx11-XXXXXX RX11.DAT.bak");
   const size_t flushed = b.Index("sync-dir .", backup);
-  EXPECT_LT(flushed, b.Index("create RX11.DAT.tmp"));
+  EXPECT_LT(flushed, b.Index("create RX11.DAT.rx11-XXXXXX"));
 }
 
 // Once a run: `cp RX11.DAT.bak RX11.DAT` undoes all it wrote, also after leaving the dump menu
@@ -286,10 +351,10 @@ TEST(BankFileBackup, WhereLinksAreNotPossibleItIsAFlushedCopy) {
     struct stat st {};
     ASSERT_EQ(::stat(b.dir.PathOf("RX11.DAT.bak").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    const size_t create = b.Index("create RX11.DAT.bak.tmp");
+    const size_t create = b.Index("create RX11.DAT.bak.rx11-XXXXXX");
     const size_t sync = b.Index("sync", create);
-    EXPECT_LT(sync, b.Index("exchange RX11.DAT.bak.tmp RX11.DAT.bak", create));
-    EXPECT_FALSE(b.dir.Exists("RX11.DAT.bak.tmp"));
+    EXPECT_LT(sync, b.Index("rename RX11.DAT.bak.rx11-XXXXXX RX11.DAT.bak", create));
+    EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.bak"}));
   }
 }
 
@@ -353,13 +418,55 @@ TEST(BankFileBackup, AFailureEndsTheRunWithTheWritesErrorAndTheFileUntouched) {
     EXPECT_EQ(e.status(), std::stoi(std::string(c.message).substr(14, 3)));
     EXPECT_EQ(std::string(e.what()), c.message);
     EXPECT_EQ(b.File(), b.before);
-    EXPECT_FALSE(b.dir.Exists("RX11.DAT.tmp"));
-    EXPECT_FALSE(b.dir.Exists("RX11.DAT.bak.tmp"));
-    EXPECT_EQ(std::count(b.files.calls.begin(), b.files.calls.end(), "create RX11.DAT.tmp"), 0);
+    EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.bak"}));
+    EXPECT_EQ(std::count(b.files.calls.begin(), b.files.calls.end(), "create RX11.DAT.rx11-XXXXXX"),
+              0);
     // A flush that failed may leave either; neither is ever a part.
     const std::vector<uint8_t> kept = b.dir.ReadFile("RX11.DAT.bak");
     EXPECT_TRUE(kept == std::vector<uint8_t>({1, 2, 3}) || kept == b.before);
   }
+}
+
+// The undo copy is a name beside the bank file's: whatever stands there is replaced, never
+// followed, so that a planted link cannot make the copy overwrite the file it names.
+TEST(BankFileBackup, ASymbolicLinkAtItsNameIsReplacedNotFollowed) {
+  for (int link_error : {0, EXDEV}) {
+    SCOPED_TRACE(link_error == 0 ? "a link" : "a copy");
+    WriteRig b;
+    const std::vector<uint8_t> notes = {'n', 'o', 't', 'e', 's'};
+    b.dir.WriteFile("notes.txt", notes);
+    std::filesystem::create_symlink("notes.txt", b.dir.PathOf("RX11.DAT.bak"));
+    b.files.link = {.error = link_error};
+    b.Open();
+    b.Write(1, Filled(1));
+    EXPECT_EQ(b.dir.ReadFile("notes.txt"), notes);
+    EXPECT_FALSE(std::filesystem::is_symlink(b.dir.PathOf("RX11.DAT.bak")));
+    EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak"), b.before);
+    EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.bak", "notes.txt"}));
+  }
+}
+
+// A .bak that is the file already (a run killed once it had made it) is the copy as it should
+// be; a rename of one of its names onto the other would do nothing and leave its link behind.
+TEST(BankFileBackup, ABakThatIsTheFileAlreadyStaysAndNothingIsLeftBehind) {
+  WriteRig b;
+  ASSERT_EQ(::link(b.dir.PathOf("RX11.DAT").c_str(), b.dir.PathOf("RX11.DAT.bak").c_str()), 0);
+  b.Open();
+  b.Write(2, Filled(2));
+  EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak"), b.before);
+  EXPECT_EQ(b.File(), With(b.before, 2, Filled(2)));
+  EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.bak"}));
+}
+
+TEST(BankFileBackup, AFolderAtItsNameEndsTheRunWithErrorFiveAndStays) {
+  WriteRig b;
+  std::filesystem::create_directory(b.dir.PathOf("RX11.DAT.bak"));
+  b.Open();
+  const ProgramExit e = ExitOf([&] { b.Write(2, Filled(2)); });
+  EXPECT_EQ(std::string(e.what()), "Runtime error 005 at 0004:0002.");
+  EXPECT_EQ(b.File(), b.before);
+  EXPECT_TRUE(std::filesystem::is_directory(b.dir.PathOf("RX11.DAT.bak")));
+  EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.bak"}));
 }
 
 TEST(BankFileOpen, AMissingFileIsErrorTwoWithAHintOfInit) {
@@ -367,7 +474,7 @@ TEST(BankFileOpen, AMissingFileIsErrorTwoWithAHintOfInit) {
   const ProgramExit e = ExitOf([&] { OpenBankFile(b.rig.pc, b.file); });
   EXPECT_EQ(std::string(e.what()), "Runtime error 002 at 0001:0000.");
   EXPECT_EQ(e.hint(), "rx11: there is no RX11.DAT in this directory; rx11 --init creates one");
-  EXPECT_FALSE(b.dir.Exists("RX11.DAT.lock"));
+  EXPECT_EQ(b.dir.Names(), Names{});
 }
 
 TEST(BankFileOpen, OtherFailuresHaveNoHint) {
@@ -376,17 +483,19 @@ TEST(BankFileOpen, OtherFailuresHaveNoHint) {
   EXPECT_EQ(ExitOf([&] { b.Open(); }).hint(), "");
 }
 
-TEST(BankFileLock, TheLockFileIsMadeWhenMissingAndStaysEmpty) {
+// The lock is on the file itself: nothing is made beside it to hold one, and what stands beside
+// it (a stale lock file of an older version) is left alone.
+TEST(BankFileLock, NoFileIsMadeToHoldTheLock) {
   WriteRig b;
-  EXPECT_FALSE(b.dir.Exists("RX11.DAT.lock"));
+  b.dir.WriteFile("RX11.DAT.lock", {});
+  b.Open();
+  CloseBankFile(b.rig.pc, b.file);
+  EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.lock"}));
+  std::filesystem::remove(b.dir.PathOf("RX11.DAT.lock"));
   b.Open();
   b.Write(0, Filled(0));
   CloseBankFile(b.rig.pc, b.file);
-  ASSERT_TRUE(b.dir.Exists("RX11.DAT.lock"));
-  EXPECT_TRUE(b.dir.ReadFile("RX11.DAT.lock").empty());
-  b.Open();
-  CloseBankFile(b.rig.pc, b.file);
-  EXPECT_TRUE(b.dir.ReadFile("RX11.DAT.lock").empty());
+  EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.bak"}));
 }
 
 // The lock holds across the replacement of the bank file, which a lock on the file itself
@@ -405,13 +514,27 @@ TEST(BankFileLock, ASecondInstanceIsRefusedAfterTheFirstHasWritten) {
   CloseBankFile(other.pc, other_file);
 }
 
-TEST(BankFileLock, ALockFileThatCannotBeMadeIsErrorFiveAtTheLock) {
-  WriteRig b;
-  b.files.open_or_create = {.error = EACCES};
-  const ProgramExit e = ExitOf([&] { b.Open(); });
-  EXPECT_EQ(e.status(), 5);
-  EXPECT_EQ(std::string(e.what()), "Runtime error 005 at 0006:0000.");
-  EXPECT_EQ(b.File(), b.before);
+// No write could succeed in a folder that takes no new names: refused on entry, as a lock that
+// cannot be taken.
+TEST(BankFileLock, AFolderWhereTheFileCannotBeReplacedIsRefusedAtTheLock) {
+  struct Case {
+    int error;
+    const char* message;
+  };
+  for (const Case& c : {Case{EACCES, "Runtime error 005 at 0006:0000."},
+                        Case{EROFS, "Runtime error 150 at 0006:0000."}}) {
+    SCOPED_TRACE(c.message);
+    WriteRig b;
+    b.files.can_change = {.error = c.error};
+    const ProgramExit e = ExitOf([&] { b.Open(); });
+    EXPECT_EQ(std::string(e.what()), c.message);
+    EXPECT_EQ(b.File(), b.before);
+    // The file is let go: another instance may take it.
+    PosixFileSystem other(b.dir.path());
+    int handle = -1;
+    ASSERT_EQ(other.OpenExisting("RX11.DAT", handle), 0);
+    EXPECT_EQ(other.LockExclusive(handle), 0);
+  }
 }
 
 // A bank file the user may not write is refused at its open, before any lock file is made.
@@ -420,7 +543,45 @@ TEST(BankFileLock, AFileThatCannotBeOpenedForWritingIsRefusedAtTheOpen) {
   b.files.open = {.error = EACCES};
   const ProgramExit e = ExitOf([&] { b.Open(); });
   EXPECT_EQ(std::string(e.what()), "Runtime error 005 at 0001:0000.");
-  EXPECT_FALSE(b.dir.Exists("RX11.DAT.lock"));
+  EXPECT_EQ(b.dir.Names(), Names{"RX11.DAT"});
+}
+
+// Two names for one file are one bank file: whichever name an instance opens it by, a second
+// one is refused, before and after the first has written.
+TEST(BankFileLock, EveryNameOfTheFileSharesTheLock) {
+  testing::BankRig b({});
+  b.dir.WriteFile("real.dat", testing::PatternedRecords(10));
+  std::filesystem::create_symlink("real.dat", b.dir.PathOf("RX11.DAT"));
+  OpenBankFile(b.rig.pc, b.file);
+  PosixFileSystem other_files(b.dir.path());
+  testing::Rig other(&other_files);
+  other.pc.bank_file.name = "real.dat";
+  BankFile other_file;
+  EXPECT_EQ(std::string(ExitOf([&] { OpenBankFile(other.pc, other_file); }).what()),
+            "Runtime error 005 at 0006:0000.");
+  WriteBank(b.rig.pc, b.file, 3, Filled(3));
+  EXPECT_EQ(std::string(ExitOf([&] { OpenBankFile(other.pc, other_file); }).what()),
+            "Runtime error 005 at 0006:0000.");
+  CloseBankFile(b.rig.pc, b.file);
+  OpenBankFile(other.pc, other_file);
+  CloseBankFile(other.pc, other_file);
+}
+
+// A program that takes no lock put another file under the name while the menus held it: the
+// save writes the bank it changed into that file, never the other banks of the one it opened.
+TEST(BankFileLock, ASaveCopiesTheFileUnderTheNameNotAStaleOne) {
+  WriteRig b;
+  b.Open();
+  const std::vector<uint8_t> theirs = testing::DescribedBanks();
+  b.dir.WriteFile("theirs", theirs);
+  std::filesystem::rename(b.dir.PathOf("theirs"), b.dir.PathOf("RX11.DAT"));
+  b.Write(2, Filled(2));
+  EXPECT_EQ(b.File(), With(theirs, 2, Filled(2)));
+  EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak"), theirs);
+  PosixFileSystem other(b.dir.path());
+  int handle = -1;
+  ASSERT_EQ(other.OpenExisting("RX11.DAT", handle), 0);
+  EXPECT_EQ(other.LockExclusive(handle), EWOULDBLOCK);
 }
 
 }  // namespace

@@ -162,8 +162,8 @@ TEST(DumpMenu, QAtOnceSendsTheBreakOpensAndClosesTheFileAndWritesNothing) {
   EXPECT_EQ(d.Run(4), -1);
   EXPECT_EQ(Hex(d.instrument.sent), Hex(BreakMessage(4)));
   EXPECT_EQ(d.files.calls,
-            (std::vector<std::string>{"open RX11.DAT", "open-or-create RX11.DAT.lock", "lock",
-                                      "close", "open RX11.DAT", "close", "close"}));
+            (std::vector<std::string>{"open RX11.DAT", "lock", "follow RX11.DAT", "inspect-open",
+                                      "resolve RX11.DAT", "can-change .", "close"}));
   EXPECT_EQ(d.File(), DescribedBanks());
   const char* menu[] = {"",
                         "System Exclusive Data Transfer Menu:",
@@ -646,6 +646,25 @@ TEST(DumpMenuTransferLine, ASendCountsItsBytesUpToTheLast) {
   EXPECT_EQ(rows[7 + 100], Row("Sent 1 of 196 bytes")) << "a tenth of a second apart";
   EXPECT_EQ(rows[7 + 101], Row("Sent 101 of 196 bytes"));
   EXPECT_EQ(d.screen.RowText(12), Row("")) << "the menu drawn again";
+}
+
+// The count of the last byte is written at once, however soon after the one before: Ctrl-C
+// pressed as the last byte goes ends the program at that write (every write looks for it
+// first, and "^C" goes where the write would have), not at the menu drawn again.
+TEST(DumpMenuTransferLine, TheLastCountIsWrittenBeforeTheMenuIsDrawnAgain) {
+  std::vector<uint8_t> file = DescribedBanks();
+  testing::SetWholeDump(file, 2, Half::kParameter, 0x00);
+  DumpRig d(file);
+  size_t sent = 0;
+  d.instrument.on_send = [&](uint8_t) {
+    d.rig.clock.Advance(std::chrono::milliseconds(1));
+    if (++sent == 7 + 196) d.keyboard.Break();
+  };
+  d.keyboard.Answer("3");
+  d.keyboard.Answer("2");
+  EXPECT_EQ(d.Run(), 255);
+  EXPECT_EQ(d.screen.RowText(11).substr(0, 35), "Sending Parameter Data Dump to RX11");
+  EXPECT_EQ(d.screen.RowText(12).substr(0, 8), "^Cnt 101");
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "support/fake_file_system.h"
@@ -44,7 +48,7 @@ TEST(InitBankFile, RefusesADirectoryThatCannotBeWrittenTo) {
   std::ostringstream out, err;
   EXPECT_EQ(InitBankFile(files, "RX11.DAT", out, err), 73);
   EXPECT_EQ(err.str(), "rx11: cannot create RX11.DAT: Permission denied\n");
-  EXPECT_FALSE(dir.Exists("RX11.DAT"));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{});
 }
 
 // A file of fewer than ten banks is no bank file; it must not stay behind.
@@ -72,7 +76,59 @@ TEST(InitBankFile, RemovesAFileItCouldNotFinish) {
     EXPECT_EQ(InitBankFile(files, "RX11.DAT", out, err), 73);
     EXPECT_EQ(err.str(), c.message);
     EXPECT_EQ(out.str(), "");
-    EXPECT_FALSE(dir.Exists("RX11.DAT"));
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{});
+  }
+}
+
+// The file appears whole under its name or not at all: written under a name of its own, then
+// linked, which never takes a name that something has meanwhile.
+TEST(InitBankFile, TheFileTakesItsNameOnlyWhenWhole) {
+  TempDir dir;
+  PosixFileSystem real(dir.path());
+  FaultyFileSystem files(real);
+  std::ostringstream out, err;
+  EXPECT_EQ(InitBankFile(files, "RX11.DAT", out, err), 0);
+  const auto at = [&](const std::string& call) {
+    return std::find(files.calls.begin(), files.calls.end(), call) - files.calls.begin();
+  };
+  EXPECT_LT(at("create RX11.DAT.rx11-XXXXXX"), at("sync"));
+  EXPECT_LT(at("sync"), at("link RX11.DAT.rx11-XXXXXX RX11.DAT"));
+  EXPECT_LT(at("link RX11.DAT.rx11-XXXXXX RX11.DAT"), at("remove RX11.DAT.rx11-XXXXXX"));
+  EXPECT_LT(at("remove RX11.DAT.rx11-XXXXXX"), at("sync-dir ."));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"RX11.DAT"});
+}
+
+TEST(InitBankFile, RefusesANameThatSomethingHasAndLeavesNothingBehind) {
+  struct Case {
+    const char* name;
+    std::function<void(TempDir&, FaultyFileSystem&)> setup;
+    std::vector<std::string> left;
+  };
+  const Case cases[] = {
+      {"a dangling symbolic link",
+       [](TempDir& d, FaultyFileSystem&) {
+         std::filesystem::create_symlink("none", d.PathOf("RX11.DAT"));
+       },
+       {"RX11.DAT"}},
+      {"a folder",
+       [](TempDir& d, FaultyFileSystem&) {
+         std::filesystem::create_directory(d.PathOf("RX11.DAT"));
+       },
+       {"RX11.DAT"}},
+      {"a file made while the banks were written",
+       [](TempDir&, FaultyFileSystem& f) { f.link = {.error = EEXIST}; },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    PosixFileSystem real(dir.path());
+    FaultyFileSystem files(real);
+    c.setup(dir, files);
+    std::ostringstream out, err;
+    EXPECT_EQ(InitBankFile(files, "RX11.DAT", out, err), 73);
+    EXPECT_EQ(err.str(), "rx11: cannot create RX11.DAT: File exists\n");
+    EXPECT_EQ(dir.Names(), c.left);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "support/bank_rig.h"
 
+#include <cstring>
 #include <string>
 
 namespace rx11::testing {
@@ -10,6 +11,12 @@ std::vector<uint8_t> PatternedRecords(size_t records) {
     bytes[i] = static_cast<uint8_t>(i * 7 + i / kBankRecordSize * 13 + 1);
   }
   return bytes;
+}
+
+BankRecord Filled(uint8_t value) {
+  BankRecord rec;
+  std::memset(static_cast<void*>(&rec), value, sizeof rec);
+  return rec;
 }
 
 size_t DumpOffset(Half half) {

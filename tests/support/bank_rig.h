@@ -17,6 +17,9 @@ namespace rx11::testing {
 // description length bytes are whatever the pattern gives; set them with SetDescription.
 std::vector<uint8_t> PatternedRecords(size_t records);
 
+// A record whose every byte is `value`.
+BankRecord Filled(uint8_t value);
+
 enum class Half { kPatternSong, kParameter };
 // Offsets of a half's fields within a record.
 size_t DumpOffset(Half half);

@@ -1,5 +1,6 @@
 #include "support/fake_file_system.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,38 +21,53 @@ bool FaultyFileSystem::Fires(Fault& f) {
   return true;
 }
 
+std::string FaultyFileSystem::Logged(std::string_view name) const {
+  std::string text(name);
+  for (const auto& [made_name, pattern] : patterns_) {
+    for (size_t at = text.find(made_name); at != std::string::npos;
+         at = text.find(made_name, at + pattern.size())) {
+      text.replace(at, made_name.size(), pattern);
+    }
+  }
+  return text;
+}
+
+void FaultyFileSystem::Note(std::string_view prefix, const std::string& name) {
+  made.push_back(name);
+  patterns_.emplace_back(name, std::string(prefix) + "XXXXXX");
+}
+
 int FaultyFileSystem::OpenExisting(std::string_view name, int& handle) {
-  calls.push_back("open " + std::string(name));
+  calls.push_back("open " + Logged(name));
   if (Fires(open)) return open.error;
   return real_.OpenExisting(name, handle);
 }
 
-int FaultyFileSystem::CreateNew(std::string_view name, int& handle) {
-  calls.push_back("create " + std::string(name));
-  if (Fires(create)) return create.error;
-  return real_.CreateNew(name, handle);
-}
-
-int FaultyFileSystem::OpenOrCreate(std::string_view name, int& handle) {
-  calls.push_back("open-or-create " + std::string(name));
-  if (Fires(open_or_create)) return open_or_create.error;
-  return real_.OpenOrCreate(name, handle);
-}
-
 int FaultyFileSystem::OpenForReading(std::string_view name, int& handle) {
-  calls.push_back("open to read " + std::string(name));
+  calls.push_back("open to read " + Logged(name));
   if (Fires(open)) return open.error;
   return real_.OpenForReading(name, handle);
 }
 
+int FaultyFileSystem::CreateUnique(std::string_view prefix, uint32_t bits, std::string& name,
+                                   int& handle) {
+  calls.push_back("create " + std::string(prefix) + "XXXXXX");
+  if (Fires(create)) return create.error;
+  const int error = real_.CreateUnique(prefix, bits, name, handle);
+  if (error == 0) Note(prefix, name);
+  return error;
+}
+
 int FaultyFileSystem::LockShared(int handle) {
   calls.push_back("lock shared");
+  if (before_lock) before_lock();
   if (Fires(lock)) return lock.error;
   return real_.LockShared(handle);
 }
 
 int FaultyFileSystem::LockExclusive(int handle) {
   calls.push_back("lock");
+  if (before_lock) before_lock();
   if (Fires(lock)) return lock.error;
   return real_.LockExclusive(handle);
 }
@@ -86,10 +102,16 @@ int FaultyFileSystem::Sync(int handle) {
   return real_.Sync(handle);
 }
 
-int FaultyFileSystem::Permissions(int handle, uint32_t& bits) {
-  calls.push_back("permissions");
-  if (Fires(permissions)) return permissions.error;
-  return real_.Permissions(handle, bits);
+int FaultyFileSystem::InspectOpen(int handle, FileInfo& info) {
+  calls.push_back("inspect-open");
+  if (Fires(inspect)) return inspect.error;
+  return real_.InspectOpen(handle, info);
+}
+
+int FaultyFileSystem::Inspect(std::string_view name, bool follow, FileInfo& info) {
+  calls.push_back((follow ? "follow " : "inspect ") + Logged(name));
+  if (Fires(inspect)) return inspect.error;
+  return real_.Inspect(name, follow, info);
 }
 
 int FaultyFileSystem::SetPermissions(int handle, uint32_t bits) {
@@ -100,6 +122,12 @@ int FaultyFileSystem::SetPermissions(int handle, uint32_t bits) {
   return real_.SetPermissions(handle, bits);
 }
 
+int FaultyFileSystem::SetOwner(int handle, const FileOwner& owner) {
+  calls.push_back("set-owner " + std::to_string(owner.user) + ":" + std::to_string(owner.group));
+  if (Fires(set_owner)) return set_owner.error;
+  return real_.SetOwner(handle, owner);
+}
+
 int FaultyFileSystem::Close(int handle) {
   calls.push_back("close");
   const int result = real_.Close(handle);
@@ -108,25 +136,34 @@ int FaultyFileSystem::Close(int handle) {
 }
 
 int FaultyFileSystem::Remove(std::string_view name) {
-  calls.push_back("remove " + std::string(name));
+  calls.push_back("remove " + Logged(name));
   if (Fires(remove)) return remove.error;
   return real_.Remove(name);
 }
 
 int FaultyFileSystem::Link(std::string_view existing, std::string_view name) {
-  calls.push_back("link " + std::string(existing) + " " + std::string(name));
+  calls.push_back("link " + Logged(existing) + " " + Logged(name));
   if (Fires(link)) return link.error;
   return real_.Link(existing, name);
 }
 
+int FaultyFileSystem::LinkUnique(std::string_view existing, std::string_view prefix,
+                                 std::string& name) {
+  calls.push_back("link " + Logged(existing) + " " + std::string(prefix) + "XXXXXX");
+  if (Fires(link)) return link.error;
+  const int error = real_.LinkUnique(existing, prefix, name);
+  if (error == 0) Note(prefix, name);
+  return error;
+}
+
 int FaultyFileSystem::Rename(std::string_view from, std::string_view to) {
-  calls.push_back("rename " + std::string(from) + " " + std::string(to));
+  calls.push_back("rename " + Logged(from) + " " + Logged(to));
   if (Fires(rename)) return rename.error;
   return real_.Rename(from, to);
 }
 
 int FaultyFileSystem::Exchange(std::string_view a, std::string_view b) {
-  calls.push_back("exchange " + std::string(a) + " " + std::string(b));
+  calls.push_back("exchange " + Logged(a) + " " + Logged(b));
   if (Fires(exchange)) return exchange.error;
   return real_.Exchange(a, b);
 }
@@ -137,8 +174,20 @@ int FaultyFileSystem::SyncDirectory(std::string_view name) {
   return real_.SyncDirectory(name);
 }
 
+int FaultyFileSystem::ListFolder(std::string_view name, std::vector<std::string>& names) {
+  calls.push_back("list " + std::string(name));
+  if (Fires(list)) return list.error;
+  return real_.ListFolder(name, names);
+}
+
+int FaultyFileSystem::CanChangeFolder(std::string_view name) {
+  calls.push_back("can-change " + std::string(name));
+  if (Fires(can_change)) return can_change.error;
+  return real_.CanChangeFolder(name);
+}
+
 int FaultyFileSystem::Resolve(std::string_view name, std::string& file) {
-  calls.push_back("resolve " + std::string(name));
+  calls.push_back("resolve " + Logged(name));
   if (Fires(resolve)) return resolve.error;
   return real_.Resolve(name, file);
 }
@@ -167,7 +216,16 @@ std::vector<uint8_t> TempDir::ReadFile(std::string_view name) const {
 }
 
 bool TempDir::Exists(std::string_view name) const {
-  return std::filesystem::exists(PathOf(name));
+  return std::filesystem::exists(std::filesystem::symlink_status(PathOf(name)));
+}
+
+std::vector<std::string> TempDir::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace rx11::testing

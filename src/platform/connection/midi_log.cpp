@@ -12,11 +12,17 @@ namespace rx11 {
 namespace {
 
 constexpr uint8_t kActiveSensing = 0xFE;
-constexpr std::string_view kSentPrefix = "> ";
-constexpr std::string_view kReceivedPrefix = "< ";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-std::string FormatLine(std::string_view prefix, std::span<const uint8_t> message) {
+// A pipe or FIFO that is full has a reader that takes nothing.
+std::string Reason(int error) {
+  if (error == EAGAIN || error == EWOULDBLOCK) return "its reader stopped reading";
+  return std::strerror(error);
+}
+
+}  // namespace
+
+std::string MidiLogLine(std::string_view prefix, std::span<const uint8_t> message) {
   std::string line(prefix);
   line.reserve(prefix.size() + message.size() * 3);
   for (size_t i = 0; i < message.size(); ++i) {
@@ -27,14 +33,6 @@ std::string FormatLine(std::string_view prefix, std::span<const uint8_t> message
   line += '\n';
   return line;
 }
-
-// A pipe or FIFO that is full has a reader that takes nothing.
-std::string Reason(int error) {
-  if (error == EAGAIN || error == EWOULDBLOCK) return "its reader stopped reading";
-  return std::strerror(error);
-}
-
-}  // namespace
 
 MidiLogFile::~MidiLogFile() {
   if (fd_ >= 0) close(fd_);
@@ -65,7 +63,7 @@ void MidiLogFile::TryWriteMessage(std::string_view prefix,
 }
 
 bool MidiLogFile::WriteLine(std::string_view prefix, std::span<const uint8_t> message, int& error) {
-  const std::string line = FormatLine(prefix, message);
+  const std::string line = MidiLogLine(prefix, message);
   size_t done = 0;
   while (done < line.size()) {
     ssize_t n = write(fd_, line.data() + done, line.size() - done);

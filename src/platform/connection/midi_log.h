@@ -12,6 +12,12 @@
 
 namespace rx11 {
 
+// A message as a line of the MIDI log: `prefix` ("> " sent, "< " received), then the bytes in
+// upper-case hex separated by single blanks, then a line end (`> F0 43 10 03 7E 00 F7`).
+inline constexpr std::string_view kSentPrefix = "> ";
+inline constexpr std::string_view kReceivedPrefix = "< ";
+std::string MidiLogLine(std::string_view prefix, std::span<const uint8_t> message);
+
 // The file named by --midi-log, open for appending. Each line goes to the file with one write,
 // so a line is either in the file whole or not at all, whatever happens to the program later.
 class MidiLogFile {

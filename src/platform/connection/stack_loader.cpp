@@ -30,7 +30,7 @@ const StackModule* Load(const ModuleFile& module, std::string& failure) {
   const std::vector<std::string> places = ModulePlaces(ProgramFile(), module.file);
   const std::string path = Found(places);
   if (path.empty()) {
-    failure = std::string("rx11's module for ") + module.stack + " is not installed (" +
+    failure = std::string("rx11's module for ") + module.stack + " is missing (" +
               places.front() + ": " + std::strerror(ENOENT) + ")";
     return nullptr;
   }

@@ -15,7 +15,7 @@ struct ModuleFile {
 };
 
 // The module, loaded the first time it is asked for and kept until the program ends; null with
-// the cause in `failure` when it cannot be had: a module that is not installed, one whose
+// the cause in `failure` when it cannot be had: a module that is missing, one whose
 // libraries are missing ("the package libjack-jackd2-0 is needed for JACK (libjack.so.0:
 // cannot open shared object file: ...)"), or one of another program.
 const StackModule* LoadStackModule(const ModuleFile& module, std::string& failure);

@@ -15,6 +15,10 @@ enum OptionId {
   kTimeout,
   kVerify,
   kPause,
+  kDryRun,
+  kBpm,
+  kBeats,
+  kStart,
   kQuiet,
   kInit,
   kListMidi,
@@ -35,6 +39,10 @@ const option kOptions[] = {
     {"timeout", required_argument, nullptr, kTimeout},
     {"verify", no_argument, nullptr, kVerify},
     {"pause", required_argument, nullptr, kPause},
+    {"dry-run", no_argument, nullptr, kDryRun},
+    {"bpm", required_argument, nullptr, kBpm},
+    {"beats", required_argument, nullptr, kBeats},
+    {"start", no_argument, nullptr, kStart},
     {"quiet", no_argument, nullptr, kQuiet},
     {"init", no_argument, nullptr, kInit},
     {"list-midi", no_argument, nullptr, kListMidi},
@@ -83,6 +91,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kFile:
         cl.file = optarg;
+        if (cl.file->empty() && cl.error.empty()) cl.error = "option '--file' needs a file name";
         break;
       case kDescription:
         cl.description = optarg;
@@ -98,6 +107,18 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kPause:
         cl.pause = optarg;
+        break;
+      case kDryRun:
+        cl.dry_run = true;
+        break;
+      case kBpm:
+        cl.bpm = optarg;
+        break;
+      case kBeats:
+        cl.beats = optarg;
+        break;
+      case kStart:
+        cl.start = true;
         break;
       case 'q':
       case kQuiet:

@@ -17,8 +17,12 @@ struct CommandLine {
   std::optional<std::string> description;     // --description TEXT
   std::optional<std::string> timeout;         // --timeout SECONDS
   std::optional<std::string> pause;           // --pause MS
+  std::optional<std::string> bpm;             // --bpm BPM
+  std::optional<std::string> beats;           // --beats N
+  bool start = false;                         // --start
   bool force = false;
   bool verify = false;
+  bool dry_run = false;
   bool quiet = false;  // -q, --quiet
   bool init = false;
   bool list_midi = false;

@@ -1,15 +1,19 @@
 #include "platform/host/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 namespace rx11 {
@@ -27,6 +31,47 @@ constexpr int kMaxLinks = 40;
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Names a unique name is tried with before the file system is taken to be full of them.
+constexpr int kUniqueAttempts = 100;
+
+// Six letters or digits picked at random; where the kernel gives no random bytes, the time and
+// a count stand in, which still differ between tries.
+std::string RandomLetters() {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<uint64_t> count{0};
+  uint8_t random[6] = {};
+  if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t mixed = static_cast<uint64_t>(now.tv_nsec) ^ (++count * 0x9E3779B97F4A7C15u) ^
+                     (static_cast<uint64_t>(getpid()) << 32);
+    for (uint8_t& b : random) {
+      b = static_cast<uint8_t>(mixed);
+      mixed = mixed * 6364136223846793005u + 1442695040888963407u;
+    }
+  }
+  std::string letters;
+  for (uint8_t b : random) letters += kLetters[b % (sizeof kLetters - 1)];
+  return letters;
+}
+
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kRegular;
+  if (S_ISDIR(mode)) return FileKind::kDirectory;
+  if (S_ISLNK(mode)) return FileKind::kSymbolicLink;
+  return FileKind::kOther;
+}
+
+FileInfo InfoOf(const struct stat& st) {
+  FileInfo info;
+  info.kind = KindOf(st.st_mode);
+  info.id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  info.bits = st.st_mode & 07777;
+  info.owner = {st.st_uid, st.st_gid};
+  return info;
 }
 
 int IoErrorNumber(FileOp op) {
@@ -112,20 +157,19 @@ int PosixFileSystem::OpenRegular(std::string_view name, int flags, int& handle) 
   return Adopt(fd, handle);
 }
 
-int PosixFileSystem::CreateNew(std::string_view name, int& handle) {
-  const int fd =
-      ::open(PathOf(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  return Adopt(fd, handle);
-}
-
-int PosixFileSystem::OpenOrCreate(std::string_view name, int& handle) {
-  // Reading is all a lock needs, so a lock file that another user created stays usable; without
-  // O_NONBLOCK a FIFO of that name would keep open() waiting for a writer.
-  const int fd =
-      ::open(PathOf(name).c_str(), O_RDONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  return Adopt(fd, handle);
+int PosixFileSystem::CreateUnique(std::string_view prefix, uint32_t bits, std::string& name,
+                                  int& handle) {
+  for (int attempt = 0; attempt < kUniqueAttempts; ++attempt) {
+    const std::string candidate = std::string(prefix) + RandomLetters();
+    const int fd =
+        ::open(PathOf(candidate).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+               static_cast<mode_t>(bits & 07777));
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return errno;
+    name = candidate;
+    return Adopt(fd, handle);
+  }
+  return EEXIST;
 }
 
 int PosixFileSystem::LockExclusive(int handle) {
@@ -178,17 +222,35 @@ int PosixFileSystem::Sync(int handle) {
   return 0;
 }
 
-int PosixFileSystem::Permissions(int handle, uint32_t& bits) {
+int PosixFileSystem::InspectOpen(int handle, FileInfo& info) {
   if (!Owns(handle)) return EBADF;
   struct stat st {};
   if (::fstat(handle, &st) != 0) return errno;
-  bits = st.st_mode & 07777;
+  info = InfoOf(st);
+  return 0;
+}
+
+int PosixFileSystem::Inspect(std::string_view name, bool follow, FileInfo& info) {
+  struct stat st {};
+  const std::string path = PathOf(name);
+  const int result = follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (result != 0 && errno == ENOENT) {
+    info = FileInfo{};
+    return 0;
+  }
+  if (result != 0) return errno;
+  info = InfoOf(st);
   return 0;
 }
 
 int PosixFileSystem::SetPermissions(int handle, uint32_t bits) {
   if (!Owns(handle)) return EBADF;
   return ::fchmod(handle, static_cast<mode_t>(bits & 07777)) == 0 ? 0 : errno;
+}
+
+int PosixFileSystem::SetOwner(int handle, const FileOwner& owner) {
+  if (!Owns(handle)) return EBADF;
+  return ::fchown(handle, owner.user, owner.group) == 0 ? 0 : errno;
 }
 
 int PosixFileSystem::Close(int handle) {
@@ -207,6 +269,18 @@ int PosixFileSystem::Link(std::string_view existing, std::string_view name) {
   return ::linkat(AT_FDCWD, PathOf(existing).c_str(), AT_FDCWD, PathOf(name).c_str(), 0) == 0
              ? 0
              : errno;
+}
+
+int PosixFileSystem::LinkUnique(std::string_view existing, std::string_view prefix,
+                                std::string& name) {
+  for (int attempt = 0; attempt < kUniqueAttempts; ++attempt) {
+    const std::string candidate = std::string(prefix) + RandomLetters();
+    const int error = Link(existing, candidate);
+    if (error == EEXIST) continue;
+    if (error == 0) name = candidate;
+    return error;
+  }
+  return EEXIST;
 }
 
 int PosixFileSystem::Rename(std::string_view from, std::string_view to) {
@@ -231,6 +305,24 @@ int PosixFileSystem::SyncDirectory(std::string_view name) {
   ::close(fd);
   // Where directories cannot be flushed (EINVAL) their changes are written at once.
   return error == EINVAL ? 0 : error;
+}
+
+int PosixFileSystem::ListFolder(std::string_view name, std::vector<std::string>& names) {
+  names.clear();
+  DIR* folder = ::opendir(PathOf(name).c_str());
+  if (folder == nullptr) return errno;
+  errno = 0;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view entry_name = entry->d_name;
+    if (entry_name != "." && entry_name != "..") names.emplace_back(entry_name);
+  }
+  const int error = errno;
+  ::closedir(folder);
+  return error;
+}
+
+int PosixFileSystem::CanChangeFolder(std::string_view name) {
+  return ::faccessat(AT_FDCWD, PathOf(name).c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 int PosixFileSystem::Resolve(std::string_view name, std::string& file) {

@@ -39,27 +39,51 @@ int DosErrorNumber(int os_error, FileOp op);
 // The operating system's text for `os_error`, e.g. "No such file or directory".
 std::string OsErrorText(int os_error);
 
-// The system calls the bank file needs, as a seam: every method returns 0 on success or the
-// operating system's error number, and hands its other results back through references.
-// Names are relative to the file system's directory (one that begins with '/' is taken as it
-// is) and may hold folders. A handle is a small number that the file system gave out and that
-// only it interprets.
+// What a name in the file system is.
+enum class FileKind { kMissing, kRegular, kDirectory, kSymbolicLink, kOther };
+
+// A file as the file system knows it, whatever names it has: two names give the same file when
+// their ids are equal.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+struct FileOwner {
+  uint32_t user = 0;
+  uint32_t group = 0;
+  bool operator==(const FileOwner&) const = default;
+};
+
+struct FileInfo {
+  FileKind kind = FileKind::kMissing;
+  FileId id;
+  uint32_t bits = 0;  // the permission bits, 07777 of the mode
+  FileOwner owner;
+};
+
+// The system calls the bank file and the .syx files need, as a seam: every method returns 0 on
+// success or the operating system's error number, and hands its other results back through
+// references. Names are relative to the file system's directory (one that begins with '/' is
+// taken as it is) and may hold folders. A handle is a small number that the file system gave
+// out and that only it interprets.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
   // Opens an existing regular file for reading and writing, never creating or truncating it.
-  // Something that is not a regular file is refused with EACCES (EISDIR for a directory).
+  // Something that is not a regular file is refused with EACCES (EISDIR for a directory), at
+  // once: a FIFO never keeps the open waiting for a writer.
   virtual int OpenExisting(std::string_view name, int& handle) = 0;
   // Opens an existing regular file for reading only, refusing what OpenExisting refuses.
   virtual int OpenForReading(std::string_view name, int& handle) = 0;
-  // Creates a new file for reading and writing; EEXIST when the name is taken.
-  virtual int CreateNew(std::string_view name, int& handle) = 0;
-  // Opens the file of that name to hold a lock on it, creating an empty one when it is
-  // missing; never truncates it.
-  virtual int OpenOrCreate(std::string_view name, int& handle) = 0;
+  // Creates a new file for reading and writing named `prefix` and six letters or digits that
+  // no other file has, with the permission bits `bits` less those the user's umask takes away.
+  virtual int CreateUnique(std::string_view prefix, uint32_t bits, std::string& name,
+                           int& handle) = 0;
   // Takes an exclusive lock on the whole file without waiting; EWOULDBLOCK when another open
-  // of the file holds one.
+  // of the file holds a lock on it.
   virtual int LockExclusive(int handle) = 0;
   // Takes a shared lock, which any number of opens may hold at once but none beside an
   // exclusive one, without waiting; EWOULDBLOCK when another open holds an exclusive one.
@@ -73,17 +97,24 @@ class FileSystem {
   virtual int Write(int handle, const uint8_t* data, size_t size, size_t& written) = 0;
   // Flushes the file's data to the disk.
   virtual int Sync(int handle) = 0;
-  // The permission bits of the open file (07777 of its mode).
-  virtual int Permissions(int handle, uint32_t& bits) = 0;
+  // What the open file is.
+  virtual int InspectOpen(int handle, FileInfo& info) = 0;
+  // What `name` is: with `follow`, the file its symbolic links lead to, else the name itself.
+  // A name that leads nowhere is kMissing, with 0.
+  virtual int Inspect(std::string_view name, bool follow, FileInfo& info) = 0;
   virtual int SetPermissions(int handle, uint32_t bits) = 0;
+  // Gives the open file that owner and group; EPERM where the user may not.
+  virtual int SetOwner(int handle, const FileOwner& owner) = 0;
   // Releases the handle and any lock taken through it, whatever the result.
   virtual int Close(int handle) = 0;
-  // Removes the file of that name.
+  // Removes the name (a symbolic link itself, never the file it names).
   virtual int Remove(std::string_view name) = 0;
   // Gives the file that `existing` names the name `name` too (a hard link; a symbolic link
   // `existing` is linked itself); EEXIST when the name is taken, EXDEV across file systems,
   // EPERM where the file system has no links.
   virtual int Link(std::string_view existing, std::string_view name) = 0;
+  // Link to a name of `prefix` and six letters or digits that no other file has.
+  virtual int LinkUnique(std::string_view existing, std::string_view prefix, std::string& name) = 0;
   // Moves the file `from` names to `to` in one step, replacing what `to` named.
   virtual int Rename(std::string_view from, std::string_view to) = 0;
   // Swaps the files that `a` and `b` name in one step; ENOENT when either names nothing,
@@ -92,6 +123,10 @@ class FileSystem {
   // Flushes the directory of that name (the names made, moved and removed in it) to the disk.
   // A file system that has no such flush counts as flushed.
   virtual int SyncDirectory(std::string_view name) = 0;
+  // The names in the folder `name`, "." and ".." left out.
+  virtual int ListFolder(std::string_view name, std::vector<std::string>& names) = 0;
+  // 0 when the user may make and remove names in the folder `name`; EACCES or EROFS when not.
+  virtual int CanChangeFolder(std::string_view name) = 0;
   // `file`: the name of the file that `name` gives once symbolic links are followed, a
   // relative link taken from the link's folder; `name` itself when it is no link or names
   // nothing.
@@ -109,22 +144,26 @@ class PosixFileSystem final : public FileSystem {
 
   int OpenExisting(std::string_view name, int& handle) override;
   int OpenForReading(std::string_view name, int& handle) override;
-  int CreateNew(std::string_view name, int& handle) override;
-  int OpenOrCreate(std::string_view name, int& handle) override;
+  int CreateUnique(std::string_view prefix, uint32_t bits, std::string& name, int& handle) override;
   int LockExclusive(int handle) override;
   int LockShared(int handle) override;
   int Seek(int handle, uint64_t offset) override;
   int Read(int handle, uint8_t* buffer, size_t size, size_t& got) override;
   int Write(int handle, const uint8_t* data, size_t size, size_t& written) override;
   int Sync(int handle) override;
-  int Permissions(int handle, uint32_t& bits) override;
+  int InspectOpen(int handle, FileInfo& info) override;
+  int Inspect(std::string_view name, bool follow, FileInfo& info) override;
   int SetPermissions(int handle, uint32_t bits) override;
+  int SetOwner(int handle, const FileOwner& owner) override;
   int Close(int handle) override;
   int Remove(std::string_view name) override;
   int Link(std::string_view existing, std::string_view name) override;
+  int LinkUnique(std::string_view existing, std::string_view prefix, std::string& name) override;
   int Rename(std::string_view from, std::string_view to) override;
   int Exchange(std::string_view a, std::string_view b) override;
   int SyncDirectory(std::string_view name) override;
+  int ListFolder(std::string_view name, std::vector<std::string>& names) override;
+  int CanChangeFolder(std::string_view name) override;
   int Resolve(std::string_view name, std::string& file) override;
 
  private:

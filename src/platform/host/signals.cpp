@@ -87,6 +87,10 @@ void InstallSignalHandlers() {
   signal(SIGPIPE, SIG_IGN);
 }
 
+void IgnoreFileSizeLimitSignal() {
+  signal(SIGXFSZ, SIG_IGN);
+}
+
 void AcceptSignals() {
   const sigset_t handled = HandledSet();
   pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
@@ -115,6 +119,11 @@ int TerminationSignal() {
 }
 void EndIfTerminated() {
   if (const int signal = termination_signal) Fail(128 + signal, "");
+}
+
+void EndIfSignalled() {
+  EndIfTerminated();
+  if (TakeInterruptSignal()) Fail(128 + SIGINT, "");
 }
 void NoteInputSignal() {
   input_flag = 1;

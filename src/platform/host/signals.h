@@ -13,6 +13,11 @@ namespace rx11 {
 // ignored.
 void InstallSignalHandlers();
 
+// A write beyond the file-size limit (ulimit -f) fails with EFBIG, reported as a full disk,
+// instead of SIGXFSZ ending the program with nothing said and a terminal left raw. For the
+// program's first moment, before any file is written.
+void IgnoreFileSizeLimitSignal();
+
 // Lets the five signals through on the calling thread, once the threads that must not take
 // them are started.
 void AcceptSignals();
@@ -31,6 +36,9 @@ bool TakeInputSignal();      // SIGIO
 int TerminationSignal();
 // Ends the program with 128 + the signal once SIGTERM or SIGHUP has come.
 void EndIfTerminated();
+// The same, and with 128 + SIGINT when Ctrl-C came from outside a terminal the program reads
+// (a command's Ctrl-C).
+void EndIfSignalled();
 
 // Marks the terminal's input as possibly waiting, as SIGIO does.
 void NoteInputSignal();

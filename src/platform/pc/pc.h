@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/pc/port_io.h"
@@ -14,11 +15,14 @@ class FileSystem;
 // The DOS program's bank file, in the current directory.
 inline constexpr std::string_view kBankFileName = "RX11.DAT";
 
-// The bank file of a run: its name in the PC's files (NAME.lock and NAME.bak lie beside it),
-// and whether the run has made NAME.bak yet, which it does once, before its first write.
+// The bank file of a run: its name in the PC's files (NAME.bak lies beside it), whether the
+// run has made NAME.bak yet, which it does once, before its first write, and what its writes
+// had to say beyond the screen (a file that could not keep its owner), for standard error once
+// the terminal is given back.
 struct BankFileRun {
   std::string name{kBankFileName};
   bool backed_up = false;
+  std::vector<std::string> notices{};
 };
 
 // What the program's logic sees of the PC it runs on.

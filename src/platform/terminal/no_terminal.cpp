@@ -1,7 +1,5 @@
 #include "platform/terminal/no_terminal.h"
 
-#include <signal.h>
-
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -11,14 +9,6 @@
 #include "platform/program_exit.h"
 
 namespace rx11 {
-namespace {
-
-void CheckSignals() {
-  EndIfTerminated();
-  if (TakeInterruptSignal()) Fail(128 + SIGINT, "");
-}
-
-}  // namespace
 
 void NoTerminal::Sleep(std::span<pollfd> extra, std::optional<Time> until) {
   const int ready = PollWithSignals(extra, until, clock_);
@@ -28,7 +18,7 @@ void NoTerminal::Sleep(std::span<pollfd> extra, std::optional<Time> until) {
   if (ready < 0) {
     for (pollfd& fd : extra) fd.revents = 0;
   }
-  CheckSignals();
+  EndIfSignalled();
 }
 
 uint8_t NoTerminal::NextKey() {
@@ -36,12 +26,12 @@ uint8_t NoTerminal::NextKey() {
 }
 
 bool NoTerminal::KeyWaiting() {
-  CheckSignals();
+  EndIfSignalled();
   return false;
 }
 
 bool NoTerminal::TakeBreak() {
-  CheckSignals();
+  EndIfSignalled();
   return false;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/host/signal_poll.h"
 #include "platform/host/signals.h"
 #include "platform/program_exit.h"
+#include "platform/terminal/fatal_signals.h"
 #include "platform/terminal/terminal_type.h"
 #include "platform/text/cp437.h"
 #include "platform/text/printable.h"
@@ -26,13 +27,6 @@
 namespace rx11 {
 
 namespace {
-
-// The PC's colour order (blue is 1, red 4) against curses' (red is 1, blue 4).
-constexpr std::array<int, 8> kCursesColour = {COLOR_BLACK,  COLOR_BLUE, COLOR_GREEN,
-                                              COLOR_CYAN,   COLOR_RED,  COLOR_MAGENTA,
-                                              COLOR_YELLOW, COLOR_WHITE};
-constexpr int kBright = 8;
-constexpr const char* kEnlargeRequest = "Please enlarge the terminal to 80x25";
 
 int PairCount(ColourDepth depth) {
   return depth == ColourDepth::kSixteen ? 256 : depth == ColourDepth::kEight ? 64 : 0;
@@ -95,29 +89,27 @@ std::string TerminalType() {
   Fail(exit_status::kNoTerminal, "rx11: the terminal (TERM=" + Printable(type) + ") " + cause);
 }
 
-}  // namespace
-
-CellStyle StyleFor(uint8_t attribute, ColourDepth depth) {
-  const int text = attribute & 0x0F;
-  const int back = (attribute >> 4) & 0x0F;
-  CellStyle style;
-  switch (depth) {
-    case ColourDepth::kNone:
-      return style;
-    case ColourDepth::kEight:
-      style.foreground = kCursesColour[text & 7];
-      style.background = kCursesColour[back & 7];
-      style.bold = (text & kBright) != 0;
-      style.pair = (style.foreground ^ COLOR_WHITE) + 8 * style.background;
-      return style;
-    case ColourDepth::kSixteen:
-      style.foreground = kCursesColour[text & 7] + (text & kBright);
-      style.background = kCursesColour[back & 7] + (back & kBright);
-      style.pair = (style.foreground ^ COLOR_WHITE) + 16 * style.background;
-      return style;
+// What endwin() sends to leave the terminal as it was: plain colours and attributes, the
+// cursor shown, the keypad's own mode off, the main screen back. Padding ("$<5>") is a delay
+// for old terminals, not bytes to send.
+std::string RestoreSequence() {
+  std::string sequence;
+  for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
+    const char* capability = tigetstr(const_cast<char*>(name));
+    if (capability == nullptr || capability == reinterpret_cast<char*>(-1)) continue;
+    for (const char* c = capability; *c != '\0'; ++c) {
+      const char* padding_end = c[0] == '$' && c[1] == '<' ? std::strchr(c, '>') : nullptr;
+      if (padding_end != nullptr) {
+        c = padding_end;
+      } else {
+        sequence += *c;
+      }
+    }
   }
-  return style;
+  return sequence;
 }
+
+}  // namespace
 
 Terminal::Terminal(Screen& screen, const Clock& clock) : screen_(screen), clock_(clock) {
   if (!isatty(kInputFd) || !isatty(kOutputFd)) {
@@ -157,6 +149,7 @@ void Terminal::Take() {
   endwin();
   doupdate();
   WatchInput();
+  GuardTerminal(kInputFd, kOutputFd, saved_modes_, saved_flags_, RestoreSequence());
 }
 
 // ncurses sizes its output buffer by the screen it starts on (some 86 bytes a row of 80), and
@@ -204,7 +197,7 @@ void Terminal::SetRawInput() {
 }
 
 void Terminal::SetUpColours() {
-  if (!has_colors() || start_color() == ERR) return;
+  if (NoColourWanted() || !has_colors() || start_color() == ERR) return;
   if (COLORS >= 16 && COLOR_PAIRS >= PairCount(ColourDepth::kSixteen)) {
     depth_ = ColourDepth::kSixteen;
   } else if (COLORS >= 8 && COLOR_PAIRS >= PairCount(ColourDepth::kEight)) {
@@ -223,6 +216,7 @@ void Terminal::SetUpColours() {
 void Terminal::Restore() {
   if (!taken_) return;
   taken_ = false;
+  ReleaseTerminal();
   fcntl(kInputFd, F_SETFL, saved_flags_);
   fcntl(kInputFd, F_SETOWN, saved_owner_);
   curs_set(1);
@@ -244,19 +238,16 @@ void Terminal::Present(Screen& screen) {
   const bool unchanged =
       !redraw_all_ && &screen == shown_screen_ && screen.Generation() == shown_generation_;
   if (!unchanged) {
-    if (TooSmall()) {
-      ShowEnlargeRequest();
+    const ScreenFit fit = FitScreen(screen, LINES, COLS);
+    if (fit.Shown()) {
+      DrawChanges(screen, fit);
     } else {
-      DrawChanges(screen);
+      ShowEnlargeRequest(fit.request);
     }
     wnoutrefresh(stdscr);
     doupdate();
   }
   if (bell) beep();
-}
-
-bool Terminal::TooSmall() const {
-  return LINES < Screen::kRows || COLS < Screen::kColumns;
 }
 
 void Terminal::Resize() {
@@ -267,21 +258,26 @@ void Terminal::Resize() {
   redraw_all_ = true;
 }
 
-// Drawn on a screen that Resize() has cleared.
-void Terminal::ShowEnlargeRequest() {
+// Curses sends only what differs from what the terminal shows, so the request drawn anew at
+// every frame costs nothing once it stands.
+void Terminal::ShowEnlargeRequest(const std::string& request) {
   redraw_all_ = true;
-  mvwaddnstr(stdscr, 0, 0, kEnlargeRequest, COLS);
+  werase(stdscr);
+  mvwaddnstr(stdscr, 0, 0, request.c_str(), COLS);
 }
 
-void Terminal::DrawChanges(const Screen& screen) {
-  const bool all = redraw_all_ || &screen != shown_screen_;
+// Every row below the one left out moves up a row when that row changes: the screen is drawn
+// whole then.
+void Terminal::DrawChanges(const Screen& screen, const ScreenFit& fit) {
+  const bool all = redraw_all_ || &screen != shown_screen_ || fit.left_out != shown_left_out_;
   if (all || screen.Generation() != shown_generation_) {
     for (int row = 1; row <= Screen::kRows; ++row) {
+      if (row == fit.left_out) continue;
       for (int column = 1; column <= Screen::kColumns; ++column) {
         const Cell& cell = screen.At(column, row);
         Cell& shown = shown_[(row - 1) * Screen::kColumns + column - 1];
         if (!all && cell == shown) continue;
-        DrawCell(column, row, cell);
+        DrawCell(column, fit.TerminalRow(row), cell);
         shown = cell;
       }
     }
@@ -289,11 +285,12 @@ void Terminal::DrawChanges(const Screen& screen) {
   redraw_all_ = false;
   shown_screen_ = &screen;
   shown_generation_ = screen.Generation();
-  wmove(stdscr, screen.WindowTop() + screen.CursorY() - 2,
+  shown_left_out_ = fit.left_out;
+  wmove(stdscr, fit.TerminalRow(screen.WindowTop() + screen.CursorY() - 1),
         screen.WindowLeft() + screen.CursorX() - 2);
 }
 
-void Terminal::DrawCell(int column, int row, const Cell& cell) {
+void Terminal::DrawCell(int column, int terminal_row, const Cell& cell) {
   wchar_t glyph[2] = {L'?', 0};
   if (utf8_) {
     glyph[0] = static_cast<wchar_t>(Cp437Glyph(cell.ch));
@@ -301,10 +298,11 @@ void Terminal::DrawCell(int column, int row, const Cell& cell) {
     glyph[0] = cell.ch;
   }
   const CellStyle style = StyleFor(cell.attr, depth_);
+  const attr_t attributes = (style.bold ? A_BOLD : A_NORMAL) | (style.reverse ? A_REVERSE : 0);
   cchar_t drawn{};
-  setcchar(&drawn, glyph, style.bold ? A_BOLD : A_NORMAL, static_cast<short>(style.pair), nullptr);
+  setcchar(&drawn, glyph, attributes, static_cast<short>(style.pair), nullptr);
   // The bottom right cell is drawn although the cursor cannot move on past it.
-  mvwadd_wch(stdscr, row - 1, column - 1, &drawn);
+  mvwadd_wch(stdscr, terminal_row, column - 1, &drawn);
 }
 
 // A signal that came after the flags were last looked at, before the sleep began, ends the

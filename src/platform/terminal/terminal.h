@@ -8,32 +8,19 @@
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
+#include "platform/terminal/cell_style.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/screen_fit.h"
 #include "platform/terminal/sleeper.h"
 
 struct screen;  // ncurses' SCREEN
 
 namespace rx11 {
-
-// How many colours the terminal shows.
-enum class ColourDepth { kNone, kEight, kSixteen };
-
-// How a PC text attribute is drawn: curses colour numbers (-1 where colour is not used), bold
-// for a bright text colour the terminal cannot show, and the colour pair that holds the two.
-// Pairs are numbered from 0 up to the number of colour combinations, light grey on black
-// (curses' own pair 0) being 0, so that a terminal with just that many pairs can show them all.
-struct CellStyle {
-  int foreground = -1;
-  int background = -1;
-  bool bold = false;
-  int pair = 0;
-  bool operator==(const CellStyle&) const = default;
-};
-CellStyle StyleFor(uint8_t attribute, ColourDepth depth);
 
 // The user's terminal as the PC's screen and keyboard: presents the screen model through
 // ncursesw on the alternate screen, and reads the keys itself from standard input, raw and
@@ -50,8 +37,8 @@ class Terminal final : public Keyboard, public Sleeper {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  // Shows what changed in `screen` since the last call and puts the cursor at its cursor; a
-  // terminal smaller than 80x25 gets a request to enlarge it instead.
+  // Shows what changed in `screen` since the last call and puts the cursor at its cursor, in
+  // the terminal's rows as FitScreen fits them, or the request to enlarge the terminal.
   void Present(Screen& screen) override;
   // Leaves the alternate screen and restores the terminal's modes; later calls do nothing.
   void Restore();
@@ -76,10 +63,9 @@ class Terminal final : public Keyboard, public Sleeper {
   void ReadAvailable();
   void CheckSignals();
   void Resize();
-  bool TooSmall() const;
-  void ShowEnlargeRequest();
-  void DrawChanges(const Screen& screen);
-  void DrawCell(int column, int row, const Cell& cell);
+  void ShowEnlargeRequest(const std::string& request);
+  void DrawChanges(const Screen& screen, const ScreenFit& fit);
+  void DrawCell(int column, int terminal_row, const Cell& cell);
   [[noreturn]] void HangUp();
 
   Screen& screen_;
@@ -101,6 +87,7 @@ class Terminal final : public Keyboard, public Sleeper {
   std::array<Cell, Screen::kColumns * Screen::kRows> shown_{};
   const Screen* shown_screen_ = nullptr;
   uint64_t shown_generation_ = 0;
+  std::optional<int> shown_left_out_;
   bool redraw_all_ = true;
 };
 

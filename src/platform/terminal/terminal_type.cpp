@@ -4,6 +4,8 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace rx11 {
 
 bool CanPlaceCursor(const std::string& type, int fd) {
@@ -14,6 +16,11 @@ bool CanPlaceCursor(const std::string& type, int fd) {
   const bool can = address != nullptr && address != reinterpret_cast<const char*>(-1);
   del_curterm(cur_term);
   return can;
+}
+
+bool NoColourWanted() {
+  const char* setting = std::getenv("NO_COLOR");
+  return setting != nullptr && *setting != '\0';
 }
 
 bool IsTerminal(int fd) {

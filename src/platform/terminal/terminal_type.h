@@ -10,6 +10,10 @@ namespace rx11 {
 // it is.
 bool CanPlaceCursor(const std::string& type, int fd);
 
+// Whether the user asks for the menus without colour: NO_COLOR set and not empty, the
+// convention of terminal programs.
+bool NoColourWanted();
+
 // Whether the descriptor `fd` is a terminal (a command shows its progress on standard error
 // only when it is one).
 bool IsTerminal(int fd);

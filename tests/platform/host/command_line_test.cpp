@@ -82,6 +82,9 @@ TEST(CommandLine, MalformedOptionsAreNamedAsTheUserWroteThem) {
       {{"1", "--midi-log"}, "option '--midi-log' needs a value"},
       {{"--init=yes"}, "option '--init' takes no value"},
       {{"--help=x"}, "option '--help' takes no value"},
+      {{"--file", "", "list"}, "option '--file' needs a file name"},
+      {{"--init", "--file="}, "option '--file' needs a file name"},
+      {{"--file=", "--bogus"}, "option '--file' needs a file name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(*c.args.begin());

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -77,15 +80,49 @@ TEST(PosixFileSystem, OpenExistingRefusesWhatIsNotARegularFile) {
   EXPECT_EQ(files.OpenExisting("ADIR", handle), EISDIR);
   // A FIFO with no writer must not keep the open waiting.
   EXPECT_EQ(files.OpenExisting("FIFO", handle), EACCES);
+  EXPECT_EQ(files.OpenForReading("ADIR", handle), EISDIR);
+  EXPECT_EQ(files.OpenForReading("FIFO", handle), EACCES);
 }
 
-TEST(PosixFileSystem, CreateNewRefusesATakenName) {
+TEST(PosixFileSystem, CreateUniqueMakesANewNameWithTheBitsTheUmaskLeaves) {
   TempDir dir;
-  dir.WriteFile("RX11.DAT", {7});
   PosixFileSystem files(dir.path());
-  int handle = -1;
-  EXPECT_EQ(files.CreateNew("RX11.DAT", handle), EEXIST);
-  EXPECT_EQ(dir.ReadFile("RX11.DAT"), std::vector<uint8_t>{7});
+  const mode_t umask_was = ::umask(027);
+  std::string first, second;
+  int a = -1, b = -1;
+  const int made_first = files.CreateUnique("RX11.DAT.rx11-", 0666, first, a);
+  const int made_second = files.CreateUnique("RX11.DAT.rx11-", 0600, second, b);
+  ::umask(umask_was);
+  ASSERT_EQ(made_first, 0);
+  ASSERT_EQ(made_second, 0);
+  EXPECT_NE(first, second);
+  for (const std::string& name : {first, second}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(name.size(), std::string("RX11.DAT.rx11-").size() + 6);
+    EXPECT_TRUE(name.starts_with("RX11.DAT.rx11-"));
+    for (char c : name.substr(14)) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << c;
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.PathOf(first).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_EQ(::stat(dir.PathOf(second).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  const uint8_t byte = 7;
+  size_t written = 0;
+  ASSERT_EQ(files.Write(a, &byte, 1, written), 0);
+  ASSERT_EQ(files.Close(a), 0);
+  EXPECT_EQ(dir.ReadFile(first), std::vector<uint8_t>{7});
+}
+
+TEST(PosixFileSystem, LinkUniqueGivesTheFileANewNameOfThePrefix) {
+  TempDir dir;
+  dir.WriteFile("F", {4, 2});
+  PosixFileSystem files(dir.path());
+  std::string name;
+  ASSERT_EQ(files.LinkUnique("F", "F.bak.rx11-", name), 0);
+  EXPECT_TRUE(name.starts_with("F.bak.rx11-"));
+  EXPECT_EQ(dir.ReadFile(name), (std::vector<uint8_t>{4, 2}));
+  EXPECT_EQ(files.LinkUnique("none", "F.bak.rx11-", name), ENOENT);
 }
 
 TEST(PosixFileSystem, ASecondOpenCannotLockTheFileUntilTheFirstCloses) {
@@ -117,17 +154,18 @@ TEST(PosixFileSystem, RefusesHandlesItDidNotGiveOut) {
   EXPECT_EQ(files.LockExclusive(0), EBADF);  // standard input is not the file system's
 }
 
-TEST(PosixFileSystem, OpenOrCreateMakesAnEmptyFileAndKeepsAnExistingOne) {
+TEST(PosixFileSystem, ASharedLockKeepsOutAnExclusiveOneButNotAnotherShared) {
   TempDir dir;
-  dir.WriteFile("KEPT", {1, 2, 3});
-  PosixFileSystem files(dir.path());
-  int made = -1, kept = -1;
-  ASSERT_EQ(files.OpenOrCreate("MADE", made), 0);
-  ASSERT_EQ(files.OpenOrCreate("KEPT", kept), 0);
-  EXPECT_EQ(files.LockExclusive(made), 0);
-  EXPECT_EQ(files.LockExclusive(kept), 0);
-  EXPECT_TRUE(dir.ReadFile("MADE").empty());
-  EXPECT_EQ(dir.ReadFile("KEPT"), (std::vector<uint8_t>{1, 2, 3}));
+  dir.WriteFile("RX11.DAT", {0});
+  PosixFileSystem first(dir.path());
+  PosixFileSystem second(dir.path());
+  int a = -1, b = -1, c = -1;
+  ASSERT_EQ(first.OpenForReading("RX11.DAT", a), 0);
+  ASSERT_EQ(first.LockShared(a), 0);
+  ASSERT_EQ(second.OpenExisting("RX11.DAT", b), 0);
+  EXPECT_EQ(second.LockExclusive(b), EWOULDBLOCK);
+  ASSERT_EQ(second.OpenForReading("RX11.DAT", c), 0);
+  EXPECT_EQ(second.LockShared(c), 0);
 }
 
 TEST(PosixFileSystem, ExchangeSwapsTwoFilesAndNeedsBoth) {
@@ -182,19 +220,125 @@ TEST(PosixFileSystem, ResolveFollowsSymbolicLinksToTheFileTheyName) {
   EXPECT_EQ(files.Resolve("loop", file), ELOOP);
 }
 
-TEST(PosixFileSystem, PermissionsAreTheModesLowBits) {
+TEST(PosixFileSystem, SetPermissionsSetsTheModesLowBitsAndInspectOpenReadsThem) {
   TempDir dir;
   dir.WriteFile("F", {0});
   PosixFileSystem files(dir.path());
   int handle = -1;
   ASSERT_EQ(files.OpenExisting("F", handle), 0);
   ASSERT_EQ(files.SetPermissions(handle, 0751), 0);
-  uint32_t bits = 0;
-  ASSERT_EQ(files.Permissions(handle, bits), 0);
-  EXPECT_EQ(bits, 0751u);
+  FileInfo info;
+  ASSERT_EQ(files.InspectOpen(handle, info), 0);
+  EXPECT_EQ(info.bits, 0751u);
+  EXPECT_EQ(info.kind, FileKind::kRegular);
   struct stat st {};
   ASSERT_EQ(::stat(dir.PathOf("F").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0751u);
+  EXPECT_EQ(info.id, (FileId{st.st_dev, st.st_ino}));
+  EXPECT_EQ(info.owner, (FileOwner{st.st_uid, st.st_gid}));
+}
+
+TEST(PosixFileSystem, InspectTellsWhatANameIsWithOrWithoutFollowingLinks) {
+  TempDir dir;
+  dir.WriteFile("file", {1});
+  std::filesystem::create_directory(dir.PathOf("folder"));
+  std::filesystem::create_symlink("file", dir.PathOf("to-file"));
+  std::filesystem::create_symlink("folder", dir.PathOf("to-folder"));
+  std::filesystem::create_symlink("none", dir.PathOf("dangling"));
+  ASSERT_EQ(::mkfifo(dir.PathOf("fifo").c_str(), 0600), 0);
+  PosixFileSystem files(dir.path());
+  struct Case {
+    const char* name;
+    FileKind itself, followed;
+  };
+  const Case cases[] = {
+      {"file", FileKind::kRegular, FileKind::kRegular},
+      {"folder", FileKind::kDirectory, FileKind::kDirectory},
+      {"to-file", FileKind::kSymbolicLink, FileKind::kRegular},
+      {"to-folder", FileKind::kSymbolicLink, FileKind::kDirectory},
+      {"dangling", FileKind::kSymbolicLink, FileKind::kMissing},
+      {"fifo", FileKind::kOther, FileKind::kOther},
+      {"none", FileKind::kMissing, FileKind::kMissing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileInfo itself, followed;
+    ASSERT_EQ(files.Inspect(c.name, false, itself), 0);
+    ASSERT_EQ(files.Inspect(c.name, true, followed), 0);
+    EXPECT_EQ(itself.kind, c.itself);
+    EXPECT_EQ(followed.kind, c.followed);
+  }
+  FileInfo file, link;
+  ASSERT_EQ(files.Inspect("file", false, file), 0);
+  ASSERT_EQ(files.Inspect("to-file", true, link), 0);
+  EXPECT_EQ(file.id, link.id);
+  FileInfo info;
+  EXPECT_EQ(files.Inspect("file/below", false, info), ENOTDIR);
+}
+
+TEST(PosixFileSystem, SetOwnerGivesTheFileItsOwnerAndGroup) {
+  TempDir dir;
+  dir.WriteFile("F", {0});
+  PosixFileSystem files(dir.path());
+  int handle = -1;
+  ASSERT_EQ(files.OpenExisting("F", handle), 0);
+  FileInfo before;
+  ASSERT_EQ(files.InspectOpen(handle, before), 0);
+  // Root may give a file away; anyone else only to a group of theirs.
+  const FileOwner wanted = ::geteuid() == 0 ? FileOwner{1234, 5678} : before.owner;
+  ASSERT_EQ(files.SetOwner(handle, wanted), 0);
+  FileInfo after;
+  ASSERT_EQ(files.InspectOpen(handle, after), 0);
+  EXPECT_EQ(after.owner, wanted);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(files.SetOwner(handle, {before.owner.user + 1, before.owner.group}), EPERM);
+  }
+}
+
+TEST(PosixFileSystem, ListFolderNamesEverythingButTheDotEntries) {
+  TempDir dir;
+  dir.WriteFile("a", {});
+  dir.WriteFile("b.rx11-XYZ123", {});
+  std::filesystem::create_directory(dir.PathOf("sub"));
+  PosixFileSystem files(dir.path());
+  std::vector<std::string> names;
+  ASSERT_EQ(files.ListFolder(".", names), 0);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b.rx11-XYZ123", "sub"}));
+  EXPECT_EQ(files.ListFolder("none", names), ENOENT);
+}
+
+TEST(PosixFileSystem, CanChangeFolderAsksWhetherNamesMayBeMadeThere) {
+  TempDir dir;
+  PosixFileSystem files(dir.path());
+  EXPECT_EQ(files.CanChangeFolder("."), 0);
+  EXPECT_EQ(files.CanChangeFolder("none"), ENOENT);
+  if (::geteuid() != 0) {
+    std::filesystem::create_directory(dir.PathOf("closed"));
+    ASSERT_EQ(::chmod(dir.PathOf("closed").c_str(), 0500), 0);
+    EXPECT_EQ(files.CanChangeFolder("closed"), EACCES);
+  }
+}
+
+// What Sync returns is the kernel's flush of that very file: a file of the kernel's own, which
+// has no flush, says so.
+TEST(PosixFileSystem, SyncFlushesTheOpenFileAndSaysWhenItCannot) {
+  TempDir dir;
+  dir.WriteFile("F", {1, 2, 3});
+  PosixFileSystem files(dir.path());
+  int handle = -1, reading = -1, kernels = -1;
+  ASSERT_EQ(files.OpenExisting("F", handle), 0);
+  ASSERT_EQ(files.OpenForReading("F", reading), 0);
+  const uint8_t nine = 9;
+  size_t written = 0;
+  ASSERT_EQ(files.Write(handle, &nine, 1, written), 0);
+  EXPECT_EQ(files.Sync(handle), 0);
+  EXPECT_EQ(files.Sync(reading), 0);
+  EXPECT_EQ(dir.ReadFile("F"), (std::vector<uint8_t>{9, 2, 3}));
+  ASSERT_EQ(files.OpenForReading("/proc/self/status", kernels), 0);
+  EXPECT_EQ(files.Sync(kernels), EINVAL);
+  ASSERT_EQ(files.Close(handle), 0);
+  EXPECT_EQ(files.Sync(handle), EBADF);
 }
 
 TEST(PosixFileSystem, SyncDirectoryFlushesAFolderThatExists) {

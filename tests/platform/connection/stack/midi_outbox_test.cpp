@@ -147,6 +147,28 @@ TEST(MidiOutbox, TakesBytesAtTheCablesPaceInBatches) {
   EXPECT_LE(wakes, 150 * wire_seconds);
 }
 
+// Time the cable stood idle is no credit: after it, a burst is taken as from a cable at rest,
+// a few milliseconds ahead, and room comes back before the cable has carried it.
+TEST(MidiOutbox, AfterAnIdleSpellABurstGoesNoFasterThanTheCable) {
+  testing::FakeClock clock;
+  Delivered out;
+  MidiOutbox outbox("jack:x", "JACK", 0, out.Into(), clock);
+  SendAll(outbox, SysEx(100));
+  clock.Advance(std::chrono::seconds(10));
+  size_t taken = 0;
+  while (outbox.HasRoom()) {
+    outbox.Send(0xF8);
+    ++taken;
+  }
+  const Duration burst = taken * MidiPacer::kWireByte;
+  EXPECT_GE(burst, 4ms);
+  EXPECT_LE(burst, 15ms);
+  ASSERT_TRUE(outbox.RoomAt());
+  EXPECT_GT(*outbox.RoomAt(), clock.Now());
+  EXPECT_LT(*outbox.RoomAt(), clock.Now() + burst);
+  outbox.Finish();
+}
+
 // The stack takes nothing until the test lets it: what is queued stays queued, and past a
 // bound MIDI OUT has no room whatever the time.
 TEST(MidiOutbox, AWholeDumpQueuedLeavesRoomAMegabyteDoesNot) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace rx11 {
@@ -43,6 +45,30 @@ TEST(MidiPacer, DrainReturnsOnceEverythingQueuedIsDelivered) {
   std::lock_guard lock(delivered.mutex);
   EXPECT_EQ(delivered.messages.size(), 20u);
   EXPECT_EQ(pacer.Backlog(), 0u);
+}
+
+// A cable that stood idle carries no more afterwards: the messages of a burst go out each once
+// the one before would have left the cable, as they do without the idle spell.
+TEST(MidiPacer, AfterAnIdleSpellABurstGoesNoFasterThanTheCable) {
+  constexpr auto kPerByte = std::chrono::milliseconds(2);
+  std::mutex mutex;
+  std::vector<std::chrono::steady_clock::time_point> at;
+  MidiPacer pacer(
+      [&](std::span<const uint8_t>) {
+        std::lock_guard lock(mutex);
+        at.push_back(std::chrono::steady_clock::now());
+      },
+      kPerByte);
+  pacer.Queue(Bytes{0x90, 0x3C, 0x40});
+  pacer.Drain();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (uint8_t i = 0; i < 5; ++i) pacer.Queue(Bytes{0x90, i, 0x40});
+  pacer.Drain();
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(at.size(), 6u);
+  for (size_t i = 2; i < at.size(); ++i) {
+    EXPECT_GE(at[i] - at[i - 1], 3 * kPerByte) << "message " << i;
+  }
 }
 
 TEST(MidiPacer, TheBacklogCountsBytesNotYetDelivered) {

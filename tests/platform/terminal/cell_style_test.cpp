@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal.h"
+#include "platform/terminal/cell_style.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,13 @@ namespace {
 constexpr int kBlack = 0, kRed = 1, kGreen = 2, kYellow = 3, kBlue = 4, kCyan = 6, kWhite = 7;
 constexpr int kBright = 8;
 
-TEST(TerminalStyle, PcAttributesInEachColourDepth) {
+TEST(CellStyle, PcAttributesInEachColourDepth) {
   const struct {
     uint8_t attribute;
     ColourDepth depth;
     int foreground, background;
     bool bold;
+    bool reverse = false;
   } cases[] = {
       {0x07, ColourDepth::kSixteen, kWhite, kBlack, false},
       {0x1F, ColourDepth::kSixteen, kWhite + kBright, kBlue, false},
@@ -28,8 +29,15 @@ TEST(TerminalStyle, PcAttributesInEachColourDepth) {
       {0x1F, ColourDepth::kEight, kWhite, kBlue, true},
       {0x4E, ColourDepth::kEight, kYellow, kRed, true},
       {0xC6, ColourDepth::kEight, kYellow, kRed, false},  // light red background: its dark twin
+      // Without colour: the menus' text plain, a cyan window reversed, any other window
+      // reversed and bold.
       {0x07, ColourDepth::kNone, -1, -1, false},
-      {0x1F, ColourDepth::kNone, -1, -1, false},
+      {0x0F, ColourDepth::kNone, -1, -1, false},
+      {0x30, ColourDepth::kNone, -1, -1, false, true},
+      {0x50, ColourDepth::kNone, -1, -1, true, true},
+      {0x1F, ColourDepth::kNone, -1, -1, true, true},
+      {0xB0, ColourDepth::kNone, -1, -1, false, true},  // light cyan: as cyan
+      {0x87, ColourDepth::kNone, -1, -1, false},        // dark grey: as black
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message()
@@ -38,11 +46,12 @@ TEST(TerminalStyle, PcAttributesInEachColourDepth) {
     EXPECT_EQ(style.foreground, c.foreground);
     EXPECT_EQ(style.background, c.background);
     EXPECT_EQ(style.bold, c.bold);
+    EXPECT_EQ(style.reverse, c.reverse);
   }
 }
 
 // One colour pair for every pair of colours the depth can show, each within the pairs set up.
-TEST(TerminalStyle, EachColourCombinationHasItsOwnPair) {
+TEST(CellStyle, EachColourCombinationHasItsOwnPair) {
   for (const auto& [depth, pairs] :
        {std::pair{ColourDepth::kSixteen, 256}, std::pair{ColourDepth::kEight, 64}}) {
     SCOPED_TRACE(static_cast<int>(depth));
@@ -61,7 +70,7 @@ TEST(TerminalStyle, EachColourCombinationHasItsOwnPair) {
 }
 
 // Curses' pair 0 cannot be changed: it is light grey on black.
-TEST(TerminalStyle, LightGreyOnBlackIsPairZero) {
+TEST(CellStyle, LightGreyOnBlackIsPairZero) {
   for (ColourDepth depth : {ColourDepth::kSixteen, ColourDepth::kEight}) {
     SCOPED_TRACE(static_cast<int>(depth));
     EXPECT_EQ(StyleFor(0x07, depth).pair, 0);

@@ -1,0 +1,117 @@
+"""The tempo clock, `rx11 clock --bpm`, run as a script runs it and from a terminal, against a test
+peer on a pseudo-terminal MIDI device."""
+
+import os
+import signal
+import termios
+import time
+import unittest
+
+from harness import Rx11TestCase, run_plain
+from test_commands import Command
+
+TRY_HELP = "Try 'rx11 --help' for more information.\n"
+START, CLOCK, CONTINUE, STOP = 0xFA, 0xF8, 0xFB, 0xFC
+
+
+class TempoClockTest(Rx11TestCase):
+    def run_to_peer(self, *args):
+        peer = self.peer()
+        command = Command([*args, "--midi", peer.path], self.dir)
+        deadline = time.monotonic() + 20
+        while command.process.poll() is None and time.monotonic() < deadline:
+            peer.pump(0.01)
+        status, out, err = command.finish()
+        return status, out, err, peer.settle(0.1)
+
+    def test_the_clocks_of_its_beats_between_start_and_stop(self):
+        status, _, err, heard = self.run_to_peer("clock", "--bpm", "300", "--beats", "4", "--start")
+        self.assertEqual(status, 0, err)
+        self.assertEqual(heard, bytes([START]) + bytes([CLOCK]) * 96 + bytes([STOP]))
+        self.assertEqual(err, "rx11: sent Start, 96 timing clocks (4 beats) at 300 BPM and Stop "
+                              "to the RX11\n")
+
+    def test_without_start_only_clocks(self):
+        status, _, err, heard = self.run_to_peer("-q", "clock", "--bpm", "250.5", "--beats", "1")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(heard, bytes([CLOCK]) * 24)
+
+    def test_a_signal_sends_the_stop_it_owes_and_ends_with_its_status(self):
+        for sig, status in [(signal.SIGINT, 130), (signal.SIGTERM, 143)]:
+            with self.subTest(signal=sig):
+                peer = self.peer()
+                command = Command(["clock", "--bpm", "200", "--start", "--midi", peer.path],
+                                  self.dir)
+                self.assertTrue(peer.wait_for(bytes([START, CLOCK, CLOCK, CLOCK])),
+                                peer.received.hex(" "))
+                command.process.send_signal(sig)
+                code, _, err = command.finish()
+                heard = peer.settle(0.1)
+                self.assertEqual(code, status, err)
+                self.assertEqual(heard[-1], STOP, heard[-5:].hex(" "))
+                self.assertEqual(set(heard[1:-1]), {CLOCK})
+                clocks = len(heard) - 2
+                self.assertRegex(err, r"^rx11: stopped after %d timing clocks \(\d+ beats( and "
+                                      r"\d+ clocks?)?\) at 200 BPM; sent Stop\n$" % clocks)
+
+    def test_tempos_it_refuses_send_nothing(self):
+        for bpm, shown in [("19.9", "19.9"), ("300.1", "300.1"), ("120.25", "120.25"),
+                           ("fast", "fast")]:
+            with self.subTest(bpm=bpm):
+                peer = self.peer()
+                result = run_plain(["clock", "--bpm", bpm, "--beats", "1", "--midi", peer.path])
+                self.assertEqual(result.returncode, 64)
+                self.assertEqual(result.stderr.decode(),
+                                 "rx11: --bpm is a tempo from 20 to 300 with at most one decimal "
+                                 "(120.5), not '%s'\n" % shown + TRY_HELP)
+                self.assertEqual(peer.settle(0.1), b"")
+
+    def test_a_dry_run_prints_the_messages_at_once(self):
+        started = time.monotonic()
+        result = run_plain(["clock", "--bpm", "20", "--beats", "10", "--start", "--dry-run"])
+        self.assertLess(time.monotonic() - started, 5, "ten beats at 20 BPM take 30 s")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stdout.decode().splitlines()
+        self.assertEqual(lines, ["> FA"] + ["> F8"] * 240 + ["> FC"])
+
+
+class LiveTest(Rx11TestCase):
+    """The clock run from a terminal: its keys and the tempo line on standard error."""
+
+    def test_keys_change_the_tempo_stop_continue_and_end_the_run(self):
+        peer = self.peer()
+        rx = self.start("clock", "--bpm", "240", "--start", "--midi", peer.path,
+                        stderr_on_terminal=True)
+        self.assertTrue(peer.wait_for(bytes([CLOCK]) * 30), peer.received.hex(" "))
+        rx.expect("240 BPM  beat ")
+        rx.keys("+")
+        rx.expect("241 BPM  beat ")
+        rx.keys(" ")
+        self.assertTrue(peer.wait_for(bytes([STOP])))
+        peer.settle(0.3)
+        stopped = len(peer.received)
+        peer.settle(0.3)
+        self.assertEqual(len(peer.received), stopped, "no clocks while stopped")
+        rx.keys(" ")
+        self.assertTrue(peer.wait_for(bytes([STOP, CONTINUE, CLOCK])), peer.received[-8:].hex(" "))
+        rx.keys(">q")
+        self.assertEqual(rx.wait_exit(), 130)
+        heard = peer.settle(0.1)
+        self.assertEqual(heard[0], START)
+        self.assertEqual(heard[-1], STOP)
+        self.assertRegex("".join(rx.lines()), r"rx11: stopped after \d+ timing clocks .* at 241\.1 BPM; "
+                                              r"sent Stop")
+        self.assertNotIn("\x1b", bytes(rx.output).decode(), "the tempo line is plain text")
+
+    def test_the_terminal_is_as_it_was_after_the_run(self):
+        peer = self.peer()
+        rx = self.start("clock", "--bpm", "300", "--beats", "1", "--midi", peer.path)
+        self.assertEqual(rx.wait_exit(), 0)
+        self.assertEqual(peer.settle(0.1), bytes([CLOCK]) * 24)
+        modes = termios.tcgetattr(rx.master)
+        self.assertTrue(modes[3] & termios.ECHO and modes[3] & termios.ICANON,
+                        "the terminal echoes and edits lines again")
+
+
+if __name__ == "__main__":
+    unittest.main()
