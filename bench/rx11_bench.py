@@ -21,6 +21,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
@@ -917,20 +918,17 @@ def bench_in_process(mpu_bench, results):
 
 # 11-14. Beside the floors: a small tool's start, the MIDI stacks --------------------------------
 
-FLOOR_BATCH = 10  # runs of one program in a row, before the next program's
-
-
-def batch_median_ms(command):
-    """The median exec-to-exit time of a finished batch of runs, and their peaks."""
-    runs = command.finish()
-    return statistics.median(run.elapsed * 1000 for run in runs), [run.rss_mib for run in runs]
+def run_ms(command):
+    """The exec-to-exit time of a command's one run, and its peak memory."""
+    run, = command.finish()
+    return run.elapsed * 1000, run.rss_mib
 
 
 def bench_small_tool(binary, starter, hello, rounds, results):
     """rx11 --version, list and import beside a dynamically linked C program that prints a line,
-    in batches of FLOOR_BATCH runs that take turns, `rounds` rounds: each ratio is one round's
-    median over the C program's median of the same round. import writes its bank file on tmpfs
-    (/dev/shm), where flushes cost nothing, and, for reference, on the disk."""
+    one run of each in turn, `rounds` rounds: each ratio is a run's time over the C program's
+    in the same round, so that the machine's load weighs on both alike. import writes its bank
+    file on tmpfs (/dev/shm), where flushes cost nothing, and, for reference, on the disk."""
     if not hello:
         raise BenchError("no C hello: give --hello")
     with Scratch(binary, starter) as s:
@@ -949,35 +947,34 @@ def bench_small_tool(binary, starter, hello, rounds, results):
                 "tool_import_disk": ["-q", "import", "param", "2", syx, "--force"],
             }
             for _ in range(rounds):
-                floor, _ = batch_median_ms(s.command(runs=FLOOR_BATCH, program=hello))
+                floor, _ = run_ms(s.command(program=hello))
                 results.setdefault("hello_ms", []).append(floor)
                 for name, args in commands.items():
-                    ms, peaks = batch_median_ms(s.command(*args, runs=FLOOR_BATCH))
+                    ms, peak = run_ms(s.command(*args))
                     results.setdefault(name + "_ms", []).append(ms)
                     results.setdefault(name + "_hello_ratio", []).append(ms / floor)
-                    results.setdefault(name + "_rss_mib", []).extend(peaks)
+                    results.setdefault(name + "_rss_mib", []).append(peak)
         finally:
             shutil.rmtree(memory, True)
 
 
 def bench_list_midi(binary, starter, rounds, results):
-    """rx11 --list-midi where no JACK server runs beside `amidi -l` (alsa-utils), in batches that
-    take turns as above."""
+    """rx11 --list-midi where no JACK server runs beside `amidi -l` (alsa-utils), taking turns
+    as above."""
     amidi = shutil.which("amidi")
     if not amidi:
         raise BenchError("amidi is not installed (Debian package alsa-utils)")
     no_server = {"JACK_DEFAULT_SERVER": "rx11-bench-none-%d" % os.getpid()}
     with Scratch(binary, starter) as s:
         for _ in range(rounds):
-            floor, _ = batch_median_ms(s.command("-l", runs=FLOOR_BATCH, program=amidi))
-            ms, peaks = batch_median_ms(s.command("--list-midi", runs=FLOOR_BATCH,
-                                                  env=no_server))
+            floor, _ = run_ms(s.command("-l", program=amidi))
+            ms, peak = run_ms(s.command("--list-midi", env=no_server))
             if "jack: not available: no JACK server is running" not in s.things[-1].stdout():
                 raise BenchError("--list-midi found a JACK server: " + s.things[-1].stdout())
             results.setdefault("amidi_ms", []).append(floor)
             results.setdefault("list_midi_ms", []).append(ms)
             results.setdefault("list_midi_amidi_ratio", []).append(ms / floor)
-            results.setdefault("list_midi_rss_mib", []).extend(peaks)
+            results.setdefault("list_midi_rss_mib", []).append(peak)
 
 
 def jack_test_server():
@@ -1102,20 +1099,59 @@ def restore_over_jack(binary, folder, env):
 
 
 JACK_LOOP_RUNS = 200
+JACK_NEIGHBOURS = 2
+
+
+class NeighbourLoop:
+    """rx11 sending one message after another to a peer on a JACK server of its own, on a
+    thread, until stopped: another user of the machine's JACK servers at the same time, whose
+    clients are named as this one's are."""
+
+    def __init__(self, binary, folder, jack_peer, index):
+        self.server = jack_peer.JackServer("neighbour-%d" % index)
+        self.peer = jack_peer.JackPeer("neighbour peer", self.server.env)
+        self.args = [binary, "-q", "--midi", "jack:neighbour peer", "send", "q.syx", "--pause",
+                     "0"]
+        self.folder, self.env = folder, pty_driver.environment(self.server.env)
+        self.runs = self.failures = 0
+        self.messages = set()
+        self.stopping = threading.Event()
+        self.thread = threading.Thread(target=self.run)
+        self.thread.start()
+
+    def run(self):
+        while not self.stopping.is_set():
+            result = subprocess.run(self.args, cwd=self.folder, env=self.env,
+                                    capture_output=True, stdin=subprocess.DEVNULL,
+                                    timeout=HANG_LIMIT_S)
+            self.runs += 1
+            if result.returncode != 0:
+                self.failures += 1
+                self.messages.add(result.stderr.decode("utf-8", "replace").strip())
+
+    def close(self):
+        self.stopping.set()
+        self.thread.join()
+        self.peer.close()
+        self.server.stop()
 
 
 def bench_jack_loop(binary, results):
     """JACK_LOOP_RUNS runs of a send, then as many of --list-midi, one after another against one
-    JACK server, as a script would run them: how many fail."""
+    JACK server, as a script would run them, while JACK_NEIGHBOURS other rx11 send on servers of
+    their own: how many fail."""
     jack_peer, server = jack_test_server()
-    env = dict(pty_driver.environment(server.env))
+    env = pty_driver.environment(server.env)
     try:
         with Scratch(binary) as s:
             with open(s.path("q.syx"), "wb") as f:
                 f.write(bytes([0xF0, 0x43, 0x10, 0x03, 0x7E, 0x00, 0xF7]))
-            peer = jack_peer.JackPeer("loop peer", server.env)
-            s.things.append(peer)
-            failures = {}
+            s.things.append(jack_peer.JackPeer("loop peer", server.env))
+            neighbours = []
+            for index in range(JACK_NEIGHBOURS):
+                neighbours.append(NeighbourLoop(binary, s.dir, jack_peer, index))
+                s.things.append(neighbours[-1])
+            failures = set()
             checks = [
                 (["-q", "--midi", "jack:loop peer", "send", "q.syx", "--pause", "0"],
                  lambda r: r.returncode == 0),
@@ -1129,9 +1165,14 @@ def bench_jack_loop(binary, results):
                                             timeout=HANG_LIMIT_S)
                     if not passed(result):
                         failed += 1
-                        failures[result.stderr.strip() or result.stdout.strip()] = True
+                        failures.add(result.stderr.strip() or result.stdout.strip())
                 results.setdefault("jack_loop_failures", []).append(failed)
-            for message in failures:
+            for neighbour in neighbours:
+                neighbour.close()
+                results.setdefault("jack_neighbour_failure_share", []).append(
+                    neighbour.failures / max(1, neighbour.runs))
+                failures |= neighbour.messages
+            for message in sorted(failures):
                 print("  jackloop: " + message, file=sys.stderr)
     finally:
         server.stop()
@@ -1265,6 +1306,8 @@ ROWS_OF_TABLE = [
      "", None, None),
     ("jack_loop_failures", "14  200 runs against one JACK server (send; --list-midi): failures",
      "%d", "0 (max)", lambda v: v == 0, None, max),
+    ("jack_neighbour_failure_share", "   the neighbours' sends meanwhile: share that failed",
+     "%.4f", "", None, None, max),
 ]
 
 
@@ -1370,15 +1413,16 @@ def main():
         ("tool", ["hello_ms", "tool_version_hello_ratio", "tool_version_rss_mib",
                   "tool_list_hello_ratio", "tool_list_rss_mib", "tool_import_hello_ratio",
                   "tool_import_rss_mib", "tool_import_disk_hello_ratio"],
-         lambda: bench_small_tool(args.rx11, args.exec_stats, args.hello, 2 * args.runs,
+         lambda: bench_small_tool(args.rx11, args.exec_stats, args.hello, 20 * args.runs,
                                   results)),
         ("listmidi", ["amidi_ms", "list_midi_amidi_ratio", "list_midi_rss_mib"],
-         lambda: bench_list_midi(args.rx11, args.exec_stats, 2 * args.runs, results)),
+         lambda: bench_list_midi(args.rx11, args.exec_stats, 20 * args.runs, results)),
         ("jack", ["jack_send_wire_ratio", "jack_send_wakes_per_s", "jack_send_cpu_share",
                   "jack_restore_cpu_ratio", "jack_restore_switches_ratio", "jack_restore_cpu_s",
                   "jack_floor_cpu_s", "jack_restore_wall_s", "jack_floor_wall_s"],
          lambda: bench_jack(args.rx11, args.jack_floor, args.runs, results)),
-        ("jackloop", ["jack_loop_failures"], lambda: bench_jack_loop(args.rx11, results)),
+        ("jackloop", ["jack_loop_failures", "jack_neighbour_failure_share"],
+         lambda: bench_jack_loop(args.rx11, results)),
     ]
     for name, keys, step in steps:
         if chosen and name not in chosen:
