@@ -1,4 +1,4 @@
-// The commands for scripts and .syx files, run against the fault-injecting file system and a
+// The commands of the bank file and .syx files, run against the fault-injecting file system and a
 // scripted instrument.
 
 #include "commands/commands.h"
