@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/bank_store.h"
+#include "commands/interruption.h"
 #include "commands/message_sending.h"
 #include "commands/syx_file.h"
 #include "commands/syx_reader.h"
@@ -157,12 +158,20 @@ int Import(const Invocation& inv, CommandPlace& place) {
   return exit_status::kOk;
 }
 
+// The RX11's dump of the kind; a signal while it comes says how much came and that `unchanged`.
+std::vector<uint8_t> Captured(Pc& pc, const Invocation& inv, CommandPlace& place,
+                              const std::string& unchanged) {
+  return Interruptible(place.progress, message::DumpSize(inv.kind), unchanged, [&](Progress& p) {
+    return CaptureDump(pc, inv.kind, inv.channel, inv.timeout, p);
+  });
+}
+
 int Backup(const Invocation& inv, CommandPlace& place) {
   BankStore store(place.files, inv.bank_file, BankStore::Access::kWrite, place.err);
   CheckHalfFree(store, inv);
   Pc& pc = place.midi();
   const std::vector<uint8_t> dump =
-      CaptureDump(pc, inv.kind, inv.channel, inv.timeout, place.progress);
+      Captured(pc, inv, place, "bank " + std::to_string(inv.bank) + " is as it was");
   Store(store, inv, dump, place.now());
   Say(place, inv, "saved " + TheDump(inv.kind) + " into " + BankIn(inv.bank, store.name()));
   return exit_status::kOk;
@@ -174,11 +183,13 @@ int Restore(const Invocation& inv, CommandPlace& place) {
   Readdress(dump, inv.channel);
   Pc& pc = place.midi();
   MpuReset(pc);
-  SendDump(pc, dump, place.progress);
+  Interruptible(place.progress, dump.size(), "the RX11 has no whole dump of it",
+                [&](Progress& p) { SendDump(pc, dump, p); });
   std::string said =
       "sent " + TheDump(inv.kind) + " of " + BankIn(inv.bank, store.name()) + " to the RX11";
   if (inv.verify) {
-    VerifyDump(pc, dump, inv.kind, inv.channel, inv.timeout, place.progress);
+    Interruptible(place.progress, dump.size(), "the dump was sent, its check not done",
+                  [&](Progress& p) { VerifyDump(pc, dump, inv.kind, inv.channel, inv.timeout, p); });
     said += "; it returned the same dump";
   }
   Say(place, inv, said);
@@ -188,8 +199,7 @@ int Restore(const Invocation& inv, CommandPlace& place) {
 int Receive(const Invocation& inv, CommandPlace& place) {
   CheckSyxFileFree(place.files, inv.syx_file, inv.force, inv.bank_file);
   Pc& pc = place.midi();
-  const std::vector<uint8_t> dump =
-      CaptureDump(pc, inv.kind, inv.channel, inv.timeout, place.progress);
+  const std::vector<uint8_t> dump = Captured(pc, inv, place, "nothing was written");
   WriteSyxFile(place.files, inv.syx_file, dump, inv.force, inv.bank_file, place.err);
   Say(place, inv, "received " + TheDump(inv.kind) + " into " + inv.syx_file);
   return exit_status::kOk;
