@@ -31,6 +31,7 @@ void SendMessages(Pc& pc, Waiter& waiter, std::span<const std::vector<uint8_t>> 
     }
   } catch (const ProgramExit& e) {
     if (!IsSignalStatus(e.status())) throw;
+    progress.Ended();
     Fail(e.status(),
          "rx11: interrupted after " + std::to_string(sent) + " of " + Messages(messages.size()));
   }

@@ -176,6 +176,23 @@ class Transfers(CommandTestCase):
             self.assertEqual(f.read(), bytes(84580))
         self.assertEqual(sorted(os.listdir(self.dir)), ["RX11.DAT"])
 
+    def test_ctrl_c_during_the_progress_line_ends_it_and_says_what_stays(self):
+        path = self.init_bank_file()
+        rx = self.start("backup", "pattern", "4", "--midi", "sim", stderr_on_terminal=True,
+                        env={"RX11_SIM_FAST": "0"})
+        rx.expect(" of 8210 bytes")
+        time.sleep(0.5)
+        os.kill(rx.pid, signal.SIGINT)
+        self.assertEqual(rx.wait_exit(), 130)
+        lines = [line for line in rx.lines() if line]
+        self.assertRegex(lines[-2], r"^\d+ of 8210 bytes$")
+        done = lines[-2].split()[0]
+        self.assertRegex(lines[-1], r"^rx11: interrupted after (\d+) of 8210 bytes; bank 4 is as "
+                                    r"it was$")
+        self.assertGreaterEqual(int(lines[-1].split()[3]), int(done))
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(), bytes(84580))
+
 
 class Refusals(CommandTestCase):
     def test_a_damaged_syx_file_is_refused_with_what_was_found(self):

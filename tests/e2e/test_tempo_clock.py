@@ -103,14 +103,20 @@ class LiveTest(Rx11TestCase):
                                               r"sent Stop")
         self.assertNotIn("\x1b", bytes(rx.output).decode(), "the tempo line is plain text")
 
-    def test_the_terminal_is_as_it_was_after_the_run(self):
-        peer = self.peer()
-        rx = self.start("clock", "--bpm", "300", "--beats", "1", "--midi", peer.path)
-        self.assertEqual(rx.wait_exit(), 0)
-        self.assertEqual(peer.settle(0.1), bytes([CLOCK]) * 24)
-        modes = termios.tcgetattr(rx.master)
-        self.assertTrue(modes[3] & termios.ECHO and modes[3] & termios.ICANON,
-                        "the terminal echoes and edits lines again")
+    def test_the_terminal_is_as_it_was_after_the_run_however_it_ends(self):
+        for ending in (None, signal.SIGQUIT, signal.SIGUSR1):
+            with self.subTest(ending=ending):
+                peer = self.peer()
+                rx = self.start("clock", "--bpm", "300", "--beats", "1" if ending is None else "50",
+                                "--midi", peer.path)
+                if ending is not None:
+                    self.assertTrue(peer.wait_for(bytes([CLOCK]) * 3))
+                    os.kill(rx.pid, ending)
+                status = rx.wait_exit()
+                self.assertEqual(status, 0 if ending is None else -ending, "ended by the signal")
+                modes = termios.tcgetattr(rx.master)
+                self.assertTrue(modes[3] & termios.ECHO and modes[3] & termios.ICANON,
+                                "the terminal echoes and edits lines again")
 
 
 if __name__ == "__main__":

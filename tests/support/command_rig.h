@@ -15,6 +15,15 @@
 
 namespace rx11::testing {
 
+// Keeps how far a transfer got, as a progress line would show it, and whether it was ended.
+class RecordedProgress final : public Progress {
+ public:
+  void Moved(size_t done, size_t) override { last = done; }
+  void Ended() override { ended = true; }
+  size_t last = 0;
+  bool ended = false;
+};
+
 // A command run as main runs it, on a temporary directory behind a FaultyFileSystem, with
 // standard output and error kept, and a Rig's scripted instrument as the MIDI side, which
 // answers a dump request with `reply` once it is given.
@@ -35,7 +44,7 @@ struct CommandRig {
   Rig rig;
   std::vector<uint8_t> reply;
   std::ostringstream out, err;
-  NoProgress progress;
+  RecordedProgress progress;
   bool midi_opened = false;
   std::string failure;
   CommandPlace place;

@@ -1,5 +1,6 @@
 #include "platform/terminal/live_keys.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include "platform/host/signal_poll.h"
 #include "platform/host/signals.h"
 #include "platform/program_exit.h"
+#include "platform/terminal/fatal_signals.h"
 
 namespace rx11 {
 
@@ -16,14 +18,22 @@ LiveKeys::LiveKeys(const Clock& clock) : clock_(clock) {
   termios modes{};
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &modes) != 0) return;
   saved_ = modes;
+  // A signal that ends the program without its waits seeing it (Ctrl-\, a CPU-time limit)
+  // still gives the terminal its echo and its lines back first.
+  GuardTerminal(STDIN_FILENO, STDERR_FILENO, *saved_, fcntl(STDIN_FILENO, F_GETFL), "");
   modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   modes.c_cc[VMIN] = 0;
   modes.c_cc[VTIME] = 0;
-  if (tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0) saved_.reset();
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &modes) != 0) {
+    ReleaseTerminal();
+    saved_.reset();
+  }
 }
 
 LiveKeys::~LiveKeys() {
-  if (saved_) tcsetattr(STDIN_FILENO, TCSANOW, &*saved_);
+  if (!saved_) return;
+  ReleaseTerminal();
+  tcsetattr(STDIN_FILENO, TCSANOW, &*saved_);
 }
 
 // The deadline is absolute: the sleep's length is taken from the clock at the moment it begins,

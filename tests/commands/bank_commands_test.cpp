@@ -1,4 +1,4 @@
-// The commands for scripts and .syx files, run against the fault-injecting file system and a
+// The commands of the bank file and .syx files, run against the fault-injecting file system and a
 // scripted instrument.
 
 #include "commands/commands.h"
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "commands/invocation.h"
+#include "platform/program_exit.h"
 #include "rx11/bank_lock.h"
 #include "support/command_rig.h"
 
@@ -323,6 +324,59 @@ TEST(Commands, AUsersFilesBesideTheOutputsStay) {
                                   "in.syx", "song.syx", "song.syx.tmp"}));
   for (const char* name : {"RX11.DAT.tmp", "RX11.DAT.bak.tmp", "song.syx.tmp"}) {
     EXPECT_EQ(r.dir.ReadFile(name), notes) << name;
+  }
+}
+
+}  // namespace
+}  // namespace rx11
+
+namespace rx11 {
+namespace {
+
+// Ctrl-C (or SIGTERM) while a transfer goes: one line says how far it got and what is as it
+// was, the progress line is ended first, and nothing is written.
+TEST(Commands, ASignalDuringATransferSaysHowFarItGotAndWritesNothing) {
+  struct Case {
+    Invocation inv;
+    bool capture;  // the signal comes while the RX11's reply comes; else while the dump goes
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {Forced(Invoke(Command::kBackup, Dump::kPatternSong, 4)), true, 130,
+       "rx11: interrupted after 2820 of 8210 bytes; bank 4 is as it was"},
+      {Invoke(Command::kReceive, Dump::kParameter, 0, "p.syx"), true, 143,
+       "rx11: interrupted after 2820 of 196 bytes; nothing was written"},
+      {Invoke(Command::kRestore, Dump::kPatternSong, 1), false, 130,
+       "rx11: interrupted after 2820 of 8210 bytes; the RX11 has no whole dump of it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    CommandRig r(BanksWithDumps());
+    const testing::RecordedProgress& progress = r.progress;
+    const std::vector<uint8_t> before = r.File();
+    const size_t stop_at = c.inv.kind == Dump::kParameter ? 100 : 2820;
+    if (c.capture) {
+      const std::vector<uint8_t> whole = WholeDump(c.inv.kind);
+      r.reply.assign(whole.begin(), whole.begin() + static_cast<long>(stop_at));
+    } else {
+      // The device takes one byte more, and then no more: MpuSend waits for it to go.
+      r.rig.instrument.on_send = [&](uint8_t) {
+        if (r.rig.instrument.sent.size() == stop_at + 1) r.rig.instrument.stuck = true;
+      };
+    }
+    r.rig.waiter.on_park = [&] {
+      if (progress.last == stop_at && (c.capture || r.rig.instrument.stuck)) {
+        rx11::Fail(c.status, "");
+      }
+    };
+    EXPECT_EQ(r.Run(c.inv), c.status);
+    std::string expected = c.message;
+    if (stop_at != 2820) expected.replace(expected.find("2820"), 4, std::to_string(stop_at));
+    EXPECT_EQ(r.failure, expected);
+    EXPECT_TRUE(progress.ended) << "the progress line is ended before the message";
+    EXPECT_EQ(r.File(), before);
+    EXPECT_FALSE(r.dir.Exists("p.syx"));
   }
 }
 
