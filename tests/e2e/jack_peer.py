@@ -61,11 +61,12 @@ class JackServer:
         deadline = time.monotonic() + timeout
         while not self._running():
             if self.process.poll() is not None or time.monotonic() > deadline:
+                logged = self._logged()
                 self.stop()
-                if REGISTRY_FULL in self._logged():
+                if REGISTRY_FULL in logged:
                     raise RegistryFull("the machine's registry of JACK servers is full (%s)"
                                        % REGISTRY_FULL)
-                raise RuntimeError("jackd did not start: " + self._logged()[-500:])
+                raise RuntimeError("jackd did not start: " + logged[-500:])
             time.sleep(0.05)
 
     def _logged(self):
@@ -87,6 +88,7 @@ class JackServer:
                 self.process.wait(timeout=5)
             except subprocess.TimeoutExpired:
                 self.kill()
+        self.log.close()
 
     def kill(self):
         """Kills the server at once, as a crash would. JACK keeps a registry of eight servers on
