@@ -1,5 +1,6 @@
 // rx11: control a Yamaha RX11 drum machine over MIDI from a terminal.
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -48,8 +49,8 @@ constexpr const char* kUsage =
     "                      TEXT (see --list-midi) (default: $RX11_MIDI, else sim)\n"
     "  --midi-log FILE     append every MIDI message sent and received to FILE\n"
     "  --channel N         the system-exclusive channel, as CHANNEL\n"
-    "  --file PATH         the bank file (default: RX11.DAT in the current\n"
-    "                      directory)\n"
+    "  --file PATH         the bank file (default: $RX11_FILE, else RX11.DAT in the\n"
+    "                      current directory)\n"
     "  --description TEXT  the bank's description (import: the file's name, backup:\n"
     "                      the date and time)\n"
     "  --force             import and backup over a half that is not empty, export\n"
@@ -98,14 +99,24 @@ int ListMidi() {
   return exit_status::kOk;
 }
 
+// The bank file: --file, else $RX11_FILE (empty counts as not set), else RX11.DAT in the
+// current directory.
+std::string BankFileName(const CommandLine& cl) {
+  if (cl.file) return *cl.file;
+  const char* from_env = std::getenv("RX11_FILE");
+  if (from_env && *from_env) return from_env;
+  return std::string(kBankFileName);
+}
+
 int Run(const CommandLine& cl) {
   CheckStandalone(cl);
   if (cl.init) {
     PosixFileSystem files;
-    return InitBankFile(files, cl.file.value_or(std::string(kBankFileName)), std::cout, std::cerr);
+    return InitBankFile(files, BankFileName(cl), std::cout, std::cerr);
   }
   if (cl.list_midi) return ListMidi();
-  const Invocation inv = ResolveInvocation(cl);
+  Invocation inv = ResolveInvocation(cl);
+  inv.bank_file = BankFileName(cl);
   if (inv.command == Command::kMenus) return RunMenus(cl, inv);
   return RunCommandLine(cl, inv);
 }

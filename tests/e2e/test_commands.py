@@ -32,6 +32,7 @@ class Command:
     def __init__(self, args, cwd, env=None):
         environment = dict(os.environ, LSAN_OPTIONS=LSAN_OPTIONS)
         environment.pop("RX11_MIDI", None)
+        environment.pop("RX11_FILE", None)
         environment.update(env or {})
         self.process = subprocess.Popen([RX11, *args], cwd=cwd, env=environment,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -220,6 +221,37 @@ class Refusals(CommandTestCase):
         start = time.monotonic()
         self.assertEqual(self.rx11("list"), (75, "", "rx11: RX11.DAT is in use by another rx11\n"))
         self.assertLess(time.monotonic() - start, 1)
+        menus.keys("q")
+
+
+class BankFileFromTheEnvironment(CommandTestCase):
+    def test_rx11_file_names_the_bank_file_unless_file_does(self):
+        os.mkdir(os.path.join(self.dir, "keep"))
+        kept = os.path.join(self.dir, "keep", "B.DAT")
+        env = {"RX11_FILE": kept}
+        self.assertEqual(self.rx11("--init", env=env)[0], 0)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["keep"])
+        with open(os.path.join(self.dir, "p.syx"), "wb") as f:
+            f.write(dump("param", 0))
+        self.assertEqual(self.rx11("import", "param", "4", "p.syx", env=env),
+                         (0, "", "rx11: saved the parameter dump (196 bytes) into bank 4 of %s\n"
+                             % kept))
+        with open(kept, "rb") as f:
+            self.assertEqual(f.read()[4 * RECORD + PARAM_DUMP:4 * RECORD + PARAM_DUMP + PARAM_SIZE],
+                             dump("param", 0))
+        self.assertEqual(self.rx11("list", env=env)[1].splitlines()[4].split(), ["4", "-", "p"])
+        # --file wins; an empty RX11_FILE is no name at all.
+        self.assertEqual(self.rx11("list", "--file", "none.dat", env=env)[0], 66)
+        self.assertEqual(self.rx11("list", env={"RX11_FILE": ""}),
+                         (66, "", "rx11: there is no RX11.DAT; rx11 --init creates one\n"))
+        # The menus lock the bank file it names.
+        menus = self.start(env=env)
+        menus.expect("Select 1-9, Q to Quit : ")
+        menus.keys("1")
+        menus.expect("Select 1-4, Q to Quit : ")
+        self.assertTrue(os.path.exists(kept + ".lock"))
+        self.assertEqual(self.rx11("list", env=env),
+                         (75, "", "rx11: %s is in use by another rx11\n" % kept))
         menus.keys("q")
 
 
