@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 
+#include "platform/connection/midi_nodes.h"
 #include "platform/connection/outgoing_batch.h"
 #include "platform/program_exit.h"
 
@@ -121,9 +122,19 @@ void MidiDevice::WriteFailed(int error) {
   MidiUnavailable(path, cause);
 }
 
+// The path of the device `name` stands for: an ALSA name as amidi -l lists it is its raw MIDI
+// node; anything else is a path.
+std::string DevicePath(const std::string& name) {
+  const std::optional<HwNode> node = HwMidiNode(name);
+  if (!node) return name;
+  if (!node->problem.empty()) MidiUnavailable(name, node->problem);
+  return node->path;
+}
+
 }  // namespace
 
-std::unique_ptr<MidiConnection> OpenMidiDevice(const std::string& path) {
+std::unique_ptr<MidiConnection> OpenMidiDevice(const std::string& name) {
+  const std::string path = DevicePath(name);
   const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) MidiUnavailable(path, std::strerror(errno));
   struct stat info;

@@ -8,9 +8,10 @@
 namespace rx11 {
 
 // Opens a MIDI byte-stream device for reading and writing without blocking: an ALSA raw MIDI
-// node, an OSS /dev/midi* node, a serial port or a pseudo terminal. A terminal device is put into
+// node (by its path, or by its name as amidi -l lists it, hw:1,0,0), an OSS /dev/midi* node, a
+// serial port or a pseudo terminal; messages name it by its path. A terminal device is put into
 // raw 8-bit mode (its line speed left as it is) until the connection is destroyed. Failing to
 // open it ends the program with exit_status::kMidiUnavailable.
-std::unique_ptr<MidiConnection> OpenMidiDevice(const std::string& path);
+std::unique_ptr<MidiConnection> OpenMidiDevice(const std::string& name);
 
 }  // namespace rx11

@@ -27,7 +27,8 @@ enum OptionId {
 };
 
 // A leading ':' reports a missing value as ':'; '-' hands back non-options in place (as 1).
-constexpr const char* kShortOptions = "-:hq";
+// -p and -l are amidi's names for the port and the list.
+constexpr const char* kShortOptions = "-:hqp:l";
 
 const option kOptions[] = {
     {"midi", required_argument, nullptr, kMidi},
@@ -123,6 +124,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case kQuiet:
         cl.quiet = true;
         break;
+      case 'p':
       case kMidi:
         cl.midi = optarg;
         break;
@@ -132,6 +134,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case kInit:
         cl.init = true;
         break;
+      case 'l':
       case kListMidi:
         cl.list_midi = true;
         break;

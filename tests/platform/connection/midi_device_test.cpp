@@ -181,6 +181,20 @@ TEST(MidiDevice, OpenFailureNamesTheDeviceAndTheCause) {
       ("rx11: cannot open MIDI device " + missing + ": No such file or directory").c_str());
 }
 
+// An ALSA name is opened as its raw node, and the messages name the node.
+TEST(MidiDevice, AnAlsaNameIsItsRawNode) {
+  ProgramExit missing = ExitOf([] { OpenMidiDevice("hw:97,3,0"); });
+  EXPECT_EQ(missing.status(), exit_status::kMidiUnavailable);
+  EXPECT_STREQ(missing.what(),
+               "rx11: cannot open MIDI device /dev/snd/midiC97D3: No such file or directory");
+  ProgramExit sub = ExitOf([] { OpenMidiDevice("hw:1,0,2"); });
+  EXPECT_EQ(sub.status(), exit_status::kMidiUnavailable);
+  EXPECT_EQ(std::string(sub.what()).rfind("rx11: cannot open MIDI device hw:1,0,2: a raw MIDI "
+                                          "node reaches subdevice 0 only",
+                                          0),
+            0u);
+}
+
 TEST(MidiDevice, ARegularFileIsNotADevice) {
   testing::TempDir dir;
   dir.WriteFile("midi", {});
