@@ -60,6 +60,8 @@ constexpr const char* kUsage =
     "  --verify            restore: then ask the RX11 for the dump and compare\n"
     "  --pause MS          send, set, apply: the pause between messages (default 100)\n"
     "  --dry-run           set, apply, start, ...: print the messages, send nothing\n"
+    "  --hex               export, receive: write the .syx file as hex text, a line\n"
+    "                      a message\n"
     "  --bpm BPM           clock: 24 timing clocks a beat at BPM, 20-300 (120.5),\n"
     "                      until Ctrl-C; on a terminal + - > < change it, the space\n"
     "                      bar stops and continues, q ends\n"

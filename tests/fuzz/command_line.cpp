@@ -28,7 +28,7 @@ struct Option {
   std::optional<std::string> CommandLine::*value;
   bool CommandLine::*flag;
 };
-constexpr std::array<Option, 18> kOptions = {{
+constexpr std::array<Option, 19> kOptions = {{
     {"midi", &CommandLine::midi, nullptr},
     {"midi-log", &CommandLine::midi_log, nullptr},
     {"channel", &CommandLine::channel_option, nullptr},
@@ -39,6 +39,7 @@ constexpr std::array<Option, 18> kOptions = {{
     {"verify", nullptr, &CommandLine::verify},
     {"pause", &CommandLine::pause, nullptr},
     {"dry-run", nullptr, &CommandLine::dry_run},
+    {"hex", nullptr, &CommandLine::hex},
     {"bpm", &CommandLine::bpm, nullptr},
     {"beats", &CommandLine::beats, nullptr},
     {"start", nullptr, &CommandLine::start},

@@ -16,6 +16,7 @@ enum OptionId {
   kVerify,
   kPause,
   kDryRun,
+  kHex,
   kBpm,
   kBeats,
   kStart,
@@ -41,6 +42,7 @@ const option kOptions[] = {
     {"verify", no_argument, nullptr, kVerify},
     {"pause", required_argument, nullptr, kPause},
     {"dry-run", no_argument, nullptr, kDryRun},
+    {"hex", no_argument, nullptr, kHex},
     {"bpm", required_argument, nullptr, kBpm},
     {"beats", required_argument, nullptr, kBeats},
     {"start", no_argument, nullptr, kStart},
@@ -110,6 +112,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kDryRun:
         cl.dry_run = true;
+        break;
+      case kHex:
+        cl.hex = true;
         break;
       case kBpm:
         cl.bpm = optarg;

@@ -23,6 +23,7 @@ struct CommandLine {
   bool force = false;
   bool verify = false;
   bool dry_run = false;
+  bool hex = false;  // --hex
   bool quiet = false;  // -q, --quiet
   bool init = false;
   bool list_midi = false;  // -l, --list-midi
