@@ -107,11 +107,11 @@ class Transfers(Rx11TestCase):
         self.assertEqual(rx.stderr(), "rx11: MIDI device %s is not responding\n" % peer.path)
         with open(self.path, "rb") as f:
             self.assertEqual(f.read(), self.stored)
-        # What reached the device is the dump's beginning, and at most the 31 bytes that the
+        # What reached the device is the dump's beginning, and at most the 63 bytes that the
         # program gathers for one write short of the count shown.
         reached = peer.settle()[len(filler) - taken:]
         self.assertEqual(reached, self.dump[:len(reached)])
-        self.assertGreaterEqual(len(reached), shown - 31)
+        self.assertGreaterEqual(len(reached), shown - 63)
 
     def test_a_reply_that_never_comes_gets_a_hint_and_q_gives_up(self):
         path = self.init_bank_file()
@@ -197,9 +197,9 @@ class PacedToTheCable(Rx11TestCase):
             got += size
         self.assertEqual(got, len(dump) + len(second))
         wire = len(dump) * WIRE_BYTE_S
-        # The device would have taken the whole dump at once: the program kept to the cable, 15
+        # The device would have taken the whole dump at once: the program kept to the cable, 25
         # ms ahead of it at most (and the peer may have been late for the first byte).
-        self.assertGreater(last_of_dump - first_byte, wire - 0.030)
+        self.assertGreater(last_of_dump - first_byte, wire - 0.040)
         # The pause began when the dump's last byte had left at the wire rate.
         self.assertGreaterEqual(first_of_second - (first_byte + wire), 0.100)
         self.assertLess(first_of_second - (first_byte + wire), 0.150)

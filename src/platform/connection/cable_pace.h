@@ -20,9 +20,9 @@ class CablePace {
   // none for a device that cannot tell.
   using Queued = std::function<size_t()>;
 
-  // Time enough for a batch of 32 bytes (10.24 ms) to be handed over while the cable still has
-  // almost 5 ms of earlier ones to carry, so that a wake-up a little late leaves it no gap.
-  static constexpr Duration kAhead = std::chrono::milliseconds(15);
+  // Time enough for a batch of 64 bytes (20.48 ms) to be handed over while the cable still has
+  // 4.5 ms of earlier ones to carry, so that a wake-up a little late leaves it no gap.
+  static constexpr Duration kAhead = std::chrono::milliseconds(25);
 
   explicit CablePace(const Clock& clock, Queued queued = nullptr)
       : clock_(clock), queued_(std::move(queued)) {}

@@ -18,13 +18,13 @@ TEST(CablePace, HandsBytesOverAtMostKAheadOfTheCable) {
   FakeClock clock;
   CablePace pace(clock);
   const Time start = clock.Now();
-  EXPECT_FALSE(pace.HandAt(32));
-  pace.Handed(32);
-  // 32 bytes on the cable for 10.24 ms: 32 more may follow once 64 fit in 15 ms ahead.
-  EXPECT_EQ(pace.HandAt(32), start + 64 * kMidiWireByte - CablePace::kAhead);
+  EXPECT_FALSE(pace.HandAt(64));
+  pace.Handed(64);
+  // 64 bytes on the cable for 20.48 ms: 64 more may follow once the cable's lead holds 128.
+  EXPECT_EQ(pace.HandAt(64), start + 128 * kMidiWireByte - CablePace::kAhead);
   EXPECT_FALSE(pace.HandAt(4));
-  clock.Set(start + 64 * kMidiWireByte - CablePace::kAhead);
-  EXPECT_FALSE(pace.HandAt(32));
+  clock.Set(start + 128 * kMidiWireByte - CablePace::kAhead);
+  EXPECT_FALSE(pace.HandAt(64));
 }
 
 TEST(CablePace, TheCableCountsFromNowOnceItHasCarriedEverything) {
