@@ -46,7 +46,7 @@ std::unique_ptr<MidiConnection> OpenConnection(const std::string& device, const 
     return MakeSimulatedRx11(clock, fast && std::string(fast) == "1");
   }
   if (auto stack = ParseStackDevice(device)) return OpenStackConnection(device, *stack);
-  return OpenMidiDevice(device);
+  return OpenMidiDevice(device, clock);
 }
 
 // The MIDI side of a run: the log is opened before the device, so that a log that cannot be
