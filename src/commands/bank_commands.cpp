@@ -8,6 +8,7 @@
 #include "commands/hex_text.h"
 #include "commands/interruption.h"
 #include "commands/message_sending.h"
+#include "commands/standard_streams.h"
 #include "commands/syx_file.h"
 #include "commands/syx_reader.h"
 #include "commands/transfers.h"
@@ -138,20 +139,31 @@ int List(const Invocation& inv, CommandPlace& place) {
   return exit_status::kOk;
 }
 
-// The file a dump is written as: its bytes, or with --hex its line of hex text.
-void WriteDump(CommandPlace& place, const Invocation& inv, std::span<const uint8_t> dump) {
-  if (!inv.hex) {
-    return WriteSyxFile(place.files, inv.syx_file, dump, inv.force, inv.bank_file, place.err);
+// What stands where the dump is to go must take it: a file that may be made or replaced, or
+// standard output for `-`.
+void CheckOutput(CommandPlace& place, const Invocation& inv) {
+  if (IsStandardStream(inv.syx_file)) {
+    return CheckStandardOutput(place.files, inv.hex, inv.bank_file);
   }
-  const std::string text = HexLine(dump);
-  WriteSyxFile(place.files, inv.syx_file,
-               std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), inv.force,
-               inv.bank_file, place.err);
+  CheckSyxFileFree(place.files, inv.syx_file, inv.force, inv.bank_file);
+}
+
+// The file a dump is written as (checked first, as CheckOutput does): its bytes, or with --hex
+// its line of hex text.
+void WriteDump(CommandPlace& place, const Invocation& inv, std::span<const uint8_t> dump) {
+  const std::string text = inv.hex ? HexLine(dump) : std::string();
+  const std::span<const uint8_t> bytes =
+      inv.hex ? std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()) : dump;
+  if (IsStandardStream(inv.syx_file)) {
+    CheckStandardOutput(place.files, inv.hex, inv.bank_file);
+    return WriteStandardOutput(place.files, bytes);
+  }
+  WriteSyxFile(place.files, inv.syx_file, bytes, inv.force, inv.bank_file, place.err);
 }
 
 // " into song.syx", or " into song.txt as hex text".
 std::string Into(const Invocation& inv) {
-  return " into " + inv.syx_file + (inv.hex ? " as hex text" : "");
+  return " into " + OutputName(inv.syx_file) + (inv.hex ? " as hex text" : "");
 }
 
 int Export(const Invocation& inv, CommandPlace& place) {
@@ -166,10 +178,14 @@ int Export(const Invocation& inv, CommandPlace& place) {
 int Import(const Invocation& inv, CommandPlace& place) {
   const SyxContents contents = ReadSyx(ReadSyxFile(place.files, inv.syx_file));
   const DumpFound found = FindDump(contents, inv.kind);
-  if (!found.problem.empty()) Refuse(exit_status::kDataError, inv.syx_file + " " + found.problem);
+  if (!found.problem.empty()) {
+    Refuse(exit_status::kDataError, InputName(inv.syx_file) + " " + found.problem);
+  }
   BankStore store(place.files, inv.bank_file, BankStore::Access::kWrite, place.err);
   CheckHalfFree(store, inv);
-  Store(store, inv, found.dump, NameOfFile(inv.syx_file));
+  // What came through a pipe has no name; it is described as a backup is.
+  Store(store, inv, found.dump,
+        IsStandardStream(inv.syx_file) ? place.now() : NameOfFile(inv.syx_file));
   Say(place, inv, "saved " + TheDump(inv.kind) + " into " + BankIn(inv.bank, store.name()));
   return exit_status::kOk;
 }
@@ -213,7 +229,7 @@ int Restore(const Invocation& inv, CommandPlace& place) {
 }
 
 int Receive(const Invocation& inv, CommandPlace& place) {
-  CheckSyxFileFree(place.files, inv.syx_file, inv.force, inv.bank_file);
+  CheckOutput(place, inv);
   Pc& pc = place.midi();
   const std::vector<uint8_t> dump = Captured(pc, inv, place, "nothing was written");
   WriteDump(place, inv, dump);
@@ -224,7 +240,7 @@ int Receive(const Invocation& inv, CommandPlace& place) {
 int Send(const Invocation& inv, CommandPlace& place) {
   const SyxContents contents = ReadSyx(ReadSyxFile(place.files, inv.syx_file));
   if (!contents.problem.empty()) {
-    Refuse(exit_status::kDataError, inv.syx_file + " " + contents.problem);
+    Refuse(exit_status::kDataError, InputName(inv.syx_file) + " " + contents.problem);
   }
   Pc& pc = place.midi();
   MpuReset(pc);
@@ -234,7 +250,7 @@ int Send(const Invocation& inv, CommandPlace& place) {
   const size_t count = contents.messages.size();
   Say(place, inv,
       "sent " + std::to_string(count) + (count == 1 ? " message (" : " messages (") +
-          std::to_string(bytes) + " bytes) of " + inv.syx_file + " to the RX11");
+          std::to_string(bytes) + " bytes) of " + InputName(inv.syx_file) + " to the RX11");
   return exit_status::kOk;
 }
 

@@ -6,6 +6,7 @@
 #include "commands/control_plan.h"
 #include "commands/message_sending.h"
 #include "commands/setup_file.h"
+#include "commands/standard_streams.h"
 #include "commands/syx_reader.h"
 #include "commands/tempo_command.h"
 #include "mpu_uart/mpu_uart.h"
@@ -51,7 +52,7 @@ ControlPlan PlanOf(const Invocation& inv, CommandPlace& place) {
       return SettingsPlan(inv.channel, inv.settings, "");
     case Command::kApply:
       return SettingsPlan(inv.channel, ReadSetupFile(place.files, inv.setup_file),
-                          " of " + Printable(inv.setup_file));
+                          " of " + Printable(InputName(inv.setup_file)));
     case Command::kStart:
       return RealTimePlan(message::kStart, "Start");
     case Command::kStop:

@@ -9,11 +9,14 @@
 
 namespace rx11 {
 
-// Reads the whole file `name` into `bytes`, stopping once it holds more than `limit` bytes (so
-// that a caller tells a file that is too large by its size, without reading it all). Returns 0,
-// or the operating system's error number from the open or a read (ENOENT: there is no such
-// file).
-int ReadWholeFile(FileSystem& files, const std::string& name, size_t limit,
-                  std::vector<uint8_t>& bytes);
+// The whole of the input `name`, a regular file, a pipe or a FIFO, or standard input for `-`,
+// read to its end in pieces sized for it (a regular file's size is known before, a stream's
+// pieces grow as its bytes come), so that a small one costs little memory and few reads. Ends
+// the program where it cannot be had: exit_status::kNoInput for one that is missing, cannot be
+// opened, is neither a file nor a pipe, or is a terminal on standard input;
+// exit_status::kIoError for a read error; exit_status::kDataError for one of more than `limit`
+// bytes: "NAME is larger than `larger_than` (more than LIMIT)". Messages call it InputName.
+std::vector<uint8_t> ReadInputFile(FileSystem& files, const std::string& name, size_t limit,
+                                   const std::string& larger_than);
 
 }  // namespace rx11

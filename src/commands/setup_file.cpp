@@ -1,10 +1,10 @@
 #include "commands/setup_file.h"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "commands/input_file.h"
 #include "commands/settings.h"
+#include "commands/standard_streams.h"
 #include "platform/program_exit.h"
 #include "platform/text/printable.h"
 
@@ -61,14 +61,8 @@ SetupContents ParseSetup(std::string_view text) {
 }
 
 std::vector<ParameterSetting> ReadSetupFile(FileSystem& files, const std::string& name) {
-  std::vector<uint8_t> bytes;
-  const int error = ReadWholeFile(files, name, kLargestSetupFile, bytes);
-  const std::string shown = Printable(name);
-  if (error == ENOENT) Refuse(exit_status::kNoInput, "there is no " + shown);
-  if (error != 0) Refuse(exit_status::kNoInput, "cannot read " + shown + ": " + OsErrorText(error));
-  if (bytes.size() > kLargestSetupFile) {
-    Refuse(exit_status::kDataError, shown + " is larger than any setup file");
-  }
+  const std::vector<uint8_t> bytes = ReadInputFile(files, name, kLargestSetupFile, "any setup file");
+  const std::string shown = Printable(InputName(name));
   const SetupContents setup =
       ParseSetup(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   if (!setup.problem.empty()) {

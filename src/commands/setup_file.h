@@ -23,10 +23,10 @@ struct SetupContents {
 };
 SetupContents ParseSetup(std::string_view text);
 
-// The setup file `name`, read whole and checked before anything is sent. A missing or
-// unreadable file ends the program with exit_status::kNoInput; a line that is no setting
-// (`rx11: FILE:LINE: REASON`, the first such line), a file with no setting or one far too large
-// with exit_status::kDataError.
+// The setup file `name` (`-`: standard input), read whole (ReadInputFile, which ends the
+// program where it cannot be had) and checked before anything is sent. A line that is no
+// setting (`rx11: FILE:LINE: REASON`, the first such line) or a file with no setting ends the
+// program with exit_status::kDataError.
 std::vector<ParameterSetting> ReadSetupFile(FileSystem& files, const std::string& name);
 
 }  // namespace rx11

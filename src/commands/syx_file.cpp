@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "commands/input_file.h"
 #include "platform/program_exit.h"
 #include "platform/text/printable.h"
 #include "rx11/file_replacement.h"
@@ -12,7 +13,6 @@ namespace {
 // Far more than the largest file of whole RX11 dumps anyone keeps; a larger one is something
 // else.
 constexpr size_t kLargestSyxFile = 16 * 1024 * 1024;
-constexpr size_t kChunk = 64 * 1024;
 
 [[noreturn]] void Refuse(int status, const std::string& message) {
   Fail(status, "rx11: " + message);
@@ -26,17 +26,6 @@ FileInfo Look(FileSystem& files, const std::string& name, bool follow) {
   return info;
 }
 
-int ReadAll(FileSystem& files, int handle, std::vector<uint8_t>& bytes) {
-  for (;;) {
-    const size_t start = bytes.size();
-    bytes.resize(start + kChunk);
-    size_t got = 0;
-    const int error = files.Read(handle, bytes.data() + start, kChunk, got);
-    bytes.resize(start + got);
-    if (error != 0 || got == 0 || bytes.size() > kLargestSyxFile) return error;
-  }
-}
-
 int WriteAll(FileSystem& files, int handle, std::span<const uint8_t> bytes) {
   size_t written = 0;
   const int error = files.Write(handle, bytes.data(), bytes.size(), written);
@@ -47,18 +36,7 @@ int WriteAll(FileSystem& files, int handle, std::span<const uint8_t> bytes) {
 }  // namespace
 
 std::vector<uint8_t> ReadSyxFile(FileSystem& files, const std::string& name) {
-  int handle = -1;
-  int error = files.OpenForReading(name, handle);
-  if (error == ENOENT) Refuse(exit_status::kNoInput, "there is no " + name);
-  if (error != 0) Refuse(exit_status::kNoInput, "cannot read " + name + ": " + OsErrorText(error));
-  std::vector<uint8_t> bytes;
-  error = ReadAll(files, handle, bytes);
-  files.Close(handle);
-  if (error != 0) Refuse(exit_status::kIoError, "cannot read " + name + ": " + OsErrorText(error));
-  if (bytes.size() > kLargestSyxFile) {
-    Refuse(exit_status::kDataError, name + " is larger than any sysex file of an RX11");
-  }
-  return bytes;
+  return ReadInputFile(files, name, kLargestSyxFile, "any sysex file of an RX11");
 }
 
 void CheckSyxFileFree(FileSystem& files, const std::string& name, bool replace,

@@ -10,8 +10,10 @@
 
 namespace rx11 {
 
-// A .syx file whole. A missing or unreadable file ends the program with exit_status::kNoInput,
-// one larger than any sysex file the program deals in with exit_status::kDataError.
+// A .syx file whole, or what standard input holds for `-` (ReadInputFile: a missing or
+// unreadable file ends the program with exit_status::kNoInput, a read error with
+// exit_status::kIoError, one larger than any sysex file the program deals in with
+// exit_status::kDataError).
 std::vector<uint8_t> ReadSyxFile(FileSystem& files, const std::string& name);
 
 // Ends the program with exit_status::kCannotCreate when something has the name `name` and

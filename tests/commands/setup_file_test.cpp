@@ -98,7 +98,7 @@ TEST_F(ReadSetupFileTest, RefusesWhatCannotBeSent) {
       {"bad.setup", 65, "rx11: bad.setup:3: a drum's note is a number from 36 to 99, not 12"},
       {"empty.setup", 65, "rx11: empty.setup holds no setting"},
       {"comments.setup", 65, "rx11: comments.setup holds no setting"},
-      {"large.setup", 65, "rx11: large.setup is larger than any setup file"},
+      {"large.setup", 65, "rx11: large.setup is larger than any setup file (more than 1 MiB)"},
       {"none.setup", 66, "rx11: there is no none.setup"},
       {"odd\x1b.setup", 65,
        "rx11: odd?.setup:1: a setting is drum, volume, instrument, sysex-available or metronome, "
@@ -112,7 +112,7 @@ TEST_F(ReadSetupFileTest, RefusesWhatCannotBeSent) {
   }
 }
 
-TEST_F(ReadSetupFileTest, AFileThatCannotBeReadIsNoInput) {
+TEST_F(ReadSetupFileTest, AFileThatCannotBeOpenedIsNoInputAReadErrorAnIoError) {
   dir.WriteFile("kit.setup", Text("volume 1\n"));
   faulty.open = {.error = EACCES};
   ProgramExit e = RefusalOf("kit.setup");
@@ -121,7 +121,7 @@ TEST_F(ReadSetupFileTest, AFileThatCannotBeReadIsNoInput) {
 
   faulty.read = {.error = EIO};
   e = RefusalOf("kit.setup");
-  EXPECT_EQ(e.status(), 66);
+  EXPECT_EQ(e.status(), 74);
   EXPECT_EQ(std::string(e.what()), "rx11: cannot read kit.setup: Input/output error");
 }
 

@@ -216,7 +216,7 @@ TEST(ReadSyxFile, ReadsTheFileWholeOrSaysWhyNot) {
          r.dir.WriteFile("x.syx", {});
          std::filesystem::resize_file(r.dir.PathOf("x.syx"), 16 * 1024 * 1024 + 1);
        },
-       65, "rx11: x.syx is larger than any sysex file of an RX11"},
+       65, "rx11: x.syx is larger than any sysex file of an RX11 (more than 16 MiB)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

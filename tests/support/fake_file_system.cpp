@@ -49,6 +49,24 @@ int FaultyFileSystem::OpenForReading(std::string_view name, int& handle) {
   return real_.OpenForReading(name, handle);
 }
 
+int FaultyFileSystem::OpenInput(std::string_view name, int& handle) {
+  calls.push_back("open input " + Logged(name));
+  if (Fires(open)) return open.error;
+  return real_.OpenInput(name, handle);
+}
+
+int FaultyFileSystem::OpenStandardInput(int& handle) {
+  calls.push_back("open standard input");
+  if (Fires(open)) return open.error;
+  return real_.OpenStandardInput(handle);
+}
+
+int FaultyFileSystem::OpenStandardOutput(int& handle) {
+  calls.push_back("open standard output");
+  if (Fires(open)) return open.error;
+  return real_.OpenStandardOutput(handle);
+}
+
 int FaultyFileSystem::CreateUnique(std::string_view prefix, uint32_t bits, std::string& name,
                                    int& handle) {
   calls.push_back("create " + std::string(prefix) + "XXXXXX");

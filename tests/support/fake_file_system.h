@@ -27,7 +27,8 @@ struct Fault {
 // A file system in front of a real one that fails the operations a test chooses, for the
 // errors a test cannot cause for real (a read-only file, a full disk, an I/O error, a
 // read-only file system). It keeps a log of the calls that reach it: "open RX11.DAT",
-// "open to read RX11.DAT", "create RX11.DAT.rx11-XXXXXX", "lock", "lock shared", "seek 8458",
+// "open to read RX11.DAT", "open input song.syx", "open standard input", "open standard
+// output", "create RX11.DAT.rx11-XXXXXX", "lock", "lock shared", "seek 8458",
 // "read 8458", "write 8458", "sync", "inspect-open", "inspect RX11.DAT", "follow RX11.DAT",
 // "set-permissions 644" (octal), "set-owner 1000:100", "close", "remove RX11.DAT",
 // "link A B", "rename A B", "exchange A B", "sync-dir .", "list .", "can-change .",
@@ -38,6 +39,9 @@ class FaultyFileSystem final : public FileSystem {
 
   int OpenExisting(std::string_view name, int& handle) override;
   int OpenForReading(std::string_view name, int& handle) override;
+  int OpenInput(std::string_view name, int& handle) override;
+  int OpenStandardInput(int& handle) override;
+  int OpenStandardOutput(int& handle) override;
   int CreateUnique(std::string_view prefix, uint32_t bits, std::string& name, int& handle) override;
   int LockExclusive(int handle) override;
   int LockShared(int handle) override;
@@ -60,7 +64,8 @@ class FaultyFileSystem final : public FileSystem {
   int CanChangeFolder(std::string_view name) override;
   int Resolve(std::string_view name, std::string& file) override;
 
-  // `inspect` covers Inspect and InspectOpen, `create` CreateUnique, `link` both links.
+  // `open` covers every open, `inspect` Inspect and InspectOpen, `create` CreateUnique, `link`
+  // both links.
   Fault open, create, lock, seek, read, write, sync, inspect, set_permissions, set_owner, close,
       remove, link, rename, exchange, sync_dir, list, can_change, resolve;
   std::vector<std::string> calls;

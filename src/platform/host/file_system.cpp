@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -15,6 +17,9 @@
 #include <cstring>
 #include <ctime>
 #include <utility>
+
+#include "platform/host/signal_poll.h"
+#include "platform/host/signals.h"
 
 namespace rx11 {
 
@@ -71,7 +76,38 @@ FileInfo InfoOf(const struct stat& st) {
   info.id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   info.bits = st.st_mode & 07777;
   info.owner = {st.st_uid, st.st_gid};
+  if (S_ISREG(st.st_mode)) info.size = static_cast<uint64_t>(st.st_size);
   return info;
+}
+
+// Waits until `fd` is ready for `events`, has hung up or failed (the read or write that follows
+// says which); a signal that ends the program ends it here.
+int AwaitStream(int fd, short events) {
+  pollfd ready{fd, events, 0};
+  for (;;) {
+    if (PollWithSignals(std::span<pollfd>(&ready, 1)) > 0) return 0;
+    if (errno != EINTR) return errno;
+    EndIfSignalled();
+  }
+}
+
+// 0 when the open descriptor `fd` of a file of `mode` may be handed out: a regular file, made
+// blocking again, or where `fifo` allows one a FIFO, which stays non-blocking so that its reads
+// wait in poll, where signals reach the program.
+int Admit(int fd, mode_t mode, bool fifo) {
+  if (S_ISDIR(mode)) return EISDIR;
+  if (fifo && S_ISFIFO(mode)) return 0;
+  if (!S_ISREG(mode)) return EACCES;
+  return ::fcntl(fd, F_SETFL, 0) == 0 ? 0 : errno;
+}
+
+void Drop(std::vector<int>& list, int value) {
+  const auto at = std::find(list.begin(), list.end(), value);
+  if (at != list.end()) list.erase(at);
+}
+
+bool Holds(const std::vector<int>& list, int value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
 }
 
 int IoErrorNumber(FileOp op) {
@@ -106,10 +142,13 @@ std::string OsErrorText(int os_error) {
   return std::strerror(os_error);
 }
 
-PosixFileSystem::PosixFileSystem(std::string directory) : directory_(std::move(directory)) {}
+PosixFileSystem::PosixFileSystem(std::string directory, StandardStreams streams)
+    : directory_(std::move(directory)), streams_(streams) {}
 
 PosixFileSystem::~PosixFileSystem() {
-  for (int fd : open_) ::close(fd);
+  for (int fd : open_) {
+    if (!Holds(borrowed_, fd)) ::close(fd);
+  }
 }
 
 std::string PosixFileSystem::PathOf(std::string_view name) const {
@@ -118,43 +157,61 @@ std::string PosixFileSystem::PathOf(std::string_view name) const {
 }
 
 bool PosixFileSystem::Owns(int handle) const {
-  return std::find(open_.begin(), open_.end(), handle) != open_.end();
+  return Holds(open_, handle);
 }
 
-int PosixFileSystem::Adopt(int fd, int& handle) {
+bool PosixFileSystem::IsStream(int handle) const {
+  return Holds(waited_, handle);
+}
+
+int PosixFileSystem::Adopt(int fd, bool stream, int& handle) {
   open_.push_back(fd);
+  if (stream) waited_.push_back(fd);
   handle = fd;
   return 0;
 }
 
+// A standard stream that was closed when the program began may have been given to a file it
+// opened since, which is then no stream to write or read as one.
+int PosixFileSystem::Borrow(int fd, int& handle) {
+  if (Owns(fd) && !Holds(borrowed_, fd)) return EBADF;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  borrowed_.push_back(fd);
+  return Adopt(fd, !S_ISREG(st.st_mode), handle);
+}
+
 int PosixFileSystem::OpenExisting(std::string_view name, int& handle) {
-  return OpenRegular(name, O_RDWR, handle);
+  return Open(name, O_RDWR, false, handle);
 }
 
 int PosixFileSystem::OpenForReading(std::string_view name, int& handle) {
-  return OpenRegular(name, O_RDONLY, handle);
+  return Open(name, O_RDONLY, false, handle);
 }
 
-int PosixFileSystem::OpenRegular(std::string_view name, int flags, int& handle) {
+int PosixFileSystem::OpenInput(std::string_view name, int& handle) {
+  return Open(name, O_RDONLY, true, handle);
+}
+
+int PosixFileSystem::OpenStandardInput(int& handle) {
+  return Borrow(streams_.in, handle);
+}
+
+int PosixFileSystem::OpenStandardOutput(int& handle) {
+  return Borrow(streams_.out, handle);
+}
+
+int PosixFileSystem::Open(std::string_view name, int flags, bool fifo, int& handle) {
   // Without O_NONBLOCK a FIFO of that name would keep open() waiting for a writer.
   const int fd = ::open(PathOf(name).c_str(), flags | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat st {};
-  int error = 0;
-  if (::fstat(fd, &st) != 0) {
-    error = errno;
-  } else if (S_ISDIR(st.st_mode)) {
-    error = EISDIR;
-  } else if (!S_ISREG(st.st_mode)) {
-    error = EACCES;
-  } else if (::fcntl(fd, F_SETFL, 0) != 0) {
-    error = errno;
-  }
+  const int error = ::fstat(fd, &st) != 0 ? errno : Admit(fd, st.st_mode, fifo);
   if (error != 0) {
     ::close(fd);
     return error;
   }
-  return Adopt(fd, handle);
+  return Adopt(fd, S_ISFIFO(st.st_mode), handle);
 }
 
 int PosixFileSystem::CreateUnique(std::string_view prefix, uint32_t bits, std::string& name,
@@ -167,7 +224,7 @@ int PosixFileSystem::CreateUnique(std::string_view prefix, uint32_t bits, std::s
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return errno;
     name = candidate;
-    return Adopt(fd, handle);
+    return Adopt(fd, false, handle);
   }
   return EEXIST;
 }
@@ -191,6 +248,7 @@ int PosixFileSystem::Seek(int handle, uint64_t offset) {
 int PosixFileSystem::Read(int handle, uint8_t* buffer, size_t size, size_t& got) {
   got = 0;
   if (!Owns(handle)) return EBADF;
+  if (IsStream(handle)) return ReadStream(handle, buffer, size, got);
   while (got < size) {
     const ssize_t n = ::read(handle, buffer + got, size - got);
     if (n < 0 && errno == EINTR) continue;
@@ -201,14 +259,42 @@ int PosixFileSystem::Read(int handle, uint8_t* buffer, size_t size, size_t& got)
   return 0;
 }
 
+int PosixFileSystem::ReadStream(int handle, uint8_t* buffer, size_t size, size_t& got) {
+  while (got < size) {
+    const int error = AwaitStream(handle, POLLIN);
+    if (error != 0) return error;
+    const ssize_t n = ::read(handle, buffer + got, size - got);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 int PosixFileSystem::Write(int handle, const uint8_t* data, size_t size, size_t& written) {
   written = 0;
   if (!Owns(handle)) return EBADF;
+  if (IsStream(handle)) return WriteStream(handle, data, size, written);
   while (written < size) {
     const ssize_t n = ::write(handle, data + written, size - written);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno;
     if (n == 0) return ENOSPC;
+    written += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// At most PIPE_BUF bytes a write, which a pipe that polls writable takes whole: a write never
+// blocks where no signal could end it.
+int PosixFileSystem::WriteStream(int handle, const uint8_t* data, size_t size, size_t& written) {
+  while (written < size) {
+    const int error = AwaitStream(handle, POLLOUT);
+    if (error != 0) return error;
+    const ssize_t n = ::write(handle, data + written, std::min<size_t>(size - written, PIPE_BUF));
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0) return errno;
     written += static_cast<size_t>(n);
   }
   return 0;
@@ -227,6 +313,7 @@ int PosixFileSystem::InspectOpen(int handle, FileInfo& info) {
   struct stat st {};
   if (::fstat(handle, &st) != 0) return errno;
   info = InfoOf(st);
+  if (S_ISCHR(st.st_mode) && ::isatty(handle)) info.kind = FileKind::kTerminal;
   return 0;
 }
 
@@ -255,7 +342,12 @@ int PosixFileSystem::SetOwner(int handle, const FileOwner& owner) {
 
 int PosixFileSystem::Close(int handle) {
   if (!Owns(handle)) return EBADF;
-  open_.erase(std::find(open_.begin(), open_.end(), handle));
+  Drop(open_, handle);
+  Drop(waited_, handle);
+  if (Holds(borrowed_, handle)) {
+    Drop(borrowed_, handle);
+    return 0;
+  }
   // The descriptor is released even when close() reports an error; retrying could close a
   // descriptor that another open has since been given.
   return ::close(handle) == 0 ? 0 : errno;

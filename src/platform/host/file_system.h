@@ -39,8 +39,8 @@ int DosErrorNumber(int os_error, FileOp op);
 // The operating system's text for `os_error`, e.g. "No such file or directory".
 std::string OsErrorText(int os_error);
 
-// What a name in the file system is.
-enum class FileKind { kMissing, kRegular, kDirectory, kSymbolicLink, kOther };
+// What a name in the file system is. Only InspectOpen tells a terminal from kOther.
+enum class FileKind { kMissing, kRegular, kDirectory, kSymbolicLink, kTerminal, kOther };
 
 // A file as the file system knows it, whatever names it has: two names give the same file when
 // their ids are equal.
@@ -61,6 +61,7 @@ struct FileInfo {
   FileId id;
   uint32_t bits = 0;  // the permission bits, 07777 of the mode
   FileOwner owner;
+  uint64_t size = 0;  // in bytes, of a regular file
 };
 
 // The system calls the bank file and the .syx files need, as a seam: every method returns 0 on
@@ -68,6 +69,11 @@ struct FileInfo {
 // references. Names are relative to the file system's directory (one that begins with '/' is
 // taken as it is) and may hold folders. A handle is a small number that the file system gave
 // out and that only it interprets.
+//
+// A stream (a pipe, a FIFO, a terminal or a socket) is read and written as the program waits
+// for anything: the wait lets the program's signals through, and one that ends the program
+// (SIGINT, SIGTERM, SIGHUP) ends it there (ProgramExit with 128 + the signal), whatever else
+// the call was to do.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -78,6 +84,14 @@ class FileSystem {
   virtual int OpenExisting(std::string_view name, int& handle) = 0;
   // Opens an existing regular file for reading only, refusing what OpenExisting refuses.
   virtual int OpenForReading(std::string_view name, int& handle) = 0;
+  // Opens `name` to be read once to its end: a regular file as OpenForReading does, or a pipe
+  // or FIFO, whose open never waits for a writer (its reads wait for its bytes or its writer's
+  // end instead). Anything else is refused as OpenForReading refuses it.
+  virtual int OpenInput(std::string_view name, int& handle) = 0;
+  // The program's standard input and standard output as handles, whatever they are; Close
+  // releases such a handle and leaves the descriptor open.
+  virtual int OpenStandardInput(int& handle) = 0;
+  virtual int OpenStandardOutput(int& handle) = 0;
   // Creates a new file for reading and writing named `prefix` and six letters or digits that
   // no other file has, with the permission bits `bits` less those the user's umask takes away.
   virtual int CreateUnique(std::string_view prefix, uint32_t bits, std::string& name,
@@ -90,7 +104,8 @@ class FileSystem {
   virtual int LockShared(int handle) = 0;
   // Moves the file position to `offset` bytes from the start.
   virtual int Seek(int handle, uint64_t offset) = 0;
-  // Reads `size` bytes at the file position; `got` is less only at the end of the file.
+  // Reads `size` bytes at the file position; `got` is less only at the end of the file (of a
+  // stream: once its writers are gone).
   virtual int Read(int handle, uint8_t* buffer, size_t size, size_t& got) = 0;
   // Writes `size` bytes at the file position; `written` is how many reached the file, also
   // when an error stopped the write.
@@ -133,17 +148,26 @@ class FileSystem {
   virtual int Resolve(std::string_view name, std::string& file) = 0;
 };
 
+// The descriptors a file system hands out as standard input and standard output.
+struct StandardStreams {
+  int in = 0;
+  int out = 1;
+};
+
 // The file system of the operating system, rooted at `directory` (the current directory by
-// default). Handles still open when it is destroyed are closed.
+// default). Handles still open when it is destroyed are closed, but for those of `streams`.
 class PosixFileSystem final : public FileSystem {
  public:
-  explicit PosixFileSystem(std::string directory = ".");
+  explicit PosixFileSystem(std::string directory = ".", StandardStreams streams = {});
   ~PosixFileSystem() override;
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
 
   int OpenExisting(std::string_view name, int& handle) override;
   int OpenForReading(std::string_view name, int& handle) override;
+  int OpenInput(std::string_view name, int& handle) override;
+  int OpenStandardInput(int& handle) override;
+  int OpenStandardOutput(int& handle) override;
   int CreateUnique(std::string_view prefix, uint32_t bits, std::string& name, int& handle) override;
   int LockExclusive(int handle) override;
   int LockShared(int handle) override;
@@ -168,12 +192,19 @@ class PosixFileSystem final : public FileSystem {
 
  private:
   std::string PathOf(std::string_view name) const;
-  int OpenRegular(std::string_view name, int flags, int& handle);
-  int Adopt(int fd, int& handle);
+  int Open(std::string_view name, int flags, bool fifo, int& handle);
+  int Adopt(int fd, bool stream, int& handle);
+  int Borrow(int fd, int& handle);
   bool Owns(int handle) const;
+  bool IsStream(int handle) const;
+  int ReadStream(int handle, uint8_t* buffer, size_t size, size_t& got);
+  int WriteStream(int handle, const uint8_t* data, size_t size, size_t& written);
 
   std::string directory_;
-  std::vector<int> open_;  // descriptors handed out and not yet closed
+  StandardStreams streams_;
+  std::vector<int> open_;      // descriptors handed out and not yet closed
+  std::vector<int> borrowed_;  // of those, the standard streams', which stay open
+  std::vector<int> waited_;    // of those, the streams', whose reads and writes wait in poll
 };
 
 }  // namespace rx11

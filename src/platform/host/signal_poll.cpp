@@ -15,14 +15,10 @@ timespec ToTimespec(Duration d) {
   return timespec{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
 }
 
-}  // namespace
-
-int PollWithSignals(std::span<pollfd> fds, std::optional<Time> until, const Clock& clock) {
+int Poll(std::span<pollfd> fds, const timespec* timeout) {
   std::vector<pollfd> all(fds.begin(), fds.end());
   all.push_back(pollfd{SignalWakeFd(), POLLIN, 0});
-  timespec timeout{};
-  if (until) timeout = ToTimespec(std::max(Duration::zero(), *until - clock.Now()));
-  int ready = ppoll(all.data(), all.size(), until ? &timeout : nullptr, nullptr);
+  int ready = ppoll(all.data(), all.size(), timeout, WaitMask());
   if (ready < 0) return ready;
   for (size_t i = 0; i < fds.size(); ++i) fds[i].revents = all[i].revents;
   if (all.back().revents & POLLIN) {
@@ -33,6 +29,18 @@ int PollWithSignals(std::span<pollfd> fds, std::optional<Time> until, const Cloc
     }
   }
   return ready;
+}
+
+}  // namespace
+
+int PollWithSignals(std::span<pollfd> fds, std::optional<Time> until, const Clock& clock) {
+  if (!until) return Poll(fds, nullptr);
+  const timespec timeout = ToTimespec(std::max(Duration::zero(), *until - clock.Now()));
+  return Poll(fds, &timeout);
+}
+
+int PollWithSignals(std::span<pollfd> fds) {
+  return Poll(fds, nullptr);
 }
 
 }  // namespace rx11

@@ -22,6 +22,8 @@ volatile sig_atomic_t resize_flag = 0;
 volatile sig_atomic_t input_flag = 0;
 volatile sig_atomic_t termination_signal = 0;
 int wake_fd = -1;
+sigset_t wait_mask;
+bool handlers_installed = false;
 
 // write(2) is async-signal-safe; errno is put back for the code the signal interrupted.
 void Wake() {
@@ -77,7 +79,8 @@ sigset_t HandledSet() {
 // program with its terminal left raw.
 void InstallSignalHandlers() {
   const sigset_t handled = HandledSet();
-  pthread_sigmask(SIG_BLOCK, &handled, nullptr);
+  pthread_sigmask(SIG_BLOCK, &handled, &wait_mask);
+  for (int signal : kHandled) sigdelset(&wait_mask, signal);
   if (wake_fd < 0) wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   Handle(SIGINT, OnInterrupt);
   Handle(SIGTERM, OnTermination);
@@ -85,6 +88,7 @@ void InstallSignalHandlers() {
   Handle(SIGWINCH, OnResize);
   Handle(SIGIO, OnInput);
   signal(SIGPIPE, SIG_IGN);
+  handlers_installed = true;
 }
 
 void IgnoreFileSizeLimitSignal() {
@@ -94,6 +98,10 @@ void IgnoreFileSizeLimitSignal() {
 void AcceptSignals() {
   const sigset_t handled = HandledSet();
   pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
+}
+
+const sigset_t* WaitMask() {
+  return handlers_installed ? &wait_mask : nullptr;
 }
 
 int SignalWakeFd() {

@@ -22,6 +22,11 @@ void IgnoreFileSizeLimitSignal();
 // them are started.
 void AcceptSignals();
 
+// The signal mask of a wait on the program's own thread: the five signals let through, also
+// before AcceptSignals, so that a wait begun before the MIDI side is open still ends at one.
+// None (the mask as it is) before InstallSignalHandlers, when the signals act as by default.
+const sigset_t* WaitMask();
+
 // A descriptor that polls readable once one of the signals has come since the last
 // ClearSignalWake. Whoever clears it looks at the flags afterwards.
 int SignalWakeFd();
