@@ -12,6 +12,7 @@
 #include "support/bank_rig.h"
 #include "support/fake_file_system.h"
 #include "support/rig.h"
+#include "support/standard_pipes.h"
 
 namespace rx11::testing {
 
@@ -25,7 +26,7 @@ class RecordedProgress final : public Progress {
 };
 
 // A command run as main runs it, on a temporary directory behind a FaultyFileSystem, with
-// standard output and error kept, and a Rig's scripted instrument as the MIDI side, which
+// standard output and error kept (and the file system's standard streams on pipes), and a Rig's scripted instrument as the MIDI side, which
 // answers a dump request with `reply` once it is given.
 struct CommandRig {
   // Writes `bank_file` as RX11.DAT when it is not empty.
@@ -39,7 +40,8 @@ struct CommandRig {
   bool Changed() const;
 
   TempDir dir;
-  PosixFileSystem real{dir.path()};
+  StandardPipes pipes;
+  PosixFileSystem real{dir.path(), pipes.Streams()};
   FaultyFileSystem files{real};
   Rig rig;
   std::vector<uint8_t> reply;

@@ -1,22 +1,55 @@
 #include "platform/host/file_system.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/host/signals.h"
+#include "platform/program_exit.h"
 #include "support/fake_file_system.h"
+#include "support/pty_device.h"
+#include "support/standard_pipes.h"
 
 namespace rx11 {
 namespace {
 
+using testing::StandardPipes;
 using testing::TempDir;
+using namespace std::chrono_literals;
+
+std::vector<uint8_t> Pattern(size_t size) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  return bytes;
+}
+
+// Everything a reader on `fd` gets until its writers are gone, waiting for it as it comes.
+std::vector<uint8_t> Drain(int fd) {
+  std::vector<uint8_t> bytes;
+  uint8_t piece[8192];
+  for (;;) {
+    pollfd ready{fd, POLLIN, 0};
+    ::poll(&ready, 1, 5000);
+    const ssize_t n = ::read(fd, piece, sizeof piece);
+    if (n < 0 && errno == EAGAIN) continue;
+    if (n <= 0) return bytes;
+    bytes.insert(bytes.end(), piece, piece + n);
+  }
+}
 
 TEST(DosErrorNumber, MapsOperatingSystemErrorsToDosNumbers) {
   struct Case {
@@ -348,6 +381,200 @@ TEST(PosixFileSystem, SyncDirectoryFlushesAFolderThatExists) {
   EXPECT_EQ(files.SyncDirectory("."), 0);
   EXPECT_EQ(files.SyncDirectory("sub"), 0);
   EXPECT_EQ(files.SyncDirectory("none"), ENOENT);
+}
+
+// What may be read once to its end: a file or a pipe, never something that could keep the open
+// waiting (a FIFO without a writer) or that is no file at all.
+TEST(PosixFileSystem, OpenInputTakesAFileOrAFifoAtOnceAndRefusesTheRest) {
+  TempDir dir;
+  dir.WriteFile("file", {1, 2});
+  std::filesystem::create_directory(dir.PathOf("folder"));
+  std::filesystem::create_symlink("/dev/null", dir.PathOf("device"));
+  ASSERT_EQ(::mkfifo(dir.PathOf("fifo").c_str(), 0600), 0);
+  PosixFileSystem files(dir.path());
+  struct Case {
+    const char* name;
+    int error;
+  };
+  const Case cases[] = {
+      {"file", 0}, {"fifo", 0}, {"folder", EISDIR}, {"device", EACCES}, {"none", ENOENT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int handle = -1;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(files.OpenInput(c.name, handle), c.error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    if (c.error == 0) {
+      EXPECT_EQ(files.Close(handle), 0);
+    }
+  }
+}
+
+// The read waits for a writer to come, takes what it writes, and ends once it has gone.
+TEST(PosixFileSystem, AFifosReadWaitsForItsWriterAndEndsWithIt) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.PathOf("fifo").c_str(), 0600), 0);
+  PosixFileSystem files(dir.path());
+  int handle = -1;
+  ASSERT_EQ(files.OpenInput("fifo", handle), 0);
+  const std::vector<uint8_t> sent = Pattern(100 * 1024);
+  std::thread writer([&] {
+    std::this_thread::sleep_for(50ms);
+    const int fd = ::open(dir.PathOf("fifo").c_str(), O_WRONLY | O_CLOEXEC);
+    for (size_t at = 0; fd >= 0 && at < sent.size();) {
+      const ssize_t n = ::write(fd, sent.data() + at, sent.size() - at);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    ::close(fd);
+  });
+  std::vector<uint8_t> got_bytes(sent.size() + 1);
+  size_t got = 0;
+  EXPECT_EQ(files.Read(handle, got_bytes.data(), got_bytes.size(), got), 0);
+  writer.join();
+  got_bytes.resize(got);
+  EXPECT_EQ(got_bytes, sent);
+  EXPECT_EQ(files.Close(handle), 0);
+}
+
+// Standard input and output are the program's own: read and written as streams, more than a
+// pipe holds at once, and still open once their handles are released.
+TEST(PosixFileSystem, TheStandardStreamsAreReadAndWrittenAndLeftOpen) {
+  TempDir dir;
+  StandardPipes pipes;
+  const std::vector<uint8_t> sent = Pattern(200 * 1024);
+  {
+    PosixFileSystem files(dir.path(), pipes.Streams());
+    int in = -1, out = -1;
+    ASSERT_EQ(files.OpenStandardInput(in), 0);
+    ASSERT_EQ(files.OpenStandardOutput(out), 0);
+    std::thread feeder([&] { pipes.Feed(sent); });
+    std::vector<uint8_t> got_bytes(sent.size() + 1);
+    size_t got = 0;
+    EXPECT_EQ(files.Read(in, got_bytes.data(), got_bytes.size(), got), 0);
+    feeder.join();
+    got_bytes.resize(got);
+    EXPECT_EQ(got_bytes, sent);
+
+    std::vector<uint8_t> drained;
+    std::thread drainer([&] { drained = Drain(pipes.output_reader()); });
+    size_t written = 0;
+    EXPECT_EQ(files.Write(out, sent.data(), sent.size(), written), 0);
+    EXPECT_EQ(written, sent.size());
+    EXPECT_EQ(files.Close(in), 0);
+    EXPECT_EQ(files.Close(out), 0);
+    EXPECT_EQ(files.Read(in, got_bytes.data(), 1, got), EBADF);
+    EXPECT_NE(::fcntl(pipes.Streams().in, F_GETFD), -1);
+    EXPECT_NE(::fcntl(pipes.Streams().out, F_GETFD), -1);
+    pipes.EndOutput();
+    drainer.join();
+    EXPECT_EQ(drained, sent);
+    ASSERT_EQ(files.OpenStandardInput(in), 0);
+  }
+  EXPECT_NE(::fcntl(pipes.Streams().in, F_GETFD), -1) << "a handle its end left open";
+}
+
+TEST(PosixFileSystem, InspectOpenTellsATerminalAndAFilesSize) {
+  TempDir dir;
+  dir.WriteFile("file", Pattern(196));
+  testing::PtyPair pty;
+  StandardPipes pipes;
+  PosixFileSystem on_terminal(dir.path(), {pty.slave(), 1});
+  PosixFileSystem on_pipe(dir.path(), pipes.Streams());
+  int terminal = -1, pipe = -1, file = -1;
+  ASSERT_EQ(on_terminal.OpenStandardInput(terminal), 0);
+  ASSERT_EQ(on_pipe.OpenStandardInput(pipe), 0);
+  ASSERT_EQ(on_pipe.OpenInput("file", file), 0);
+  FileInfo info;
+  ASSERT_EQ(on_terminal.InspectOpen(terminal, info), 0);
+  EXPECT_EQ(info.kind, FileKind::kTerminal);
+  ASSERT_EQ(on_pipe.InspectOpen(pipe, info), 0);
+  EXPECT_EQ(info.kind, FileKind::kOther);
+  ASSERT_EQ(on_pipe.InspectOpen(file, info), 0);
+  EXPECT_EQ(info.kind, FileKind::kRegular);
+  EXPECT_EQ(info.size, 196u);
+}
+
+// A standard stream closed when the program began leaves its number to the next open, which is
+// then one of the program's files and never written or read as the stream.
+TEST(PosixFileSystem, AStandardStreamThatIsOneOfItsOwnFilesIsRefused) {
+  TempDir dir;
+  dir.WriteFile("RX11.DAT", {1});
+  const int next = ::dup(0);
+  ASSERT_GE(next, 0);
+  ::close(next);
+  PosixFileSystem files(dir.path(), {next, next});
+  int bank = -1, handle = -1;
+  ASSERT_EQ(files.OpenExisting("RX11.DAT", bank), 0);
+  ASSERT_EQ(bank, next);
+  EXPECT_EQ(files.OpenStandardOutput(handle), EBADF);
+  EXPECT_EQ(files.OpenStandardInput(handle), EBADF);
+}
+
+// Before the MIDI side is open the program's signals are blocked; a stream's wait lets them
+// through, so that Ctrl-C, SIGTERM and SIGHUP end the program there with their status. In a
+// child process of its own, which an alarm ends should the wait stay deaf.
+TEST(PosixFileSystem, AStreamsWaitEndsAtASignal) {
+  struct Case {
+    const char* what;
+    int signal;
+    std::function<void(PosixFileSystem&)> wait;
+  };
+  uint8_t buffer[4096];
+  const std::vector<uint8_t> lot = Pattern(200 * 1024);
+  const Case cases[] = {
+      {"a silent pipe on standard input", SIGINT,
+       [&](PosixFileSystem& files) {
+         int handle = -1, got_error = 0;
+         size_t got = 0;
+         if (files.OpenStandardInput(handle) == 0) {
+           got_error = files.Read(handle, buffer, sizeof buffer, got);
+         }
+         std::exit(10 + got_error);
+       }},
+      {"a FIFO that no writer opened", SIGTERM,
+       [&](PosixFileSystem& files) {
+         int handle = -1;
+         size_t got = 0;
+         if (files.OpenInput("fifo", handle) == 0) files.Read(handle, buffer, sizeof buffer, got);
+         std::exit(11);
+       }},
+      {"a full pipe on standard output", SIGHUP,
+       [&](PosixFileSystem& files) {
+         int handle = -1;
+         size_t written = 0;
+         if (files.OpenStandardOutput(handle) == 0) {
+           files.Write(handle, lot.data(), lot.size(), written);
+         }
+         std::exit(12);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          TempDir dir;
+          ::mkfifo(dir.PathOf("fifo").c_str(), 0600);
+          StandardPipes pipes;
+          pipes.Feed({}, false);
+          PosixFileSystem files(dir.path(), pipes.Streams());
+          InstallSignalHandlers();
+          std::thread sender([&c] {
+            std::this_thread::sleep_for(100ms);
+            ::kill(::getpid(), c.signal);
+          });
+          sender.detach();
+          ::alarm(5);
+          try {
+            c.wait(files);
+          } catch (const ProgramExit& e) {
+            std::exit(e.status() == 128 + c.signal ? 0 : 1);
+          }
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+  ClearSignalWake();  // the children share the descriptor and made it readable
 }
 
 }  // namespace
