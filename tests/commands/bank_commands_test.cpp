@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "commands/hex_text.h"
 #include "commands/invocation.h"
 #include "platform/program_exit.h"
 #include "rx11/bank_lock.h"
 #include "support/command_rig.h"
+#include "support/exit_of.h"
+#include "support/pty_device.h"
 
 namespace rx11 {
 namespace {
@@ -308,6 +311,77 @@ TEST(Commands, TheLinesThatSayWhatWasDoneShowNamesSafely) {
                 shown +
                 "\n"
                 "rx11: saved the parameter dump (196 bytes) into bank 2 of b?[2J.dat\n");
+}
+
+// `-` is standard input for import and send and standard output for export and receive, named
+// so in what they say; nothing else is written on standard output.
+TEST(Commands, DashIsStandardInputOrOutput) {
+  const std::vector<uint8_t> param = WholeDump(Dump::kParameter, 0, 0x33);
+  const std::vector<uint8_t> stored = HalfOf(BanksWithDumps(), 1, Half::kParameter);
+  struct Case {
+    Invocation inv;
+    std::vector<uint8_t> in, out;
+    std::string said;
+  };
+  Invocation hex = Invoke(Command::kExport, Dump::kParameter, 1, "-");
+  hex.hex = true;
+  std::string line = HexLine(stored);
+  const Case cases[] = {
+      {Invoke(Command::kImport, Dump::kParameter, 6, "-"), param, {},
+       "rx11: saved the parameter dump (196 bytes) into bank 6 of RX11.DAT\n"},
+      {Invoke(Command::kSend, Dump::kPatternSong, 0, "-"), param, {},
+       "rx11: sent 1 message (196 bytes) of standard input to the RX11\n"},
+      {Invoke(Command::kExport, Dump::kParameter, 1, "-"), {}, stored,
+       "rx11: exported the parameter dump (196 bytes) of bank 1 of RX11.DAT into standard "
+       "output\n"},
+      {hex, {}, std::vector<uint8_t>(line.begin(), line.end()),
+       "rx11: exported the parameter dump (196 bytes) of bank 1 of RX11.DAT into standard output "
+       "as hex text\n"},
+      {Invoke(Command::kReceive, Dump::kParameter, 0, "-"), {}, param,
+       "rx11: received the parameter dump (196 bytes) into standard output\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CommandWord(c.inv.command));
+    CommandRig r(BanksWithDumps());
+    r.reply = param;
+    r.pipes.Feed(c.in);
+    EXPECT_EQ(r.Run(c.inv), 0) << r.failure;
+    EXPECT_EQ(r.err.str(), c.said);
+    EXPECT_EQ(r.pipes.Output(), c.out);
+    EXPECT_EQ(r.out.str(), "");
+    if (c.inv.command != Command::kImport) continue;
+    EXPECT_EQ(HalfOf(r.File(), 6, Half::kParameter), param);
+    EXPECT_EQ(DescriptionOf(r.File(), 6, Half::kParameter), "2026-01-02 03:04")
+        << "described as a backup is, having no name";
+  }
+}
+
+// What standard input holds is refused as a file's content is, naming it.
+TEST(Commands, WhatStandardInputHoldsIsRefusedByItsName) {
+  CommandRig r(BanksWithDumps());
+  const std::vector<uint8_t> param = WholeDump(Dump::kParameter);
+  std::vector<uint8_t> two = param;
+  two.insert(two.end(), param.begin(), param.end());
+  r.pipes.Feed(two);
+  EXPECT_EQ(r.Run(Invoke(Command::kImport, Dump::kParameter, 3, "-")), 65);
+  EXPECT_EQ(r.failure, "rx11: standard input holds 2 messages: 2 parameter dumps");
+  EXPECT_EQ(r.File(), BanksWithDumps());
+  EXPECT_FALSE(r.Changed());
+}
+
+// A receive to standard output on a terminal is refused before the instrument is asked.
+TEST(Commands, AReceiveOntoATerminalIsRefusedBeforeTheTransfer) {
+  testing::PtyPair pty;
+  CommandRig r(BanksWithDumps());
+  r.reply = WholeDump(Dump::kParameter);
+  PosixFileSystem on_terminal(r.dir.path(), {0, pty.slave()});
+  CommandPlace place{on_terminal, r.out,          r.err,      r.progress,
+                     r.place.midi, r.place.waiter, r.place.now};
+  const ProgramExit e = testing::ExitOf(
+      [&] { RunCommand(Invoke(Command::kReceive, Dump::kParameter, 0, "-"), place); });
+  EXPECT_EQ(e.status(), 73);
+  EXPECT_FALSE(r.midi_opened);
+  EXPECT_TRUE(pty.Read(1, 50).empty());
 }
 
 // A user's own files at the names older versions used for their temporary files stay.
