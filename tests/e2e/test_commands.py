@@ -3,6 +3,7 @@
 import os
 import signal
 import subprocess
+import threading
 import time
 import unittest
 
@@ -255,6 +256,124 @@ class OtherToolsFiles(CommandTestCase):
         self.assertEqual((status, err), (0, "rx11: sent 2 messages (14 bytes) of notes.txt to the "
                                             "RX11\n"))
         self.assertEqual(peer.settle(), note * 2)
+
+
+class Pipes(CommandTestCase):
+    """`-` as FILE, pipes and FIFOs, as a shell hands them to rx11."""
+
+    def shell(self, line, timeout=15):
+        """Runs a shell command line in the scratch directory with $RX11 the built program."""
+        environment = dict(os.environ, LSAN_OPTIONS=LSAN_OPTIONS, RX11=os.path.abspath(RX11))
+        environment.pop("RX11_MIDI", None)
+        environment.pop("RX11_FILE", None)
+        result = subprocess.run(["bash", "-c", "set -o pipefail; " + line], cwd=self.dir,
+                                env=environment, capture_output=True, stdin=subprocess.DEVNULL,
+                                timeout=timeout)
+        return result.returncode, result.stdout, result.stderr.decode()
+
+    def write(self, name, data):
+        with open(os.path.join(self.dir, name), "wb") as f:
+            f.write(data)
+
+    def test_a_dump_goes_through_pipes_both_ways(self):
+        self.init_bank_file()
+        pattern = dump("pattern", 0, salt=8)
+        self.write("dump.txt", pattern.hex().encode() + b"\n")
+        self.assertEqual(self.shell('xxd -r -p dump.txt | "$RX11" import pattern 3 -'),
+                         (0, b"", "rx11: saved the pattern/song dump (8210 bytes) into bank 3 "
+                                  "of RX11.DAT\n"))
+        self.assertEqual(self.bank_file()[3 * RECORD:3 * RECORD + PATTERN_SIZE], pattern)
+        status, out, err = self.shell('"$RX11" export pattern 3 - | cat')
+        self.assertEqual((status, out), (0, pattern))
+        self.assertEqual(err, "rx11: exported the pattern/song dump (8210 bytes) of bank 3 of "
+                              "RX11.DAT into standard output\n")
+        reader = ("import mido; print(' '.join(m.hex() for m in "
+                  "mido.read_syx_file('/dev/stdin')))")
+        try:
+            import mido  # noqa: F401
+        except ImportError:
+            reader = "import sys; print(sys.stdin.read().strip())"
+        status, out, _ = self.shell('"$RX11" -q export --hex pattern 3 - | /usr/bin/python3 -c "%s"'
+                                    % reader)
+        self.assertEqual((status, out.decode().strip()), (0, hex_text(pattern).decode().strip()))
+        status, out, err = self.shell('printf "volume 9\\n" | "$RX11" apply --dry-run -')
+        self.assertEqual((status, out), (0, b"> F0 43 10 03 7E 00 F7\n> F0 43 10 03 73 09 F7\n"))
+        self.assertIn(" of standard input ", err)
+
+    def test_a_fifo_dev_stdin_and_a_process_substitution_are_read_as_files(self):
+        self.init_bank_file()
+        param = dump("param", 0, salt=2)
+        self.write("p.syx", param)
+        os.mkfifo(os.path.join(self.dir, "fifo"))
+
+        def feed():
+            time.sleep(0.3)  # rx11 waits for the writer to come
+            self.write("fifo", param)
+        writer = threading.Thread(target=feed)
+        writer.start()
+        status, _, err = self.shell('"$RX11" import param 1 fifo')
+        writer.join()
+        self.assertEqual(status, 0, err)
+        self.assertEqual(self.shell('"$RX11" import param 2 /dev/stdin < p.syx')[0], 0)
+        self.assertEqual(self.shell('cat p.syx | "$RX11" import param 4 /dev/stdin')[0], 0)
+        self.assertEqual(self.shell('"$RX11" import param 5 <(cat p.syx)')[0], 0)
+        for bank in (1, 2, 4, 5):
+            self.assertEqual(self.bank_file()[bank * RECORD + PARAM_DUMP:
+                                              bank * RECORD + PARAM_DUMP + PARAM_SIZE], param)
+
+    def test_a_terminal_on_standard_input_or_standard_output_is_refused(self):
+        self.init_bank_file()
+        self.write("p.syx", dump("param", 0))
+        self.assertEqual(self.rx11("import", "param", "1", "p.syx")[0], 0)
+        cases = [
+            (["import", "param", "2", "-"], 66,
+             "rx11: standard input is a terminal; - reads a file piped or redirected into rx11\n"),
+            (["export", "param", "1", "-"], 73,
+             "rx11: standard output is a terminal; - writes the dump's bytes into a pipe or a "
+             "file (--hex writes them as text)\n"),
+        ]
+        before = self.bank_file()
+        for args, status, err in cases:
+            with self.subTest(args=args):
+                rx = self.start(*args)
+                self.assertEqual(rx.wait_exit(), status)
+                self.assertEqual(rx.stderr(), err)
+                self.assertEqual(bytes(rx.output), b"")
+        self.assertEqual(self.bank_file(), before)
+        rx = self.start("export", "--hex", "param", "1", "-")
+        self.assertEqual(rx.wait_exit(), 0)
+        self.assertEqual(rx.line(1), hex_text(dump("param", 0)).decode().strip()[:80])
+
+    def test_a_signal_while_waiting_on_a_silent_pipe_ends_it_and_writes_nothing(self):
+        path = self.init_bank_file()
+        peer = self.peer()
+        os.mkfifo(os.path.join(self.dir, "fifo"))
+        cases = [
+            (["import", "pattern", "1", "-"], signal.SIGINT),
+            (["import", "pattern", "1", "-"], signal.SIGTERM),
+            (["send", "-", "--midi", peer.path], signal.SIGINT),
+            (["apply", "fifo", "--midi", peer.path], signal.SIGTERM),
+        ]
+        for args, sig in cases:
+            with self.subTest(args=args, signal=sig):
+                environment = dict(os.environ, LSAN_OPTIONS=LSAN_OPTIONS)
+                environment.pop("RX11_MIDI", None)
+                process = subprocess.Popen([RX11, *args], cwd=self.dir, env=environment,
+                                           stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE)
+                time.sleep(0.5)
+                self.assertIsNone(process.poll(), "waits for the pipe")
+                process.send_signal(sig)
+                status = process.wait(timeout=5)  # with standard input still open and silent
+                process.stdin.close()
+                out, err = process.stdout.read(), process.stderr.read()
+                process.stdout.close()
+                process.stderr.close()
+                self.assertEqual((status, out, err), (128 + sig, b"", b""))
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), bytes(84580))
+                self.assertEqual(sorted(os.listdir(self.dir)), ["RX11.DAT", "fifo"])
+                self.assertEqual(peer.settle(0.1), b"")
 
 
 class Refusals(CommandTestCase):

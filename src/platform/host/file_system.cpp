@@ -81,13 +81,17 @@ FileInfo InfoOf(const struct stat& st) {
 }
 
 // Waits until `fd` is ready for `events`, has hung up or failed (the read or write that follows
-// says which); a signal that ends the program ends it here.
+// says which), with the signals let through (SignalsLetThrough); a signal that ends the program
+// ends it here, also one that came with the stream's bytes, so that a stream that never pauses
+// still ends at it.
 int AwaitStream(int fd, short events) {
   pollfd ready{fd, events, 0};
   for (;;) {
-    if (PollWithSignals(std::span<pollfd>(&ready, 1)) > 0) return 0;
-    if (errno != EINTR) return errno;
+    const int result = PollWithSignals(std::span<pollfd>(&ready, 1));
+    const int error = errno;
     EndIfSignalled();
+    if (result > 0) return 0;
+    if (error != EINTR) return error;
   }
 }
 
@@ -260,6 +264,7 @@ int PosixFileSystem::Read(int handle, uint8_t* buffer, size_t size, size_t& got)
 }
 
 int PosixFileSystem::ReadStream(int handle, uint8_t* buffer, size_t size, size_t& got) {
+  const SignalsLetThrough hearing;
   while (got < size) {
     const int error = AwaitStream(handle, POLLIN);
     if (error != 0) return error;
@@ -289,6 +294,7 @@ int PosixFileSystem::Write(int handle, const uint8_t* data, size_t size, size_t&
 // At most PIPE_BUF bytes a write, which a pipe that polls writable takes whole: a write never
 // blocks where no signal could end it.
 int PosixFileSystem::WriteStream(int handle, const uint8_t* data, size_t size, size_t& written) {
+  const SignalsLetThrough hearing;
   while (written < size) {
     const int error = AwaitStream(handle, POLLOUT);
     if (error != 0) return error;

@@ -18,7 +18,7 @@ timespec ToTimespec(Duration d) {
 int Poll(std::span<pollfd> fds, const timespec* timeout) {
   std::vector<pollfd> all(fds.begin(), fds.end());
   all.push_back(pollfd{SignalWakeFd(), POLLIN, 0});
-  int ready = ppoll(all.data(), all.size(), timeout, WaitMask());
+  int ready = ppoll(all.data(), all.size(), timeout, nullptr);
   if (ready < 0) return ready;
   for (size_t i = 0; i < fds.size(); ++i) fds[i].revents = all[i].revents;
   if (all.back().revents & POLLIN) {

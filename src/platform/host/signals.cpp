@@ -22,8 +22,6 @@ volatile sig_atomic_t resize_flag = 0;
 volatile sig_atomic_t input_flag = 0;
 volatile sig_atomic_t termination_signal = 0;
 int wake_fd = -1;
-sigset_t wait_mask;
-bool handlers_installed = false;
 
 // write(2) is async-signal-safe; errno is put back for the code the signal interrupted.
 void Wake() {
@@ -79,8 +77,7 @@ sigset_t HandledSet() {
 // program with its terminal left raw.
 void InstallSignalHandlers() {
   const sigset_t handled = HandledSet();
-  pthread_sigmask(SIG_BLOCK, &handled, &wait_mask);
-  for (int signal : kHandled) sigdelset(&wait_mask, signal);
+  pthread_sigmask(SIG_BLOCK, &handled, nullptr);
   if (wake_fd < 0) wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   Handle(SIGINT, OnInterrupt);
   Handle(SIGTERM, OnTermination);
@@ -88,7 +85,6 @@ void InstallSignalHandlers() {
   Handle(SIGWINCH, OnResize);
   Handle(SIGIO, OnInput);
   signal(SIGPIPE, SIG_IGN);
-  handlers_installed = true;
 }
 
 void IgnoreFileSizeLimitSignal() {
@@ -100,8 +96,13 @@ void AcceptSignals() {
   pthread_sigmask(SIG_UNBLOCK, &handled, nullptr);
 }
 
-const sigset_t* WaitMask() {
-  return handlers_installed ? &wait_mask : nullptr;
+SignalsLetThrough::SignalsLetThrough() {
+  const sigset_t handled = HandledSet();
+  pthread_sigmask(SIG_UNBLOCK, &handled, &saved_);
+}
+
+SignalsLetThrough::~SignalsLetThrough() {
+  pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 
 int SignalWakeFd() {

@@ -22,10 +22,20 @@ void IgnoreFileSizeLimitSignal();
 // them are started.
 void AcceptSignals();
 
-// The signal mask of a wait on the program's own thread: the five signals let through, also
-// before AcceptSignals, so that a wait begun before the MIDI side is open still ends at one.
-// None (the mask as it is) before InstallSignalHandlers, when the signals act as by default.
-const sigset_t* WaitMask();
+// While it lives, the five signals come through on the calling thread as after AcceptSignals,
+// for a wait that must hear them before the MIDI side is open (a read of a pipe); at its end
+// the mask it found is put back. Before InstallSignalHandlers the signals act as by default,
+// and it changes nothing.
+class SignalsLetThrough {
+ public:
+  SignalsLetThrough();
+  ~SignalsLetThrough();
+  SignalsLetThrough(const SignalsLetThrough&) = delete;
+  SignalsLetThrough& operator=(const SignalsLetThrough&) = delete;
+
+ private:
+  sigset_t saved_;
+};
 
 // A descriptor that polls readable once one of the signals has come since the last
 // ClearSignalWake. Whoever clears it looks at the flags afterwards.

@@ -513,41 +513,41 @@ TEST(PosixFileSystem, AStandardStreamThatIsOneOfItsOwnFilesIsRefused) {
 }
 
 // Before the MIDI side is open the program's signals are blocked; a stream's wait lets them
-// through, so that Ctrl-C, SIGTERM and SIGHUP end the program there with their status. In a
-// child process of its own, which an alarm ends should the wait stay deaf.
+// through, so that Ctrl-C, SIGTERM and SIGHUP end the program there with their status, also
+// while a pipe keeps bringing bytes. In a child process of its own, which an alarm ends should
+// the wait stay deaf.
 TEST(PosixFileSystem, AStreamsWaitEndsAtASignal) {
   struct Case {
     const char* what;
     int signal;
+    bool flowing;  // standard input brings bytes as fast as they are read
     std::function<void(PosixFileSystem&)> wait;
   };
   uint8_t buffer[4096];
   const std::vector<uint8_t> lot = Pattern(200 * 1024);
+  const auto read_input = [&](PosixFileSystem& files) {
+    int handle = -1;
+    size_t got = 0;
+    if (files.OpenStandardInput(handle) != 0) return;
+    while (files.Read(handle, buffer, sizeof buffer, got) == 0 && got > 0) {
+    }
+  };
   const Case cases[] = {
-      {"a silent pipe on standard input", SIGINT,
-       [&](PosixFileSystem& files) {
-         int handle = -1, got_error = 0;
-         size_t got = 0;
-         if (files.OpenStandardInput(handle) == 0) {
-           got_error = files.Read(handle, buffer, sizeof buffer, got);
-         }
-         std::exit(10 + got_error);
-       }},
-      {"a FIFO that no writer opened", SIGTERM,
+      {"a silent pipe on standard input", SIGINT, false, read_input},
+      {"a pipe that never pauses", SIGTERM, true, read_input},
+      {"a FIFO that no writer opened", SIGTERM, false,
        [&](PosixFileSystem& files) {
          int handle = -1;
          size_t got = 0;
          if (files.OpenInput("fifo", handle) == 0) files.Read(handle, buffer, sizeof buffer, got);
-         std::exit(11);
        }},
-      {"a full pipe on standard output", SIGHUP,
+      {"a full pipe on standard output", SIGHUP, false,
        [&](PosixFileSystem& files) {
          int handle = -1;
          size_t written = 0;
          if (files.OpenStandardOutput(handle) == 0) {
            files.Write(handle, lot.data(), lot.size(), written);
          }
-         std::exit(12);
        }},
   };
   for (const Case& c : cases) {
@@ -557,20 +557,24 @@ TEST(PosixFileSystem, AStreamsWaitEndsAtASignal) {
           TempDir dir;
           ::mkfifo(dir.PathOf("fifo").c_str(), 0600);
           StandardPipes pipes;
-          pipes.Feed({}, false);
           PosixFileSystem files(dir.path(), pipes.Streams());
           InstallSignalHandlers();
+          std::thread feeder([&] {
+            while (c.flowing) pipes.Feed(lot, false);
+          });
           std::thread sender([&c] {
             std::this_thread::sleep_for(100ms);
             ::kill(::getpid(), c.signal);
           });
+          feeder.detach();
           sender.detach();
           ::alarm(5);
           try {
             c.wait(files);
           } catch (const ProgramExit& e) {
-            std::exit(e.status() == 128 + c.signal ? 0 : 1);
+            std::_Exit(e.status() == 128 + c.signal ? 0 : 1);
           }
+          std::_Exit(2);
         },
         ::testing::ExitedWithCode(0), "");
   }
