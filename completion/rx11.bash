@@ -1,6 +1,6 @@
 # bash completion for rx11: the command words, the options, KIND, BANK, the words of a
 # setting, the --midi values that `rx11 --list-midi` prints, and file names where a file goes
-# (.syx files where one is read). The program is never run with anything but --list-midi, which
+# (.syx files where one is read), with `-` (standard input or output) among them. The program is never run with anything but --list-midi, which
 # only looks at the system.
 
 _rx11_commands=(list export import backup restore receive send set apply start stop continue
@@ -160,6 +160,14 @@ _rx11_setting() {
   esac
 }
 
+# Whether the argument at POSITION of the command COMMAND is a FILE, which `-` may stand for.
+_rx11_is_file() {
+  case $1:$2 in
+    export:3 | receive:2 | apply:1 | import:3 | send:1) return 0 ;;
+  esac
+  return 1
+}
+
 # Completes the argument at POSITION (0 the command word) of the command COMMAND, whose
 # arguments so far follow.
 _rx11_argument() {
@@ -186,6 +194,7 @@ _rx11_argument() {
     file) _rx11_offer_files "$typed" ;;
     syx) _rx11_offer_files "$typed" syx ;;
   esac
+  if [[ -z $typed ]] && _rx11_is_file "$command" "$position"; then COMPREPLY+=(-); fi
 }
 
 _rx11() {
@@ -216,6 +225,9 @@ _rx11() {
     _rx11_value "${typed%%=*}" "${typed#*=}" "$program"
   elif ((!options_end)) && [[ $typed == -* ]]; then
     _rx11_offer "$typed" "${_rx11_options[@]}"
+    if [[ $typed == - ]] && _rx11_is_file "${positionals[0]}" "${#positionals[@]}"; then
+      COMPREPLY+=(-)
+    fi
   else
     _rx11_argument "${positionals[0]}" "${#positionals[@]}" "$typed" "${positionals[@]:1}"
   fi

@@ -12,9 +12,10 @@ package_packages=(dpkg-dev file)
 # jackd2, python3-jack-client, python3-rtmidi: the JACK server and the peers of the end-to-end
 # tests of the MIDI stacks; python3-mido: another librarian's reader of the .syx files written;
 # groff-base: the check of the manual page; man-db: the manual page read from the package
-# (man -l); the package test builds the package.
+# (man -l); xxd: a hex dump turned into a .syx piped into rx11; the package test builds the
+# package.
 test_packages=(libgtest-dev python3 python3-pyte python3-mido jackd2 python3-jack-client
-  python3-rtmidi groff-base man-db "${package_packages[@]}")
+  python3-rtmidi groff-base man-db xxd "${package_packages[@]}")
 
 packages=("${build_packages[@]}")
 case "${1:-build}" in
