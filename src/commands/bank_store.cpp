@@ -46,12 +46,19 @@ std::string Cause(int dos_number) {
   return "it failed (error " + std::to_string(dos_number) + ")";
 }
 
+[[noreturn]] void EndsInside(const std::string& name, uint64_t bank) {
+  Refuse(exit_status::kDataError,
+         name + " is not a bank file: it ends inside bank " + std::to_string(bank) + " (" +
+             std::to_string(kBankCount) + " banks of " + std::to_string(kBankRecordSize) +
+             " bytes are " + std::to_string(kBankCount * kBankRecordSize) + ")");
+}
+
 }  // namespace
 
 BankStore::BankStore(FileSystem& files, std::string name, Access access, std::ostream& notices)
     : files_(files), name_(std::move(name)), notices_(notices) {
   Open(access);
-  ReadBanks();
+  CheckSize();
 }
 
 BankStore::~BankStore() {
@@ -99,23 +106,32 @@ void BankStore::OpenUnlocked(int lock_error) {
   Refuse(exit_status::kIoError, "cannot lock " + name_ + ": " + OsErrorText(lock_error));
 }
 
-void BankStore::ReadBanks() {
-  banks_.resize(kBankCount);
-  for (uint8_t bank = 0; bank < kBankCount; ++bank) {
-    size_t got = 0;
-    int error = files_.Seek(handle_, uint64_t{bank} * kBankRecordSize);
-    if (error == 0) {
-      error = files_.Read(handle_, reinterpret_cast<uint8_t*>(&banks_[bank]), kBankRecordSize, got);
-    }
-    if (error != 0)
-      Refuse(exit_status::kIoError, "cannot read " + name_ + ": " + OsErrorText(error));
-    if (got < kBankRecordSize) {
-      Refuse(exit_status::kDataError,
-             name_ + " is not a bank file: it ends inside bank " + std::to_string(bank) + " (" +
-                 std::to_string(kBankCount) + " banks of " + std::to_string(kBankRecordSize) +
-                 " bytes are " + std::to_string(kBankCount * kBankRecordSize) + ")");
-    }
+// A file that ends inside one of the ten banks is no bank file.
+void BankStore::CheckSize() {
+  FileInfo info;
+  const int error = files_.InspectOpen(handle_, info);
+  if (error != 0) Refuse(exit_status::kIoError, "cannot read " + name_ + ": " + OsErrorText(error));
+  if (info.size < uint64_t{kBankCount} * kBankRecordSize) {
+    EndsInside(name_, info.size / kBankRecordSize);
   }
+}
+
+const BankRecord& BankStore::Bank(uint8_t bank) const {
+  if (!banks_[bank]) ReadBank(bank);
+  return *banks_[bank];
+}
+
+void BankStore::ReadBank(uint8_t bank) const {
+  auto rec = std::make_unique<BankRecord>();
+  size_t got = 0;
+  int error = files_.Seek(handle_, uint64_t{bank} * kBankRecordSize);
+  if (error == 0) {
+    error = files_.Read(handle_, reinterpret_cast<uint8_t*>(rec.get()), kBankRecordSize, got);
+  }
+  if (error != 0) Refuse(exit_status::kIoError, "cannot read " + name_ + ": " + OsErrorText(error));
+  // A file cut short since its size was looked at.
+  if (got < kBankRecordSize) EndsInside(name_, bank);
+  banks_[bank] = std::move(rec);
 }
 
 void BankStore::Notice(const std::string& notice) {
@@ -136,7 +152,7 @@ void BankStore::Write(uint8_t bank, const BankRecord& rec) {
   if (number != 0) WriteFailed(number, "cannot write " + name_, name_);
   files_.Close(handle_);
   handle_ = copied.handle;
-  banks_[bank] = rec;
+  banks_[bank] = std::make_unique<BankRecord>(rec);
   Notice(copied.owner_notice);
 }
 

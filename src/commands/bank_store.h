@@ -1,9 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "platform/host/file_system.h"
 #include "rx11/bank_file.h"
@@ -11,7 +12,9 @@
 namespace rx11 {
 
 // The bank file as the commands use it: locked for the whole command (OpenLocked: shared to
-// read, exclusive to write), its ten banks read at once, a bank written as the menus write one
+// read, exclusive to write), its size checked at once to hold ten banks and each bank read when
+// it is first asked for (a command that needs one bank reads one), a bank written as the menus
+// write one
 // (the whole file anew and flushed, NAME.bak first). Every failure ends the program with a
 // message naming the file and the cause, and a status a script can tell apart: 66 a missing or
 // unreadable file, 65 one too short to hold ten banks, 73 one that may not be written, 74 a
@@ -28,7 +31,7 @@ class BankStore {
   BankStore& operator=(const BankStore&) = delete;
 
   const std::string& name() const { return name_; }
-  const BankRecord& Bank(uint8_t bank) const { return banks_[bank]; }
+  const BankRecord& Bank(uint8_t bank) const;
   // Replaces bank `bank` by `rec` in the file.
   void Write(uint8_t bank, const BankRecord& rec);
 
@@ -36,7 +39,8 @@ class BankStore {
   void Open(Access access);
   [[noreturn]] void OpenRefused(Access access, int os_error);
   void OpenUnlocked(int lock_error);
-  void ReadBanks();
+  void CheckSize();
+  void ReadBank(uint8_t bank) const;
   void Notice(const std::string& notice);
   [[noreturn]] void WriteFailed(int dos_number, const std::string& what, const std::string& at);
 
@@ -45,7 +49,7 @@ class BankStore {
   std::ostream& notices_;
   int handle_ = -1;
   bool backed_up_ = false;
-  std::vector<BankRecord> banks_;
+  mutable std::array<std::unique_ptr<BankRecord>, kBankCount> banks_;
 };
 
 }  // namespace rx11

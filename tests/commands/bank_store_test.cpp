@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -92,6 +93,22 @@ TEST(BankStore, AReadingIsWholeAndWritesNothing) {
     EXPECT_EQ(std::memcmp(&store.Bank(7), file.data() + 7 * kBankRecordSize, kBankRecordSize), 0);
   }
   EXPECT_EQ(r.dir.Names(), Names{"RX11.DAT"});
+}
+
+// A command that needs one bank reads that one: its record, once, from where it lies.
+TEST(BankStore, ReadsABankWhenItIsFirstAskedFor) {
+  StoreRig r;
+  BankStore store(r.files, "RX11.DAT", BankStore::Access::kRead, r.notices);
+  const auto reads = [&] {
+    return std::count_if(r.files.calls.begin(), r.files.calls.end(),
+                         [](const std::string& call) { return call.starts_with("read"); });
+  };
+  EXPECT_EQ(reads(), 0);
+  const std::vector<uint8_t> file = testing::PatternedRecords(10);
+  EXPECT_EQ(std::memcmp(&store.Bank(7), file.data() + 7 * kBankRecordSize, kBankRecordSize), 0);
+  EXPECT_EQ(std::memcmp(&store.Bank(7), file.data() + 7 * kBankRecordSize, kBankRecordSize), 0);
+  EXPECT_EQ(reads(), 1);
+  EXPECT_EQ(r.files.calls.end()[-2], "seek 59206");
 }
 
 // A failed write says what failed and why, names what stood in the way, and leaves the file
