@@ -65,6 +65,9 @@ class MidiSide {
     if (midi_) midi_->Finish();
   }
 
+  // The connection Open made.
+  MidiConnection& Connection() { return *midi_; }
+
   MidiConnection& Open() {
     std::unique_ptr<MidiConnection> midi = OpenConnection(MidiDeviceName(cl_), clock_);
     AcceptSignals();
@@ -192,6 +195,10 @@ int RunCommandLine(const CommandLine& cl, const Invocation& inv) {
                      [&]() -> DeadlineSleeper& {
                        if (!keys) keys = std::make_unique<LiveKeys>(clock);
                        return *keys;
+                     },
+                     [&]() -> TimedSending& {
+                       midi();
+                       return side.value().Connection();
                      },
                      tempo_line.get()};
   int status = 0;

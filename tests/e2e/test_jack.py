@@ -287,6 +287,25 @@ class JackConnection(Rx11TestCase):
                          'is gone\n')
 
     @allowing_for_missed_cycles
+    def test_the_tempo_clock_puts_each_clock_at_the_frame_of_its_instant(self):
+        peer = self.jack_peer("clocked peer")
+        result = run_plain(["clock", "--bpm", "300", "--beats", "4", "--start",
+                            "--midi", "jack:clocked"], timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(peer.wait_for_events(98, timeout=10),
+                         [b"\xfa"] + [b"\xf8"] * 96 + [b"\xfc"])
+        # Clock k is due k x 60 s / (24 x 300 BPM) after clock 0: 400 frames at the server's 48
+        # kHz, a cycle and a half of 256 frames, so that a clock put at the start of a cycle
+        # instead of at its own frame would be as much as a cycle away from its instant.
+        frames = peer.event_frames[1:-1]
+        times = peer.event_jack_times[1:-1]
+        frame_us = 1e6 / 48000
+        off = [round((t - times[0] - k * 1e6 / 120) / frame_us) for k, t in enumerate(times)]
+        self.assertLessEqual(max(abs(o) for o in off), 2, "frames from the instants: %s" % off)
+        self.assertEqual(peer.event_frames[0], frames[0], "Start just before the first clock")
+        self.assertEqual(peer.event_frames[-1], frames[-1], "Stop right after the last clock")
+
+    @allowing_for_missed_cycles
     def test_a_message_longer_than_jack_carries_ends_the_program_with_74(self):
         # The menus send whole dumps only; a .syx file may hold any system-exclusive message:
         # this one is 16,420 bytes.
@@ -296,7 +315,7 @@ class JackConnection(Rx11TestCase):
         result = run_plain(["send", "long.syx", "--midi", "jack:long"], cwd=self.dir, timeout=30)
         self.assertEqual(result.returncode, 74, result.stderr)
         self.assertEqual(result.stderr, b"rx11: MIDI device jack:long failed: a message of 16420 "
-                                        b"bytes is more than JACK carries (16379 at most)\n")
+                                        b"bytes is more than JACK carries (16371 at most)\n")
         self.assertEqual(peer.wait_for_events(1, timeout=1), [])
 
 

@@ -69,7 +69,9 @@ AlsaConnection::AlsaConnection(std::string name, const std::string& text)
     : name_(std::move(name)),
       inbox_(name_),
       outbox_(name_, "ALSA", 0,
-              [this](std::span<const uint8_t> m) { out_->sendMessage(m.data(), m.size()); }) {
+              [this](std::span<const uint8_t> m, std::optional<Time>) {
+                out_->sendMessage(m.data(), m.size());
+              }) {
   const std::string cause = Unavailable();
   if (!cause.empty()) MidiUnavailable(name_, cause);
   try {

@@ -21,11 +21,16 @@ class JackConnection final : public MidiConnection {
   // The descriptor wakes the program for input only; room comes back as the pacer drains.
   bool PollFdShowsRoom() const override { return false; }
   std::optional<Time> RoomAt() const override { return outbox_.RoomAt(); }
+  // A message is placed at the frame of its instant in the cycle that holds it, and the cycle
+  // is put together before it runs: the message is to be in the ring a cycle ahead of its own,
+  // and another cycle leaves room for the program's and the pacer's wake-ups.
+  Duration Lead() const override { return 2 * link_->Cycle(); }
+  void NextDueAt(Time due) override { outbox_.NextDueAt(due); }
   void Finish() override;
 
  private:
   void OpenPorts(const std::string& text);
-  void Deliver(std::span<const uint8_t> message);
+  void Deliver(std::span<const uint8_t> message, std::optional<Time> due);
   void CheckHealth();
   std::string Gone();
 
@@ -41,7 +46,7 @@ JackConnection::JackConnection(std::string name, const std::string& text)
     : name_(std::move(name)),
       inbox_(name_),
       outbox_(name_, "JACK", JackMidiLink::kLargestMessage,
-              [this](std::span<const uint8_t> m) { Deliver(m); }) {
+              [this](std::span<const uint8_t> m, std::optional<Time> due) { Deliver(m, due); }) {
   std::string failure;
   link_ = JackMidiLink::Open([this](std::span<const uint8_t> m) { return inbox_.PushRealTime(m); },
                              [this] { inbox_.RaiseAlarm(); },
@@ -60,8 +65,8 @@ void JackConnection::OpenPorts(const std::string& text) {
   if (!failure.empty()) MidiUnavailable(name_, failure);
 }
 
-void JackConnection::Deliver(std::span<const uint8_t> message) {
-  if (!link_->Send(message)) {
+void JackConnection::Deliver(std::span<const uint8_t> message, std::optional<Time> due) {
+  if (!link_->Send(message, due)) {
     inbox_.RecordFailure("a message of " + std::to_string(message.size()) +
                          " bytes found no room in the JACK output ring");
   }

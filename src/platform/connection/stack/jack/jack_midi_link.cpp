@@ -7,18 +7,27 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
+#include "platform/connection/stack/jack/cycle_placement.h"
 #include "platform/connection/stack/jack/jack_client_open.h"
 
 namespace rx11 {
 namespace {
 
 constexpr size_t kRingSize = 16384;  // a power of two: jack_ringbuffer_create rounds up to one
-using Length = uint32_t;
 
-// A JACK ring holds one byte less than its size; each message goes with its length.
-static_assert(JackMidiLink::kLargestMessage == kRingSize - 1 - sizeof(Length));
+// What goes before each message in the ring: its length, and the JACK time (jack_get_time's
+// microseconds) it is due at, 0 for at once. Written and read as bytes, without padding.
+struct Header {
+  uint32_t length;
+  jack_time_t due;
+};
+constexpr size_t kHeaderSize = sizeof(uint32_t) + sizeof(jack_time_t);
+
+// A JACK ring holds one byte less than its size.
+static_assert(JackMidiLink::kLargestMessage == kRingSize - 1 - kHeaderSize);
 
 // A cycle of the server takes a few milliseconds, but a server without real-time priority on a
 // busy machine may run none for a long while: the server has this long, as long as a device has
@@ -31,6 +40,28 @@ constexpr const char* kServerLimitText = "2 seconds";
 enum Fault : int { kNoFault, kTooLongForCycle };
 
 void Quiet(const char*) {}
+
+// The JACK time of `due`, an instant of the steady clock: both clocks are read at one moment, and
+// `due` is kept at its distance from it, so that it holds whatever clock JACK counts on. 0 (at
+// once) for none, or for an instant already past.
+jack_time_t JackTimeOf(std::optional<Time> due) {
+  if (!due) return 0;
+  const Time before = std::chrono::steady_clock::now();
+  const jack_time_t now = jack_get_time();
+  const Time after = std::chrono::steady_clock::now();
+  const Duration ahead = *due - (before + (after - before) / 2);
+  if (ahead <= Duration::zero()) return 0;
+  return now + static_cast<jack_time_t>(
+                   std::chrono::duration_cast<std::chrono::microseconds>(ahead).count());
+}
+
+bool PeekHeader(jack_ringbuffer_t* ring, Header& header) {
+  char bytes[kHeaderSize];
+  if (jack_ringbuffer_peek(ring, bytes, kHeaderSize) != kHeaderSize) return false;
+  std::memcpy(&header.length, bytes, sizeof header.length);
+  std::memcpy(&header.due, bytes + sizeof header.length, sizeof header.due);
+  return true;
+}
 
 void* OpenCall(const std::string& name, unsigned& status) {
   jack_status_t bits{};
@@ -170,13 +201,21 @@ void JackMidiLink::PortRegistered(unsigned, int registered, void* client) {
   if (!registered) static_cast<Client*>(client)->ports_changed = true;
 }
 
-bool JackMidiLink::Send(std::span<const uint8_t> message) {
+bool JackMidiLink::Send(std::span<const uint8_t> message, std::optional<Time> due) {
   jack_ringbuffer_t* ring = client_->ring;
-  const Length length = static_cast<Length>(message.size());
-  if (jack_ringbuffer_write_space(ring) < sizeof length + message.size()) return false;
+  const uint32_t length = static_cast<uint32_t>(message.size());
+  if (jack_ringbuffer_write_space(ring) < kHeaderSize + message.size()) return false;
+  const jack_time_t at = JackTimeOf(due);
   jack_ringbuffer_write(ring, reinterpret_cast<const char*>(&length), sizeof length);
+  jack_ringbuffer_write(ring, reinterpret_cast<const char*>(&at), sizeof at);
   jack_ringbuffer_write(ring, reinterpret_cast<const char*>(message.data()), message.size());
   return true;
+}
+
+Duration JackMidiLink::Cycle() const {
+  const double seconds = static_cast<double>(jack_get_buffer_size(client_->handle)) /
+                         static_cast<double>(jack_get_sample_rate(client_->handle));
+  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
 }
 
 std::optional<std::string> JackMidiLink::Failure() const {
@@ -202,25 +241,32 @@ void JackMidiLink::TakeIncoming(Client& client, uint32_t frames) {
   }
 }
 
-// A message that does not fit this cycle's buffer waits for the next one; only one that does
-// not fit an empty buffer can never go.
+// Each message goes at the frame it is due at, or at once (see PlaceInCycle); one due in a later
+// cycle waits there, with everything behind it. A message that does not fit this cycle's buffer
+// waits for the next one; only one that does not fit an empty buffer can never go.
 void JackMidiLink::GiveOutgoing(Client& client, uint32_t frames) {
   jack_ringbuffer_t* ring = client.ring;
   void* buffer = jack_port_get_buffer(client.out, frames);
   jack_midi_clear_buffer(buffer);
+  const jack_nframes_t start = jack_last_frame_time(client.handle);
   bool first = true;
-  Length length;
-  while (jack_ringbuffer_peek(ring, reinterpret_cast<char*>(&length), sizeof length) ==
-             sizeof length &&
-         jack_ringbuffer_read_space(ring) >= sizeof length + length) {
-    jack_midi_data_t* data = jack_midi_event_reserve(buffer, 0, length);
+  uint32_t earliest = 0;
+  Header header;
+  while (PeekHeader(ring, header) &&
+         jack_ringbuffer_read_space(ring) >= kHeaderSize + header.length) {
+    std::optional<uint32_t> due;
+    if (header.due != 0) due = jack_time_to_frames(client.handle, header.due);
+    const std::optional<uint32_t> offset = PlaceInCycle(due, start, frames, earliest);
+    if (!offset) return;
+    jack_midi_data_t* data = jack_midi_event_reserve(buffer, *offset, header.length);
     if (!data && !first) return;
-    jack_ringbuffer_read_advance(ring, sizeof length);
+    jack_ringbuffer_read_advance(ring, kHeaderSize);
     if (data) {
-      jack_ringbuffer_read(ring, reinterpret_cast<char*>(data), length);
+      jack_ringbuffer_read(ring, reinterpret_cast<char*>(data), header.length);
+      earliest = *offset;
     } else {
-      jack_ringbuffer_read_advance(ring, length);
-      Fail(client, kTooLongForCycle, length);
+      jack_ringbuffer_read_advance(ring, header.length);
+      Fail(client, kTooLongForCycle, header.length);
     }
     first = false;
   }

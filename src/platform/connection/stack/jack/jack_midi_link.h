@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/connection/stack/midi_ports.h"
 
 namespace rx11 {
@@ -34,8 +35,8 @@ class JackMidiLink {
   using Lost = std::function<void(const std::string& cause)>;
 
   // The largest message Send takes: the output ring's 16 KiB less one byte, less the 4-byte
-  // length that goes with each message.
-  static constexpr size_t kLargestMessage = 16379;
+  // length and the 8-byte instant that go with each message.
+  static constexpr size_t kLargestMessage = 16371;
 
   // The link, or null with the cause in `failure` when the server does not open the client
   // (see JackOpenFailure). Never starts a server.
@@ -58,8 +59,13 @@ class JackMidiLink {
   std::string MissingPort(const std::vector<std::string>& ports);
 
   // Any one thread. False when the output ring has no room for the message (the JACK thread
-  // has not run for a long time).
-  bool Send(std::span<const uint8_t> message);
+  // has not run for a long time). A message with a `due` instant goes at the frame of that
+  // instant (see PlaceInCycle), one without at once; either way after every message sent before
+  // it.
+  bool Send(std::span<const uint8_t> message, std::optional<Time> due);
+
+  // How long one process cycle of the server lasts now (its buffer size at its sample rate).
+  Duration Cycle() const;
 
   // The first failure on the JACK thread, empty while there is none. Any one thread; takes no
   // lock.

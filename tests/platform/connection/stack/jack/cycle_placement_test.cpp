@@ -1,0 +1,44 @@
+#include "platform/connection/stack/jack/cycle_placement.h"
+
+#include <gtest/gtest.h>
+
+namespace rx11 {
+namespace {
+
+constexpr uint32_t kNone = 0xFFFFFFFF;  // stands for "a later cycle" in the table
+
+TEST(PlaceInCycle, AtItsFrameInItsCycleAtOnceWhenPastLaterWhenAhead) {
+  struct Case {
+    const char* what;
+    std::optional<uint32_t> due;
+    uint32_t start;
+    uint32_t earliest;
+    uint32_t offset;
+  };
+  const Case cases[] = {
+      {"its frame in the cycle", 1130, 1000, 0, 130},
+      {"the cycle's first frame", 1000, 1000, 0, 0},
+      {"the cycle's last frame", 1255, 1000, 0, 255},
+      {"the next cycle's first frame", 1256, 1000, 0, kNone},
+      {"far ahead", 90000, 1000, 0, kNone},
+      {"past: at once", 999, 1000, 0, 0},
+      {"no frame of its own: at once", std::nullopt, 1000, 0, 0},
+      {"not before the message before it", 1010, 1000, 40, 40},
+      {"no frame, after the message before it", std::nullopt, 1000, 200, 200},
+      {"past, after the message before it", 500, 1000, 17, 17},
+      {"the counter wrapped between the cycle and the instant", 20, 0xFFFFFF80, 0, 148},
+      {"the counter wrapped: past", 0xFFFFFF00, 10, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<uint32_t> offset = PlaceInCycle(c.due, c.start, 256, c.earliest);
+    if (c.offset == kNone) {
+      EXPECT_FALSE(offset.has_value());
+    } else {
+      EXPECT_EQ(offset, c.offset);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace rx11
