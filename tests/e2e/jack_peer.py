@@ -8,7 +8,8 @@ time; it reports every event that reaches its input port as one line on standard
 bytes in hex, the frame it came at and the JACK time of that frame in microseconds), and every
 cycle the server missed (an xrun, which the server tells every client of) as a line
 `xrun`; it answers a pattern/song dump request with the dump given to it; told so, it sends
-timing clocks (F8) in every cycle. It closes its ports before it exits, as JACK clients must.
+timing clocks (F8) in every cycle, or a message once. It closes its ports before it exits, as
+JACK clients must.
 """
 
 import os
@@ -104,10 +105,12 @@ class JackPeer:
     """The peer process: JACK client `name` with MIDI ports `in` and `out`.
 
     `dump`, when given, is sent back whole for a pattern/song dump request (F0 43 2n 7E F7).
+    Without `sends`, the peer has no port `out`: nothing can listen to it.
     """
 
-    def __init__(self, name, env, dump=None, timeout=10.0):
-        command = [sys.executable, os.path.join(HERE, "jack_peer.py"), name]
+    def __init__(self, name, env, dump=None, timeout=10.0, sends=True):
+        command = [sys.executable, os.path.join(HERE, "jack_peer.py"), name,
+                   "sends" if sends else "listens"]
         if dump is not None:
             command.append(dump.hex())
         self.process = subprocess.Popen(
@@ -155,6 +158,11 @@ class JackPeer:
         self.process.stdin.write(b"clock %d\n" % per_cycle)
         self.process.stdin.flush()
 
+    def send(self, message):
+        """Sends `message` once, in the next cycle."""
+        self.process.stdin.write(b"send %s\n" % message.hex().encode())
+        self.process.stdin.flush()
+
     def close(self, timeout=10.0):
         """Closes the peer's ports and ends it."""
         if self.process.poll() is None:
@@ -180,7 +188,7 @@ def _frames_to_time(client):
     return lambda frame: libjack.jack_frames_to_time(handle, frame)
 
 
-def _run_peer(name, dump):
+def _run_peer(name, sends, dump):
     import jack
 
     events = queue.Queue()
@@ -188,7 +196,7 @@ def _run_peer(name, dump):
     clocks = [0]  # timing clocks to send in every cycle
     client = jack.Client(name, use_exact_name=True, no_start_server=True)
     inport = client.midi_inports.register("in")
-    outport = client.midi_outports.register("out")
+    outport = client.midi_outports.register("out") if sends else None
     frames_to_time = _frames_to_time(client)
 
     @client.set_xrun_callback
@@ -197,7 +205,6 @@ def _run_peer(name, dump):
 
     @client.set_process_callback
     def process(frames):
-        outport.clear_buffer()
         start = client.last_frame_time
         for offset, data in inport.incoming_midi_events():
             event = bytes(data)
@@ -206,6 +213,9 @@ def _run_peer(name, dump):
             if dump and len(event) == 5 and event[:2] == DUMP_REQUEST_PREFIX and \
                     event[2] & 0xF0 == 0x20 and event[3:] == bytes([0x7E, 0xF7]):
                 outgoing.append(dump)
+        if outport is None:
+            return
+        outport.clear_buffer()
         while outgoing:
             try:
                 outport.write_midi_event(0, outgoing[0])
@@ -234,13 +244,17 @@ def _run_peer(name, dump):
         words = line.split()
         if len(words) == 2 and words[0] == "clock":
             clocks[0] = int(words[1])
+        if len(words) == 2 and words[0] == "send":
+            outgoing.append(bytes.fromhex(words[1]))
     client.deactivate()
     inport.unregister()
-    outport.unregister()
+    if outport is not None:
+        outport.unregister()
     client.close()
     events.put(None)
     reporter.join()
 
 
 if __name__ == "__main__":
-    _run_peer(sys.argv[1], bytes.fromhex(sys.argv[2]) if len(sys.argv) > 2 else None)
+    _run_peer(sys.argv[1], sys.argv[2] == "sends",
+              bytes.fromhex(sys.argv[3]) if len(sys.argv) > 3 else None)
