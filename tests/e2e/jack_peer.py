@@ -5,7 +5,7 @@ The server runs the dummy driver (no audio hardware) under a name of its own, so
 modules running side by side do not share one. The peer runs as a separate process (this file
 run as a script), so that the test's own work never keeps its JACK callback from running in
 time; it reports every event that reaches its input port as one line on standard output (its
-bytes in hex, the frame it came at and the JACK time of that frame in microseconds), and every
+bytes in hex and the frame it came at), and every
 cycle the server missed (an xrun, which the server tells every client of) as a line
 `xrun`; it answers a pattern/song dump request with the dump given to it; told so, it sends
 timing clocks (F8) in every cycle, or a message once. It closes its ports before it exits, as
@@ -125,7 +125,6 @@ class JackPeer:
         self.events = []
         self.event_times = []  # when the report of each event came
         self.event_frames = []  # the frame each event came at: the cycle's first + its offset
-        self.event_jack_times = []  # the JACK time of that frame, in microseconds
 
     def _read(self):
         for line in self.process.stdout:
@@ -146,11 +145,10 @@ class JackPeer:
                 break
             if line is None:
                 break
-            data, frame, jack_time = line.split()
+            data, frame = line.split()
             self.events.append(bytes.fromhex(data))
             self.event_times.append(at)
             self.event_frames.append(int(frame))
-            self.event_jack_times.append(int(jack_time))
         return list(self.events)
 
     def clock(self, per_cycle):
@@ -176,18 +174,6 @@ class JackPeer:
         self.process.stdout.close()
 
 
-def _frames_to_time(client):
-    """libjack's jack_frames_to_time for `client`, which the JACK client module does not offer."""
-    import ctypes
-    import jack
-
-    libjack = ctypes.CDLL("libjack.so.0")
-    libjack.jack_frames_to_time.restype = ctypes.c_uint64
-    libjack.jack_frames_to_time.argtypes = [ctypes.c_void_p, ctypes.c_uint32]
-    handle = int(jack._ffi.cast("uintptr_t", client._ptr))
-    return lambda frame: libjack.jack_frames_to_time(handle, frame)
-
-
 def _run_peer(name, sends, dump):
     import jack
 
@@ -197,7 +183,6 @@ def _run_peer(name, sends, dump):
     client = jack.Client(name, use_exact_name=True, no_start_server=True)
     inport = client.midi_inports.register("in")
     outport = client.midi_outports.register("out") if sends else None
-    frames_to_time = _frames_to_time(client)
 
     @client.set_xrun_callback
     def xrun(delay):
@@ -209,7 +194,7 @@ def _run_peer(name, sends, dump):
         for offset, data in inport.incoming_midi_events():
             event = bytes(data)
             frame = (start + offset) & 0xFFFFFFFF
-            events.put("%s %d %d" % (event.hex(), frame, frames_to_time(frame)))
+            events.put("%s %d" % (event.hex(), frame))
             if dump and len(event) == 5 and event[:2] == DUMP_REQUEST_PREFIX and \
                     event[2] & 0xF0 == 0x20 and event[3:] == bytes([0x7E, 0xF7]):
                 outgoing.append(dump)

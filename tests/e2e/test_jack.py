@@ -337,13 +337,11 @@ class JackConnection(Rx11TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(peer.wait_for_events(98, timeout=10),
                          [b"\xfa"] + [b"\xf8"] * 96 + [b"\xfc"])
-        # Clock k is due k x 60 s / (24 x 300 BPM) after clock 0: 400 frames at the server's 48
-        # kHz, a cycle and a half of 256 frames, so that a clock put at the start of a cycle
+        # Clock k is due k x 60 s / (24 x 300 BPM) after clock 0: 400 frames on at the server's
+        # 48 kHz, a cycle and a half of 256 frames, so that a clock put at the start of a cycle
         # instead of at its own frame would be as much as a cycle away from its instant.
         frames = peer.event_frames[1:-1]
-        times = peer.event_jack_times[1:-1]
-        frame_us = 1e6 / 48000
-        off = [round((t - times[0] - k * 1e6 / 120) / frame_us) for k, t in enumerate(times)]
+        off = [(f - frames[0]) % 2**32 - 400 * k for k, f in enumerate(frames)]
         self.assertLessEqual(max(abs(o) for o in off), 2, "frames from the instants: %s" % off)
         self.assertEqual(peer.event_frames[0], frames[0], "Start just before the first clock")
         self.assertEqual(peer.event_frames[-1], frames[-1], "Stop right after the last clock")

@@ -1,6 +1,8 @@
 #include "platform/connection/stack/jack/cycle_placement.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 namespace rx11 {
 
@@ -11,6 +13,16 @@ std::optional<uint32_t> PlaceInCycle(std::optional<uint32_t> due, uint32_t start
   if (ahead < 0) return earliest;
   if (static_cast<uint32_t>(ahead) >= frames) return std::nullopt;
   return std::max(static_cast<uint32_t>(ahead), earliest);
+}
+
+uint32_t FrameOfInstant(const std::optional<PlacedInstant>& last, uint64_t time, uint32_t mapped,
+                        uint32_t rate, uint32_t slack) {
+  if (!last || time < last->time) return mapped;
+  const double frames = std::round(static_cast<double>(time - last->time) * rate / 1e6);
+  if (frames >= 2147483648.0) return mapped;
+  const uint32_t reckoned = last->frame + static_cast<uint32_t>(frames);
+  const int32_t apart = static_cast<int32_t>(reckoned - mapped);
+  return static_cast<uint32_t>(std::abs(static_cast<int64_t>(apart))) <= slack ? reckoned : mapped;
 }
 
 }  // namespace rx11

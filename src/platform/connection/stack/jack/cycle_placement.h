@@ -15,4 +15,20 @@ namespace rx11 {
 std::optional<uint32_t> PlaceInCycle(std::optional<uint32_t> due, uint32_t start, uint32_t frames,
                                      uint32_t earliest);
 
+// A timed message once placed: its JACK time (microseconds) and its frame.
+struct PlacedInstant {
+  uint64_t time;
+  uint32_t frame;
+};
+
+// The frame a message due at JACK time `time` goes at. `mapped` is the server's own reckoning
+// of that time's frame (jack_time_to_frames), `last` the timed message placed before it, if any.
+// From one timed message to the next the frames go at the server's sample rate, `rate` frames
+// a second, so that the spacing of a run of them is exact in frames, as the server and its
+// other clients count time; the server's frames and the program's clock run apart by some parts
+// in a million, so once the frame so reckoned is more than `slack` frames from `mapped`, the
+// message goes at `mapped`.
+uint32_t FrameOfInstant(const std::optional<PlacedInstant>& last, uint64_t time, uint32_t mapped,
+                        uint32_t rate, uint32_t slack);
+
 }  // namespace rx11

@@ -35,6 +35,11 @@ static_assert(JackMidiLink::kLargestMessage == kRingSize - 1 - kHeaderSize);
 constexpr auto kServerLimit = std::chrono::seconds(2);
 constexpr const char* kServerLimitText = "2 seconds";
 
+// How far a run of timed messages, going at the server's sample rate, may come from the server's
+// reckoning of their instants before they follow it again: a millisecond (a second's frames
+// over this), well within the lead they are given with.
+constexpr uint32_t kSlackPart = 1000;
+
 // What went wrong on the JACK thread, which cannot build a message: the program's thread
 // words it from the fault and the message's length.
 enum Fault : int { kNoFault, kTooLongForCycle };
@@ -94,6 +99,7 @@ struct JackMidiLink::Client {
   jack_ringbuffer_t* ring = nullptr;
   bool active = false;
   bool stalled = false;  // a drain ran out of time: the server runs no cycle of the program's
+  std::optional<PlacedInstant> last_timed;  // the JACK thread's alone
   // The first fault; fault_length is stored before it and read after it.
   std::atomic<int> fault = kNoFault;
   std::atomic<uint32_t> fault_length = 0;
@@ -250,18 +256,23 @@ void JackMidiLink::GiveOutgoing(Client& client, uint32_t frames) {
   void* buffer = jack_port_get_buffer(client.out, frames);
   jack_midi_clear_buffer(buffer);
   const jack_nframes_t start = jack_last_frame_time(client.handle);
+  const jack_nframes_t rate = jack_get_sample_rate(client.handle);
   bool first = true;
   uint32_t earliest = 0;
   Header header;
   while (PeekHeader(ring, header) &&
          jack_ringbuffer_read_space(ring) >= kHeaderSize + header.length) {
     std::optional<uint32_t> due;
-    if (header.due != 0) due = jack_time_to_frames(client.handle, header.due);
+    if (header.due != 0) {
+      due = FrameOfInstant(client.last_timed, header.due,
+                           jack_time_to_frames(client.handle, header.due), rate, rate / kSlackPart);
+    }
     const std::optional<uint32_t> offset = PlaceInCycle(due, start, frames, earliest);
     if (!offset) return;
     jack_midi_data_t* data = jack_midi_event_reserve(buffer, *offset, header.length);
     if (!data && !first) return;
     jack_ringbuffer_read_advance(ring, kHeaderSize);
+    if (due) client.last_timed = PlacedInstant{header.due, *due};
     if (data) {
       jack_ringbuffer_read(ring, reinterpret_cast<char*>(data), header.length);
       earliest = *offset;

@@ -40,5 +40,30 @@ TEST(PlaceInCycle, AtItsFrameInItsCycleAtOnceWhenPastLaterWhenAhead) {
   }
 }
 
+TEST(FrameOfInstant, ARunKeepsTheSampleRateFromOneToTheNext) {
+  const PlacedInstant last{1'000'000, 5000};  // at 1 s, frame 5000; 48 kHz
+  struct Case {
+    const char* what;
+    std::optional<PlacedInstant> last;
+    uint64_t time;
+    uint32_t mapped;
+    uint32_t frame;
+  };
+  const Case cases[] = {
+      {"the first of a run: the server's reckoning", std::nullopt, 1'008'333, 5401, 5401},
+      {"8333 us on: 400 frames on, whatever the reckoning says", last, 1'008'333, 5399, 5400},
+      {"rounded to the nearest frame", last, 1'000'010, 5000, 5000},
+      {"the reckoning as much as the slack away", last, 1'010'000, 5480 - 48, 5480},
+      {"more than the slack away: the reckoning", last, 1'010'000, 5480 - 49, 5480 - 49},
+      {"more than the slack the other way", last, 1'010'000, 5480 + 49, 5480 + 49},
+      {"an instant before the last: the reckoning", last, 999'000, 4950, 4950},
+      {"the frame counter wraps", PlacedInstant{0, 0xFFFFFF00}, 10'000, 224, 224},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FrameOfInstant(c.last, c.time, c.mapped, 48000, 48), c.frame);
+  }
+}
+
 }  // namespace
 }  // namespace rx11
