@@ -1201,8 +1201,10 @@ ROWS_OF_TABLE = [
      "<= 0.01", lambda v: v <= 0.01, None),
     ("send_full_cpu_share", "2b send into a full device: CPU s / s", "%.4f",
      "<= 0.01", lambda v: v <= 0.01, None),
-    ("send_full_menu_after_last_ms", "   full device: menu drawn, ms after the last byte",
-     "%.1f", "<= 15", lambda v: v <= 15, None),
+    # The program waits for the last bytes it handed over to leave on the cable (25 ms at
+    # most), then draws the menu.
+    ("send_full_menu_after_last_ms", "   full device: menu drawn, ms after the last byte handed",
+     "%.1f", "<= 40", lambda v: v <= 40, None),
     ("send_full_frames_per_s", "   full device: terminal frames a second", "%.1f",
      "<= 10", lambda v: v <= 10, None),
     ("send_full_terminal_bytes", "   full device: terminal bytes while the dump goes", "%d",
@@ -1243,7 +1245,7 @@ ROWS_OF_TABLE = [
      "%.4f", "<= 1.01", lambda v: v <= 1.01, None),
     ("restore_peer_first_ms", "   restore: exec to the first byte at the peer, ms", "%.1f",
      "", None, None),
-    ("restore_peer_exit_ms", "   restore: exec to exit, ms (dump handed to the pty)", "%.1f",
+    ("restore_peer_exit_ms", "   restore: exec to exit, ms (its last byte on the cable)", "%.1f",
      "", None, None),
     ("restore_sim_ms", "8d restore to sim: exec to exit, ms (takes bytes at once)", "%.1f",
      "", None, None),

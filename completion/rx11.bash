@@ -6,8 +6,9 @@
 
 _rx11_commands=(list export import backup restore receive send set apply start stop continue
   break song clock)
-_rx11_options=(--midi --midi-in --midi-log --channel --file --description --force --timeout --verify
-  --pause --dry-run --bpm --beats --start -q --quiet --init --list-midi -h --help --version)
+_rx11_options=(-p --midi --midi-in --midi-log --channel --file --description --force --timeout
+  --verify --pause --dry-run --hex --bpm --beats --start -q --quiet -l --init --list-midi -h --help
+  --version)
 
 # The words of a setting, as the parameter change menu names drums, groups and variations.
 _rx11_settings=(drum volume instrument sysex-available metronome)
@@ -32,7 +33,8 @@ _rx11_variations() {
 # The options whose value is the next argument.
 _rx11_takes_value() {
   case $1 in
-    --midi | --midi-in | --midi-log | --channel | --file | --description | --timeout | --pause | --bpm | \
+    -p | --midi | --midi-in | --midi-log | --channel | --file | --description | --timeout | \
+      --pause | --bpm | \
       --beats) return 0 ;;
   esac
   return 1
@@ -141,7 +143,7 @@ _rx11_offer_files() {
 _rx11_value() {
   local option=$1 typed=$2 program=$3 values
   case $option in
-    --midi | --midi-in)
+    -p | --midi | --midi-in)
       mapfile -t values < <(_rx11_midi_values "$program" "${option#--midi-}" | sort -u)
       _rx11_offer "$typed" "${values[@]}"
       ;;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -45,18 +46,19 @@ constexpr const char* kUsage =
     "                      instrument GROUP VARIATION, sysex-available,\n"
     "                      metronome LEVEL [accented]; DRUM is A-P, a drum's name\n"
     "                      (HH-OPEN) or all; GROUP and VARIATION a number or a name\n"
-    "  --midi DEVICE       the MIDI connection: sim (the built-in simulated RX11),\n"
-    "                      the path of a MIDI device such as /dev/snd/midiC1D0, or\n"
-    "                      alsa:TEXT or jack:TEXT for the client TEXT or the ports\n"
-    "                      whose names contain TEXT (see --list-midi); a command\n"
-    "                      that only sends needs a port to send to alone\n"
+    "  -p, --midi DEVICE   the MIDI connection: sim (the built-in simulated RX11),\n"
+    "                      the path of a MIDI device such as /dev/snd/midiC1D0 or\n"
+    "                      its name as amidi -l lists it (hw:1,0,0), or alsa:TEXT\n"
+    "                      or jack:TEXT for the client TEXT or the ports whose\n"
+    "                      names contain TEXT (see --list-midi); a command that\n"
+    "                      only sends needs a port to send to alone\n"
     "                      (default: $RX11_MIDI, else sim)\n"
     "  --midi-in TEXT      the port to listen to, when it is not the one --midi\n"
     "                      names (alsa: and jack: only)\n"
     "  --midi-log FILE     append every MIDI message sent and received to FILE\n"
     "  --channel N         the system-exclusive channel, as CHANNEL\n"
-    "  --file PATH         the bank file (default: RX11.DAT in the current\n"
-    "                      directory)\n"
+    "  --file PATH         the bank file (default: $RX11_FILE, else RX11.DAT in the\n"
+    "                      current directory)\n"
     "  --description TEXT  the bank's description (import: the file's name, backup:\n"
     "                      the date and time)\n"
     "  --force             import and backup over a half that is not empty, export\n"
@@ -65,6 +67,8 @@ constexpr const char* kUsage =
     "  --verify            restore: then ask the RX11 for the dump and compare\n"
     "  --pause MS          send, set, apply: the pause between messages (default 100)\n"
     "  --dry-run           set, apply, start, ...: print the messages, send nothing\n"
+    "  --hex               export, receive: write the .syx file as hex text, a line\n"
+    "                      a message\n"
     "  --bpm BPM           clock: 24 timing clocks a beat at BPM, 20-300 (120.5),\n"
     "                      until Ctrl-C; on a terminal + - > < change it, the space\n"
     "                      bar stops and continues, q ends\n"
@@ -72,7 +76,7 @@ constexpr const char* kUsage =
     "  --start             clock --bpm: Start before the first clock, Stop after\n"
     "  -q, --quiet         no success or progress line on standard error\n"
     "  --init              create the bank file with ten empty banks\n"
-    "  --list-midi         list the MIDI ports rx11 can use\n"
+    "  -l, --list-midi     list the MIDI ports rx11 can use\n"
     "  -h, --help          show this help\n"
     "  --version           show the version\n";
 
@@ -105,14 +109,24 @@ int ListMidi() {
   return exit_status::kOk;
 }
 
+// The bank file: --file, else $RX11_FILE (empty counts as not set), else RX11.DAT in the
+// current directory.
+std::string BankFileName(const CommandLine& cl) {
+  if (cl.file) return *cl.file;
+  const char* from_env = std::getenv("RX11_FILE");
+  if (from_env && *from_env) return from_env;
+  return std::string(kBankFileName);
+}
+
 int Run(const CommandLine& cl) {
   CheckStandalone(cl);
   if (cl.init) {
     PosixFileSystem files;
-    return InitBankFile(files, cl.file.value_or(std::string(kBankFileName)), std::cout, std::cerr);
+    return InitBankFile(files, BankFileName(cl), std::cout, std::cerr);
   }
   if (cl.list_midi) return ListMidi();
-  const Invocation inv = ResolveInvocation(cl);
+  Invocation inv = ResolveInvocation(cl);
+  inv.bank_file = BankFileName(cl);
   if (inv.command == Command::kMenus) return RunMenus(cl, inv);
   return RunCommandLine(cl, inv);
 }

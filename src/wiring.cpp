@@ -69,7 +69,7 @@ std::unique_ptr<MidiConnection> OpenConnection(const std::string& device,
     return MakeSimulatedRx11(clock, fast && std::string(fast) == "1");
   }
   if (auto stack = ParseStackDevice(device)) return OpenStackConnection(device, *stack, listen);
-  return OpenMidiDevice(device);
+  return OpenMidiDevice(device, clock);
 }
 
 // The MIDI side of a run: the command line's MIDI options are checked first, and the log is

@@ -11,10 +11,11 @@ build_packages=(g++ cmake make pkg-config libncurses-dev librtmidi-dev)
 # shared libraries the program links.
 package_packages=(dpkg-dev file)
 # jackd2, python3-jack-client, python3-rtmidi: the JACK server and the peers of the end-to-end
-# tests of the MIDI stacks; groff-base: the check of the manual page; man-db: the manual page
-# read from the package (man -l); the package test builds the package.
-test_packages=(libgtest-dev python3 python3-pyte jackd2 python3-jack-client python3-rtmidi
-  groff-base man-db "${package_packages[@]}")
+# tests of the MIDI stacks; python3-mido: another librarian's reader of the .syx files written;
+# groff-base: the check of the manual page; man-db: the manual page read from the package
+# (man -l); the package test builds the package.
+test_packages=(libgtest-dev python3 python3-pyte python3-mido jackd2 python3-jack-client
+  python3-rtmidi groff-base man-db "${package_packages[@]}")
 
 packages=("${build_packages[@]}")
 case "${1:-build}" in

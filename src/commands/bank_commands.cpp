@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/bank_store.h"
+#include "commands/hex_text.h"
 #include "commands/interruption.h"
 #include "commands/message_sending.h"
 #include "commands/syx_file.h"
@@ -137,23 +138,38 @@ int List(const Invocation& inv, CommandPlace& place) {
   return exit_status::kOk;
 }
 
+// The file a dump is written as: its bytes, or with --hex its line of hex text.
+void WriteDump(CommandPlace& place, const Invocation& inv, std::span<const uint8_t> dump) {
+  if (!inv.hex) {
+    return WriteSyxFile(place.files, inv.syx_file, dump, inv.force, inv.bank_file, place.err);
+  }
+  const std::string text = HexLine(dump);
+  WriteSyxFile(place.files, inv.syx_file,
+               std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), inv.force,
+               inv.bank_file, place.err);
+}
+
+// " into song.syx", or " into song.txt as hex text".
+std::string Into(const Invocation& inv) {
+  return " into " + inv.syx_file + (inv.hex ? " as hex text" : "");
+}
+
 int Export(const Invocation& inv, CommandPlace& place) {
   BankStore store(place.files, inv.bank_file, BankStore::Access::kRead, place.err);
   const std::vector<uint8_t> dump = StoredDump(store, inv);
-  WriteSyxFile(place.files, inv.syx_file, dump, inv.force, inv.bank_file, place.err);
+  WriteDump(place, inv, dump);
   Say(place, inv,
-      "exported " + TheDump(inv.kind) + " of " + BankIn(inv.bank, store.name()) + " into " +
-          inv.syx_file);
+      "exported " + TheDump(inv.kind) + " of " + BankIn(inv.bank, store.name()) + Into(inv));
   return exit_status::kOk;
 }
 
 int Import(const Invocation& inv, CommandPlace& place) {
   const SyxContents contents = ReadSyx(ReadSyxFile(place.files, inv.syx_file));
-  const std::string problem = NotOneDump(contents, inv.kind);
-  if (!problem.empty()) Refuse(exit_status::kDataError, inv.syx_file + " " + problem);
+  const DumpFound found = FindDump(contents, inv.kind);
+  if (!found.problem.empty()) Refuse(exit_status::kDataError, inv.syx_file + " " + found.problem);
   BankStore store(place.files, inv.bank_file, BankStore::Access::kWrite, place.err);
   CheckHalfFree(store, inv);
-  Store(store, inv, contents.messages.front(), NameOfFile(inv.syx_file));
+  Store(store, inv, found.dump, NameOfFile(inv.syx_file));
   Say(place, inv, "saved " + TheDump(inv.kind) + " into " + BankIn(inv.bank, store.name()));
   return exit_status::kOk;
 }
@@ -200,8 +216,8 @@ int Receive(const Invocation& inv, CommandPlace& place) {
   CheckSyxFileFree(place.files, inv.syx_file, inv.force, inv.bank_file);
   Pc& pc = place.midi();
   const std::vector<uint8_t> dump = Captured(pc, inv, place, "nothing was written");
-  WriteSyxFile(place.files, inv.syx_file, dump, inv.force, inv.bank_file, place.err);
-  Say(place, inv, "received " + TheDump(inv.kind) + " into " + inv.syx_file);
+  WriteDump(place, inv, dump);
+  Say(place, inv, "received " + TheDump(inv.kind) + Into(inv));
   return exit_status::kOk;
 }
 

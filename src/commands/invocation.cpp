@@ -49,6 +49,7 @@ enum Option : unsigned {
   kPause = 1 << 4,
   kDryRun = 1 << 5,
   kBpm = 1 << 6,
+  kHex = 1 << 7,
 };
 
 // What each command takes after its word (a SETTING is all the words that follow), and which
@@ -63,11 +64,11 @@ struct CommandForm {
 using enum Operand;
 const CommandForm kForms[] = {
     {Command::kList, "list", {}, 0},
-    {Command::kExport, "export", {kKind, kBank, kFile}, kForce},
+    {Command::kExport, "export", {kKind, kBank, kFile}, kForce | kHex},
     {Command::kImport, "import", {kKind, kBank, kFile}, kDescription | kForce},
     {Command::kBackup, "backup", {kKind, kBank}, kDescription | kForce | kTimeout},
     {Command::kRestore, "restore", {kKind, kBank}, kTimeout | kVerify},
-    {Command::kReceive, "receive", {kKind, kFile}, kForce | kTimeout},
+    {Command::kReceive, "receive", {kKind, kFile}, kForce | kTimeout | kHex},
     {Command::kSend, "send", {kFile}, kPause},
     {Command::kSet, "set", {kSetting}, kPause | kDryRun},
     {Command::kApply, "apply", {kSetupFile}, kPause | kDryRun},
@@ -181,6 +182,7 @@ void CheckOptions(const CommandLine& cl, const CommandForm* form, const std::str
       {cl.verify, kVerify, "--verify"},
       {cl.pause.has_value(), kPause, "--pause"},
       {cl.dry_run, kDryRun, "--dry-run"},
+      {cl.hex, kHex, "--hex"},
       {cl.bpm.has_value(), kBpm, "--bpm"},
       {cl.beats.has_value(), kBpm, "--beats"},
       {cl.start, kBpm, "--start"},
@@ -286,6 +288,7 @@ void CheckStandalone(const CommandLine& cl) {
       {cl.force, "--force", false},
       {cl.verify, "--verify", false},
       {cl.dry_run, "--dry-run", false},
+      {cl.hex, "--hex", false},
       {cl.bpm.has_value(), "--bpm", false},
       {cl.beats.has_value(), "--beats", false},
       {cl.start, "--start", false},
@@ -322,6 +325,7 @@ Invocation ResolveInvocation(const CommandLine& cl) {
   inv.force = cl.force;
   inv.verify = cl.verify;
   inv.dry_run = cl.dry_run;
+  inv.hex = cl.hex;
   inv.quiet = cl.quiet;
   inv.midi_in = cl.midi_in;
   if (inv.midi_in && !ListensToMidi(inv)) {

@@ -11,18 +11,28 @@
 namespace rx11 {
 
 // The messages of a .syx file: raw system-exclusive messages, F0 ... F7, one after the other
-// with nothing between them. `problem` says what was found where the bytes are not that, in
-// words that follow the file's name ("is empty", "ends inside a message: no F7 after the one
-// at byte 0"); it is empty when the file is made only of whole messages, at least one.
+// with nothing between them, as binary bytes or as hex text (hex_text.h), told apart by what
+// the file holds. Real-time bytes (F8-FF) inside a message are left out of it, as a capture from
+// MIDI leaves them out, and line ends after the last F7 are let be. `problem` says what was
+// found where the bytes are not that, in words that follow the file's name ("is empty", "ends
+// inside a message: no F7 after the F0 at byte 0"; a byte of hex text counts as the pair that
+// spells it); it is empty when the file is made only of whole messages, at least one.
 struct SyxContents {
   std::vector<std::vector<uint8_t>> messages;
   std::string problem;
 };
-SyxContents ReadSyx(std::span<const uint8_t> bytes);
+SyxContents ReadSyx(std::span<const uint8_t> file);
 
-// Why `contents` is not exactly one whole dump of `kind` ("holds 2 messages", "holds a
-// message of 8209 bytes; a pattern/song dump has 8210"); empty when it is one.
-std::string NotOneDump(const SyxContents& contents, message::Dump kind);
+// The one whole dump of `kind` among the messages of `contents`: a file of that dump alone, or
+// of several messages of which exactly one is such a dump (a backup by other tools holds both
+// dumps). `problem` says why there is not one ("holds a message of 8209 bytes; a pattern/song
+// dump has 8210", "holds 3 messages: 2 pattern/song dumps and a parameter dump"); `dump` points
+// into `contents` and is empty then.
+struct DumpFound {
+  std::span<const uint8_t> dump;
+  std::string problem;
+};
+DumpFound FindDump(const SyxContents& contents, message::Dump kind);
 
 // "9F": a byte as the messages name it.
 std::string HexByte(uint8_t b);

@@ -82,6 +82,9 @@ TEST(Invocation, OptionsAndTheirDefaults) {
             std::chrono::seconds(12));
   EXPECT_EQ(Resolve({"receive", "param", "f.syx", "--timeout", "3"}).timeout,
             std::chrono::seconds(3));
+  EXPECT_TRUE(Resolve({"export", "--hex", "param", "2", "p.txt"}).hex);
+  EXPECT_TRUE(Resolve({"receive", "param", "p.txt", "--hex"}).hex);
+  EXPECT_FALSE(Resolve({"receive", "param", "p.syx"}).hex);
 }
 
 TEST(Invocation, TheControlCommandsTakeTheirWords) {
@@ -203,6 +206,10 @@ TEST(Invocation, RefusesWhatDoesNotFitWithOneLine) {
       {{"--dry-run", "list"}, "rx11: --dry-run does not go with list"},
       {{"send", "--dry-run", "f"}, "rx11: --dry-run does not go with send"},
       {{"--dry-run"}, "rx11: --dry-run does not go with the menus"},
+      {{"import", "--hex", "param", "1", "p.txt"}, "rx11: --hex does not go with import"},
+      {{"send", "--hex", "p.txt"}, "rx11: --hex does not go with send"},
+      {{"backup", "param", "1", "--hex"}, "rx11: --hex does not go with backup"},
+      {{"--hex"}, "rx11: --hex does not go with the menus"},
       {{"set", "volume", "3", "--force"}, "rx11: --force does not go with set"},
       {{"clock", "--bpm", "19.9"},
        "rx11: --bpm is a tempo from 20 to 300 with at most one decimal (120.5), not '19.9'"},
@@ -261,6 +268,7 @@ TEST(Invocation, InitAndListMidiStandAlone) {
       {{"--init", "-q"}, "rx11: --quiet does not go with --init"},
       {{"--list-midi", "--dry-run"}, "rx11: --dry-run does not go with --list-midi"},
       {{"--list-midi", "--midi-in", "x"}, "rx11: --midi-in does not go with --list-midi"},
+      {{"--init", "--hex"}, "rx11: --hex does not go with --init"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -46,6 +46,7 @@ def run_plain(args, cwd=None, env=None, timeout=10):
     """Runs rx11 without a terminal; returns the CompletedProcess."""
     environment = dict(os.environ)
     environment.pop("RX11_MIDI", None)
+    environment.pop("RX11_FILE", None)
     environment.setdefault("LSAN_OPTIONS", LSAN_OPTIONS)
     environment.update(env or {})
     return subprocess.run([RX11, *args], cwd=cwd, env=environment, capture_output=True,

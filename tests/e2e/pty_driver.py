@@ -46,10 +46,11 @@ def read_available(fd, wait):
 
 def environment(changes=None):
     """This process's environment for the program: an xterm in a UTF-8 locale, no MIDI
-    connection chosen; then `changes`, where None removes a variable."""
+    connection or bank file chosen; then `changes`, where None removes a variable."""
     env = dict(os.environ)
     env.update({"TERM": "xterm-256color", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
     env.pop("RX11_MIDI", None)
+    env.pop("RX11_FILE", None)
     env.pop("RX11_SIM_FAST", None)
     for name, value in (changes or {}).items():
         if value is None:

@@ -166,8 +166,9 @@ class StartUpChecks(Rx11TestCase):
 
 
 class HelpAndVersion(Rx11TestCase):
-    OPTIONS = ["  CHANNEL ", "  --midi DEVICE ", "  --midi-in TEXT ", "  --midi-log FILE ", "  --channel N ",
-               "  --file PATH ", "  --init ", "  --list-midi ", "  -h, --help ", "  --version "]
+    OPTIONS = ["  CHANNEL ", "  -p, --midi DEVICE ", "  --midi-in TEXT ", "  --midi-log FILE ",
+               "  --channel N ", "  --file PATH ", "  --init ", "  -l, --list-midi ",
+               "  -h, --help ", "  --version "]
 
     def check_usage(self, text):
         lines = text.splitlines()

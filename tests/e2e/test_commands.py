@@ -32,6 +32,7 @@ class Command:
     def __init__(self, args, cwd, env=None):
         environment = dict(os.environ, LSAN_OPTIONS=LSAN_OPTIONS)
         environment.pop("RX11_MIDI", None)
+        environment.pop("RX11_FILE", None)
         environment.update(env or {})
         self.process = subprocess.Popen([RX11, *args], cwd=cwd, env=environment,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -194,6 +195,68 @@ class Transfers(CommandTestCase):
             self.assertEqual(f.read(), bytes(84580))
 
 
+def hex_text(*messages, line_end="\n"):
+    """The messages as a librarian writes them in plain text: a line of hex pairs each."""
+    return "".join(" ".join("%02X" % b for b in m) + line_end for m in messages).encode()
+
+
+class OtherToolsFiles(CommandTestCase):
+    def test_a_backup_of_both_dumps_imports_each_kind_in_binary_and_in_hex_text(self):
+        self.init_bank_file()
+        pattern, param = dump("pattern", 0, salt=3), dump("param", 0, salt=4)
+        with open(os.path.join(self.dir, "full.syx"), "wb") as f:
+            f.write(pattern + param + b"\n")
+        with open(os.path.join(self.dir, "full.txt"), "wb") as f:
+            f.write(hex_text(param, pattern, line_end="\r\n").lower())
+        for bank, name in (("1", "full.syx"), ("2", "full.txt")):
+            with self.subTest(name):
+                self.assertEqual(self.rx11("import", "pattern", bank, name)[0], 0)
+                self.assertEqual(self.rx11("import", "param", bank, name)[0], 0)
+                record = self.bank_file()[int(bank) * RECORD:(int(bank) + 1) * RECORD]
+                self.assertEqual(record[:PATTERN_SIZE], pattern)
+                self.assertEqual(record[PARAM_DUMP:PARAM_DUMP + PARAM_SIZE], param)
+
+    def test_export_hex_is_read_by_another_librarian_and_imported_back(self):
+        try:
+            import mido
+        except ImportError:
+            self.skipTest("python3-mido is not installed (bash tools/deps.sh test installs it)")
+        self.init_bank_file()
+        pattern = dump("pattern", 0, salt=6)
+        with open(os.path.join(self.dir, "p.syx"), "wb") as f:
+            f.write(pattern)
+        self.assertEqual(self.rx11("import", "pattern", "5", "p.syx")[0], 0)
+        self.assertEqual(self.rx11("export", "--hex", "pattern", "5", "p.txt"),
+                         (0, "", "rx11: exported the pattern/song dump (8210 bytes) of bank 5 of "
+                             "RX11.DAT into p.txt as hex text\n"))
+        self.assertEqual(self.file("p.txt"), hex_text(pattern))
+        messages = mido.read_syx_file(os.path.join(self.dir, "p.txt"))
+        self.assertEqual([bytes(m.bin()) for m in messages], [pattern])
+        self.assertEqual(self.rx11("import", "pattern", "6", "p.txt")[0], 0)
+        self.assertEqual(self.bank_file()[6 * RECORD:6 * RECORD + PATTERN_SIZE], pattern)
+
+    def test_receive_hex_writes_the_reply_as_a_line_of_hex_text(self):
+        peer = self.peer()
+        reply = dump("param", 2, salt=1)
+        receive = Command(["receive", "param", "p.txt", "--hex", "--channel", "3", "--midi",
+                           peer.path], self.dir)
+        status, _, err = self.answer(peer, receive, request("param", 2), reply)
+        self.assertEqual((status, err), (0, "rx11: received the parameter dump (196 bytes) into "
+                                            "p.txt as hex text\n"))
+        self.assertEqual(self.file("p.txt"), hex_text(reply))
+
+    def test_send_takes_hex_text_and_leaves_out_real_time_bytes_inside_a_message(self):
+        peer = self.peer()
+        note = bytes([0xF0, 0x43, 0x10, 0x03, 0x7E, 0x00, 0xF7])
+        with open(os.path.join(self.dir, "notes.txt"), "wb") as f:
+            f.write(b"F0 43 10 F8 03 7E 00 F7\n" + hex_text(note))
+        status, _, err = Command(["send", "--pause", "0", "notes.txt", "--midi", peer.path],
+                                 self.dir).finish()
+        self.assertEqual((status, err), (0, "rx11: sent 2 messages (14 bytes) of notes.txt to the "
+                                            "RX11\n"))
+        self.assertEqual(peer.settle(), note * 2)
+
+
 class Refusals(CommandTestCase):
     def test_a_damaged_syx_file_is_refused_with_what_was_found(self):
         path = self.init_bank_file()
@@ -201,10 +264,12 @@ class Refusals(CommandTestCase):
             (b"", "rx11: bad.syx is empty"),
             (dump("pattern", 0)[:-1], "rx11: bad.syx ends inside a message: no F7 after the F0 at "
                                       "byte 0"),
-            (dump("param", 0) * 2, "rx11: bad.syx holds 2 messages"),
+            (dump("param", 0) * 2, "rx11: bad.syx holds 2 messages: 2 parameter dumps"),
             (dump("param", 0), "rx11: bad.syx holds a parameter dump, not a pattern/song dump"),
-            (b"MThd\x00\x00\x00\x06", "rx11: bad.syx is not a system-exclusive file: it begins "
-                                      "4D 54 68 64, not F0"),
+            (b"MThd\x00\x00\x00\x06", "rx11: bad.syx is a Standard MIDI File (it begins MThd), "
+                                      "not a system-exclusive file"),
+            (b"F0 43 00 7E 2G F7\n", "rx11: bad.syx holds '2G' at line 1, column 13, which is "
+                                   "not hex bytes"),
         ]
         for content, message in cases:
             with self.subTest(message):
@@ -237,6 +302,36 @@ class Refusals(CommandTestCase):
         start = time.monotonic()
         self.assertEqual(self.rx11("list"), (75, "", "rx11: RX11.DAT is in use by another rx11\n"))
         self.assertLess(time.monotonic() - start, 1)
+        menus.keys("q")
+
+
+class BankFileFromTheEnvironment(CommandTestCase):
+    def test_rx11_file_names_the_bank_file_unless_file_does(self):
+        os.mkdir(os.path.join(self.dir, "keep"))
+        kept = os.path.join(self.dir, "keep", "B.DAT")
+        env = {"RX11_FILE": kept}
+        self.assertEqual(self.rx11("--init", env=env)[0], 0)
+        self.assertEqual(sorted(os.listdir(self.dir)), ["keep"])
+        with open(os.path.join(self.dir, "p.syx"), "wb") as f:
+            f.write(dump("param", 0))
+        self.assertEqual(self.rx11("import", "param", "4", "p.syx", env=env),
+                         (0, "", "rx11: saved the parameter dump (196 bytes) into bank 4 of %s\n"
+                             % kept))
+        with open(kept, "rb") as f:
+            self.assertEqual(f.read()[4 * RECORD + PARAM_DUMP:4 * RECORD + PARAM_DUMP + PARAM_SIZE],
+                             dump("param", 0))
+        self.assertEqual(self.rx11("list", env=env)[1].splitlines()[4].split(), ["4", "-", "p"])
+        # --file wins; an empty RX11_FILE is no name at all.
+        self.assertEqual(self.rx11("list", "--file", "none.dat", env=env)[0], 66)
+        self.assertEqual(self.rx11("list", env={"RX11_FILE": ""}),
+                         (66, "", "rx11: there is no RX11.DAT; rx11 --init creates one\n"))
+        # The menus lock the bank file it names.
+        menus = self.start(env=env)
+        menus.expect("Select 1-9, Q to Quit : ")
+        menus.keys("1")
+        menus.expect("Select 1-4, Q to Quit : ")
+        self.assertEqual(self.rx11("list", env=env),
+                         (75, "", "rx11: %s is in use by another rx11\n" % kept))
         menus.keys("q")
 
 

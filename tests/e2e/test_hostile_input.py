@@ -17,6 +17,7 @@ PARAM_DUMP = 8236
 PARAM_SIZE = 196
 
 DUMP_REQUEST = bytes([0xF0, 0x43, 0x20, 0x7E, 0xF7])
+SYSEX_BREAK = bytes([0xF0, 0x43, 0x10, 0x03, 0x7E, 0x00, 0xF7])
 
 
 def pattern_dump():
@@ -97,11 +98,9 @@ class RealTimeBytesInADump(Rx11TestCase):
 
 
 class KeyDuringAStalledSend(Rx11TestCase):
-    """A peer that stops reading while the program sends three stored dumps, more than a
-    pseudo terminal holds (about 20 KiB), so that the last send waits for room; a key comes
-    about 0.5 s into that wait (the sends before it take a few milliseconds)."""
-
-    SENDS = 3
+    """A peer that has stopped reading, the device full (the program itself hands a device no
+    more than the cable carries, so it is filled from the peer's side), so that a send of a
+    stored dump waits for room from its first byte; a key comes about 0.5 s into that wait."""
 
     def start_stalled_send(self):
         path = os.path.join(self.dir, "RX11.DAT")
@@ -116,8 +115,10 @@ class KeyDuringAStalledSend(Rx11TestCase):
         rx.expect("Select 1-9, Q to Quit : ")
         rx.keys("1")
         rx.expect("Select 1-4, Q to Quit : ")
+        self.assertTrue(peer.wait_for(SYSEX_BREAK))
+        self.filler = peer.fill()
         self.typed_at = time.monotonic()
-        rx.keys("10" * self.SENDS)
+        rx.keys("10")
         time.sleep(0.5)
         rx.keys("x")
         return peer, rx
@@ -125,11 +126,10 @@ class KeyDuringAStalledSend(Rx11TestCase):
     def test_the_send_completes_when_the_peer_reads_again_within_the_limit(self):
         peer, rx = self.start_stalled_send()
         time.sleep(max(0.0, self.typed_at + 1.5 - time.monotonic()))
-        expected = self.SENDS * PATTERN_SIZE + 7  # the dumps and the break before them
-        received = peer.wait_for_bytes(expected, timeout=10)
+        expected = SYSEX_BREAK + self.filler + self.dump
+        received = peer.wait_for_bytes(len(expected), timeout=10)
         self.assertIsNone(rx.poll(), rx.stderr())
-        self.assertEqual(len(received), expected)
-        self.assertEqual(received[7:], self.dump * self.SENDS)
+        self.assertEqual(received, expected)
         self.wait_for_dump_menu(rx)
         rx.keys("q")
         rx.expect("Select 1-9, Q to Quit : ")

@@ -1,14 +1,16 @@
 """Transfers the user can follow: a dump sent to a device that takes it at the MIDI wire rate,
 a reply that never comes, a capture stopped by a key, a bank that holds no whole dump, a device
-that stops taking bytes in the middle of a send."""
+that stops taking bytes in the middle of a send; and the pace of the cable kept by the program
+itself, on a device that would take everything at once."""
 
 import os
 import re
 import select
+import subprocess
 import time
 import unittest
 
-from harness import PATTERN_SIZE, Rx11TestCase
+from harness import PATTERN_SIZE, Rx11TestCase, RX11, LSAN_OPTIONS
 
 WIRE_BYTE_S = 10 / 31250  # 3125 bytes a second
 SYSEX_BREAK = bytes([0xF0, 0x43, 0x10, 0x03, 0x7E, 0x00, 0xF7])
@@ -105,11 +107,11 @@ class Transfers(Rx11TestCase):
         self.assertEqual(rx.stderr(), "rx11: MIDI device %s is not responding\n" % peer.path)
         with open(self.path, "rb") as f:
             self.assertEqual(f.read(), self.stored)
-        # What reached the device is the dump's beginning, and at most the 31 bytes that the
+        # What reached the device is the dump's beginning, and at most the 63 bytes that the
         # program gathers for one write short of the count shown.
         reached = peer.settle()[len(filler) - taken:]
         self.assertEqual(reached, self.dump[:len(reached)])
-        self.assertGreaterEqual(len(reached), shown - 31)
+        self.assertGreaterEqual(len(reached), shown - 63)
 
     def test_a_reply_that_never_comes_gets_a_hint_and_q_gives_up(self):
         path = self.init_bank_file()
@@ -157,6 +159,50 @@ class Transfers(Rx11TestCase):
         rx.keys(" ")
         self.wait_for_dump_menu(rx)
         self.assertEqual(peer.settle(), b"")
+
+
+class PacedToTheCable(Rx11TestCase):
+    def arrivals(self, peer, count, timeout=10.0):
+        """Reads as fast as it can until `count` bytes came: each read's time and size."""
+        reads, got = [], 0
+        deadline = time.monotonic() + timeout
+        while got < count and time.monotonic() < deadline:
+            if select.select([peer.master], [], [], 0.5)[0]:
+                data = os.read(peer.master, 65536)
+                reads.append((time.monotonic(), len(data)))
+                got += len(data)
+        return reads
+
+    def test_a_pause_after_a_dump_counts_from_its_last_byte_on_the_cable(self):
+        dump = pattern_dump()
+        second = SYSEX_BREAK
+        with open(os.path.join(self.dir, "two.syx"), "wb") as f:
+            f.write(dump + second)
+        peer = self.peer()
+        environment = dict(os.environ, LSAN_OPTIONS=LSAN_OPTIONS)
+        environment.pop("RX11_MIDI", None)
+        send = subprocess.Popen([RX11, "send", "--pause", "100", "two.syx", "--midi", peer.path],
+                                cwd=self.dir, env=environment, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        reads = self.arrivals(peer, len(dump) + len(second))
+        _, err = send.communicate(timeout=10)
+        self.assertEqual(send.returncode, 0, err)
+        first_byte = reads[0][0]
+        got, last_of_dump, first_of_second = 0, None, None
+        for at, size in reads:
+            if got < len(dump) <= got + size:
+                last_of_dump = at
+            if got <= len(dump) < got + size:
+                first_of_second = at
+            got += size
+        self.assertEqual(got, len(dump) + len(second))
+        wire = len(dump) * WIRE_BYTE_S
+        # The device would have taken the whole dump at once: the program kept to the cable, 25
+        # ms ahead of it at most (and the peer may have been late for the first byte).
+        self.assertGreater(last_of_dump - first_byte, wire - 0.040)
+        # The pause began when the dump's last byte had left at the wire rate.
+        self.assertGreaterEqual(first_of_second - (first_byte + wire), 0.100)
+        self.assertLess(first_of_second - (first_byte + wire), 0.150)
 
 
 if __name__ == "__main__":

@@ -28,7 +28,7 @@ struct Option {
   std::optional<std::string> CommandLine::*value;
   bool CommandLine::*flag;
 };
-constexpr std::array<Option, 18> kOptions = {{
+constexpr std::array<Option, 19> kOptions = {{
     {"midi", &CommandLine::midi, nullptr},
     {"midi-log", &CommandLine::midi_log, nullptr},
     {"channel", &CommandLine::channel_option, nullptr},
@@ -39,6 +39,7 @@ constexpr std::array<Option, 18> kOptions = {{
     {"verify", nullptr, &CommandLine::verify},
     {"pause", &CommandLine::pause, nullptr},
     {"dry-run", nullptr, &CommandLine::dry_run},
+    {"hex", nullptr, &CommandLine::hex},
     {"bpm", &CommandLine::bpm, nullptr},
     {"beats", &CommandLine::beats, nullptr},
     {"start", nullptr, &CommandLine::start},
@@ -49,12 +50,16 @@ constexpr std::array<Option, 18> kOptions = {{
     {"version", nullptr, &CommandLine::version},
 }};
 
-// The short options and the long ones they stand for.
+// The short options without a value and the long ones they stand for.
 bool CommandLine::*ShortOption(char c) {
   if (c == 'h') return &CommandLine::help;
   if (c == 'q') return &CommandLine::quiet;
+  if (c == 'l') return &CommandLine::list_midi;
   return nullptr;
 }
+
+// -p, the one short option with a value, --midi's.
+constexpr char kShortMidi = 'p';
 
 // The option a long option's name stands for: the one of that name, else the only one whose
 // name it begins; none when no option or more than one fits.
@@ -72,9 +77,10 @@ const Option* LongOption(const std::string& name) {
 }
 
 // The grammar as the program documents it: options anywhere; `--name=value` or `--name value`;
-// long names may be shortened while they stay unique; `-h` and `-q`, alone or together in one
-// argument (`-qh`), where every other letter is an unknown option; after `--` only operands; the
-// first operand is the channel. The first fault is the one reported.
+// long names may be shortened while they stay unique; `-h`, `-q` and `-l`, alone or together in
+// one argument (`-qh`), where every other letter is an unknown option; `-p` takes the rest of its
+// argument as --midi's value, or else the next argument; after `--` only operands; the first
+// operand is the channel. The first fault is the one reported.
 CommandLine ReferenceParse(const std::vector<std::string>& args) {
   CommandLine cl;
   const auto fault = [&](const std::string& text) {
@@ -88,7 +94,18 @@ CommandLine ReferenceParse(const std::vector<std::string>& args) {
     } else if (arg == "--") {
       operands_only = true;
     } else if (arg[1] != '-') {
-      for (char c : arg.substr(1)) {
+      for (size_t k = 1; k < arg.size(); ++k) {
+        const char c = arg[k];
+        if (c == kShortMidi) {
+          if (k + 1 < arg.size()) {
+            cl.midi = arg.substr(k + 1);
+          } else if (i < args.size()) {
+            cl.midi = args[i++];
+          } else {
+            fault("option '-p' needs a value");
+          }
+          break;
+        }
         if (bool CommandLine::*flag = ShortOption(c)) {
           cl.*flag = true;
         } else {

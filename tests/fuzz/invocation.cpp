@@ -42,18 +42,20 @@ struct Form {
   std::vector<std::string> operands;  // SETTING: every word that follows
   bool description, force, timeout, verify, pause, dry_run;
   bool bpm = false;  // --bpm, and with it --beats and --start
+  bool hex = false;  // --hex
 };
 
 const std::vector<Form>& Forms() {
   static const std::vector<Form> forms = {
       {Command::kList, "list", {}, false, false, false, false, false, false},
       {Command::kExport, "export", {"KIND", "BANK", "FILE"}, false, true, false, false, false,
-       false},
+       false, false, true},
       {Command::kImport, "import", {"KIND", "BANK", "FILE"}, true, true, false, false, false,
        false},
       {Command::kBackup, "backup", {"KIND", "BANK"}, true, true, true, false, false, false},
       {Command::kRestore, "restore", {"KIND", "BANK"}, false, false, true, true, false, false},
-      {Command::kReceive, "receive", {"KIND", "FILE"}, false, true, true, false, false, false},
+      {Command::kReceive, "receive", {"KIND", "FILE"}, false, true, true, false, false, false,
+       false, true},
       {Command::kSend, "send", {"FILE"}, false, false, false, false, true, false},
       {Command::kSet, "set", {"SETTING"}, false, false, false, false, true, true},
       {Command::kApply, "apply", {"SETUP"}, false, false, false, false, true, true},
@@ -139,6 +141,7 @@ void ExpectOptions(const CommandLine& cl, const Form* form, Expected& e) {
   option(cl.verify, form && form->verify, "--verify");
   option(cl.pause.has_value(), form && form->pause, "--pause");
   option(cl.dry_run, form && form->dry_run, "--dry-run");
+  option(cl.hex, form && form->hex, "--hex");
   option(cl.bpm.has_value(), form && form->bpm, "--bpm");
   option(cl.beats.has_value(), form && form->bpm, "--beats");
   option(cl.start, form && form->bpm, "--start");
@@ -319,6 +322,7 @@ Expected Model(const CommandLine& cl) {
   e.inv.verify = cl.verify;
   e.inv.quiet = cl.quiet;
   e.inv.dry_run = cl.dry_run;
+  e.inv.hex = cl.hex;
   return e;
 }
 
@@ -335,7 +339,7 @@ std::string Describe(const Invocation& inv) {
          " syx '" + rx11::Printable(inv.syx_file) + "' description " +
          std::to_string(inv.has_description) + " [" + rx11::fuzz::Hex(inv.description) +
          "] flags " + std::to_string(inv.force) + std::to_string(inv.verify) +
-         std::to_string(inv.quiet) + " timeout " + std::to_string(inv.timeout.count()) + " pause " +
+         std::to_string(inv.quiet) + std::to_string(inv.hex) + " timeout " + std::to_string(inv.timeout.count()) + " pause " +
          std::to_string(inv.pause.count());
 }
 
@@ -354,7 +358,7 @@ bool Same(const Invocation& a, const Invocation& b) {
          a.force == b.force && a.verify == b.verify && a.quiet == b.quiet && a.pause == b.pause &&
          a.setup_file == b.setup_file && a.settings == b.settings && a.song == b.song &&
          a.dry_run == b.dry_run && a.tempo == b.tempo && a.tempo_decimal == b.tempo_decimal &&
-         a.beats == b.beats && a.start == b.start;
+         a.beats == b.beats && a.start == b.start && a.hex == b.hex;
 }
 
 void Check(const std::vector<std::string>& args, const CommandLine& cl) {

@@ -1,10 +1,12 @@
-// The .syx reader, the one parser of files from elsewhere, against a model of what a whole
-// reading is, written from the file format rather than from the reader's walk: a file is whole
-// when it is not empty and its status bytes are F0 and F7 by turns, F0 first, with F0 its first
-// byte and every F7 followed by an F0 or the end; its messages are the file cut after each F7.
-// What the reader says of any other file must name a place in it that is wrong in the way the
-// words say, after the messages it found whole. Whether the messages are one whole dump of a
-// kind is checked against the dump's own definition.
+// The .syx reader, the one parser of files from elsewhere, on binary files, against a model of
+// what a whole reading is, written from the file format rather than from the reader's walk. Line
+// ends after a last F7 are let be, and real-time bytes (F8-FF) inside a message are no part of
+// it; then a file is whole when it is not empty and its status bytes are F0 and F7 by turns, F0
+// first, with F0 its first byte and every F7 followed by an F0 or the end; its messages are the
+// file cut after each F7. What the reader says of any other file must name a place in it that is
+// wrong in the way the words say, after the messages it found whole. Which message is the one
+// whole dump of a kind is checked against the dump's own definition. Files of text are hex text
+// to the reader, which the syx_forms target looks at.
 //
 // The input: a byte whose low bit picks the file. Set: the rest of the input is the file. Clear:
 // a file made of whole messages (pattern/song and parameter dumps, short messages), chosen and
@@ -39,24 +41,64 @@ bool IsStatus(uint8_t b) {
   return b >= 0x80;
 }
 
+bool IsRealTime(uint8_t b) {
+  return b >= 0xF8;
+}
+
+// A file the reader takes for text: it does not begin with F0 and holds only printable ASCII,
+// blanks and line ends (after a byte order mark).
+bool IsText(std::span<const uint8_t> file) {
+  if (file.empty() || file.front() == kStart) return false;
+  if (file.size() >= 3 && file[0] == 0xEF && file[1] == 0xBB && file[2] == 0xBF) return true;
+  return std::all_of(file.begin(), file.end(), [](uint8_t b) {
+    return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r' || b == '\v' ||
+           b == '\f';
+  });
+}
+
+// The file without the line ends after its last F7.
+std::span<const uint8_t> Trimmed(std::span<const uint8_t> file) {
+  size_t end = file.size();
+  while (end > 0 && (file[end - 1] == '\n' || file[end - 1] == '\r')) --end;
+  return end > 0 && end < file.size() && file[end - 1] == kEnd ? file.first(end) : file;
+}
+
 // The model: the messages of a whole file, none for any other.
 std::optional<std::vector<Bytes>> WholeReading(std::span<const uint8_t> file) {
+  file = Trimmed(file);
   if (file.empty() || file.front() != kStart || file.back() != kEnd) return std::nullopt;
-  uint8_t expected = kStart;
-  for (size_t i = 0; i < file.size(); ++i) {
-    if (!IsStatus(file[i])) continue;
-    if (file[i] != expected) return std::nullopt;
-    if (file[i] == kEnd && i + 1 < file.size() && file[i + 1] != kStart) return std::nullopt;
-    expected = expected == kStart ? kEnd : kStart;
-  }
   std::vector<Bytes> messages;
-  size_t from = 0;
+  Bytes message;
+  bool inside = false;
   for (size_t i = 0; i < file.size(); ++i) {
-    if (file[i] != kEnd) continue;
-    messages.emplace_back(file.begin() + from, file.begin() + i + 1);
-    from = i + 1;
+    const uint8_t b = file[i];
+    if (inside && IsRealTime(b)) continue;
+    if (IsStatus(b) && b != (inside ? kEnd : kStart)) return std::nullopt;
+    if (!inside && !IsStatus(b)) return std::nullopt;
+    message.push_back(b);
+    if (b == kStart) inside = true;
+    if (b == kEnd) {
+      inside = false;
+      messages.push_back(std::move(message));
+      message.clear();
+    }
   }
   return messages;
+}
+
+// Where each whole message of the file ends (the index after its F7), in order, up to the first
+// that is not whole.
+std::vector<size_t> WholeMessageEnds(std::span<const uint8_t> file) {
+  std::vector<size_t> ends;
+  size_t i = 0;
+  while (i < file.size() && file[i] == kStart) {
+    size_t j = i + 1;
+    while (j < file.size() && (!IsStatus(file[j]) || IsRealTime(file[j]))) ++j;
+    if (j == file.size() || file[j] != kEnd) break;
+    ends.push_back(j + 1);
+    i = j + 1;
+  }
+  return ends;
 }
 
 // A whole dump as the decisions define one: F0 43, a device byte 00-0F, the kind's format
@@ -74,22 +116,20 @@ bool IsWholeDumpModel(const Bytes& m, Dump kind) {
   return true;
 }
 
-size_t SizeOf(const std::vector<Bytes>& messages) {
-  size_t size = 0;
-  for (const Bytes& m : messages) size += m.size();
-  return size;
-}
-
-// The messages the reader found are whole and the file's own first bytes.
+// The messages the reader found are the file's own whole messages, in order, without the
+// real-time bytes inside them.
 void CheckFoundPrefix(std::span<const uint8_t> file, const rx11::SyxContents& got) {
-  size_t at = 0;
-  for (const Bytes& m : got.messages) {
-    RX11_FUZZ_CHECK(m.size() >= 2 && m.front() == kStart && m.back() == kEnd, Hex(m));
-    for (size_t i = 1; i + 1 < m.size(); ++i) RX11_FUZZ_CHECK(!IsStatus(m[i]), Hex(m));
-    RX11_FUZZ_CHECK(at + m.size() <= file.size() &&
-                        std::equal(m.begin(), m.end(), file.begin() + static_cast<long>(at)),
-                    "a message that is not the file's at byte " + std::to_string(at));
-    at += m.size();
+  const std::vector<size_t> ends = WholeMessageEnds(file);
+  RX11_FUZZ_CHECK(got.messages.size() <= ends.size(), "more messages than the file holds whole");
+  size_t from = 0;
+  for (size_t k = 0; k < got.messages.size(); ++k) {
+    Bytes expected;
+    for (size_t i = from; i < ends[k]; ++i) {
+      if (!IsRealTime(file[i])) expected.push_back(file[i]);
+    }
+    RX11_FUZZ_CHECK(got.messages[k] == expected, "message " + std::to_string(k) + " " +
+                                                     Hex(got.messages[k]) + " is not the file's");
+    from = ends[k];
   }
 }
 
@@ -100,7 +140,8 @@ size_t Number(const std::string& text) {
 // What the words say is wrong, there.
 void CheckProblem(std::span<const uint8_t> file, const rx11::SyxContents& got) {
   const size_t found = got.messages.size();
-  const size_t next = SizeOf(got.messages);
+  const std::vector<size_t> ends = WholeMessageEnds(file);
+  const size_t next = found == 0 ? 0 : ends[found - 1];
   const std::string& p = got.problem;
   std::smatch m;
   static const std::regex kOutside(
@@ -111,11 +152,17 @@ void CheckProblem(std::span<const uint8_t> file, const rx11::SyxContents& got) {
       "has a status byte ([0-9A-F]{2}) inside the message at byte ([0-9]+), at byte ([0-9]+)");
   if (p == "is empty") {
     RX11_FUZZ_CHECK(file.empty(), p);
+  } else if (p == "is a Standard MIDI File (it begins MThd), not a system-exclusive file") {
+    RX11_FUZZ_CHECK(found == 0 && file.size() >= 4 && std::equal(file.begin(), file.begin() + 4,
+                                                                  std::string("MThd").begin()),
+                    p);
   } else if (std::regex_match(p, m, kBegins)) {
     RX11_FUZZ_CHECK(found == 0 && !file.empty() && file[0] != kStart, p);
+    // Line ends after an F7 are no part of what the file begins with.
+    const std::span<const uint8_t> shown = Trimmed(file);
     std::string begins;
-    for (size_t i = 0; i < file.size() && i < 4; ++i) {
-      begins += (i > 0 ? " " : "") + rx11::HexByte(file[i]);
+    for (size_t i = 0; i < shown.size() && i < 4; ++i) {
+      begins += (i > 0 ? " " : "") + rx11::HexByte(shown[i]);
     }
     RX11_FUZZ_CHECK(m[1].str() == begins, p);
   } else if (std::regex_match(p, m, kOutside)) {
@@ -126,14 +173,19 @@ void CheckProblem(std::span<const uint8_t> file, const rx11::SyxContents& got) {
   } else if (std::regex_match(p, m, kEndsInside)) {
     const size_t at = Number(m[1].str());
     RX11_FUZZ_CHECK(at == next && file[at] == kStart, p);
-    for (size_t i = at + 1; i < file.size(); ++i) RX11_FUZZ_CHECK(!IsStatus(file[i]), p);
+    for (size_t i = at + 1; i < file.size(); ++i) {
+      RX11_FUZZ_CHECK(!IsStatus(file[i]) || IsRealTime(file[i]), p);
+    }
   } else if (std::regex_match(p, m, kStatusInside)) {
     const size_t at = Number(m[2].str());
     const size_t status = Number(m[3].str());
     RX11_FUZZ_CHECK(at == next && file[at] == kStart && status > at && status < file.size(), p);
-    RX11_FUZZ_CHECK(IsStatus(file[status]) && file[status] != kEnd, p);
+    RX11_FUZZ_CHECK(IsStatus(file[status]) && !IsRealTime(file[status]) && file[status] != kEnd,
+                    p);
     RX11_FUZZ_CHECK(m[1].str() == rx11::HexByte(file[status]), p);
-    for (size_t i = at + 1; i < status; ++i) RX11_FUZZ_CHECK(!IsStatus(file[i]), p);
+    for (size_t i = at + 1; i < status; ++i) {
+      RX11_FUZZ_CHECK(!IsStatus(file[i]) || IsRealTime(file[i]), p);
+    }
   } else {
     RX11_FUZZ_CHECK(false, "words for no known fault: " + p);
   }
@@ -141,18 +193,28 @@ void CheckProblem(std::span<const uint8_t> file, const rx11::SyxContents& got) {
 
 void CheckOneDump(const rx11::SyxContents& got, const std::optional<std::vector<Bytes>>& model) {
   for (Dump kind : {Dump::kPatternSong, Dump::kParameter}) {
-    const bool one = model && model->size() == 1 && IsWholeDumpModel(model->front(), kind);
-    const std::string why = rx11::NotOneDump(got, kind);
-    RX11_FUZZ_CHECK(why.empty() == one, "kind " + std::to_string(static_cast<int>(kind)) + ": '" +
-                                            why + "'");
-    if (!model) RX11_FUZZ_CHECK(why == got.problem, why);
-    if (model && model->size() != 1) {
-      RX11_FUZZ_CHECK(why == "holds " + std::to_string(model->size()) + " messages", why);
+    const auto is_dump = [kind](const Bytes& m) { return IsWholeDumpModel(m, kind); };
+    const bool one = model && std::count_if(model->begin(), model->end(), is_dump) == 1;
+    const rx11::DumpFound found = rx11::FindDump(got, kind);
+    const std::string what = "kind " + std::to_string(static_cast<int>(kind)) + ": '" +
+                             found.problem + "'";
+    RX11_FUZZ_CHECK(found.problem.empty() == one, what);
+    if (one) {
+      const Bytes& dump = *std::find_if(model->begin(), model->end(), is_dump);
+      RX11_FUZZ_CHECK(std::equal(found.dump.begin(), found.dump.end(), dump.begin(), dump.end()),
+                      what);
+    }
+    if (!model) RX11_FUZZ_CHECK(found.problem == got.problem, what);
+    if (model && model->size() != 1 && !one) {
+      RX11_FUZZ_CHECK(found.problem.starts_with("holds " + std::to_string(model->size()) +
+                                                " messages: "),
+                      what);
     }
   }
 }
 
 void CheckReading(std::span<const uint8_t> file) {
+  if (IsText(file)) return;
   const rx11::SyxContents got = rx11::ReadSyx(file);
   const std::optional<std::vector<Bytes>> model = WholeReading(file);
   RX11_FUZZ_CHECK(got.problem.empty() == model.has_value(),

@@ -51,9 +51,10 @@ exit 0
 
 COMMANDS = ["list", "export", "import", "backup", "restore", "receive", "send", "set", "apply",
             "start", "stop", "continue", "break", "song", "clock"]
-OPTIONS = ["--midi", "--midi-in", "--midi-log", "--channel", "--file", "--description", "--force",
-           "--timeout", "--verify", "--pause", "--dry-run", "--bpm", "--beats", "--start", "-q",
-           "--quiet", "--init", "--list-midi", "-h", "--help", "--version"]
+OPTIONS = ["-p", "--midi", "--midi-in", "--midi-log", "--channel", "--file", "--description",
+           "--force", "--timeout", "--verify", "--pause", "--dry-run", "--hex", "--bpm", "--beats",
+           "--start", "-q", "--quiet", "-l", "--init", "--list-midi", "-h", "--help",
+           "--version"]
 # A name that is also a pattern ('a[1].syx' matches 'a1.syx') must come back as it is; the
 # folder comes last.
 FILES = ["one.syx", "two.syx", "a b.syx", "a[1].syx", "a1.syx", "Loud.SYX", "notes.txt", "sub"]
@@ -117,6 +118,7 @@ CASES = [
     ("rx11 -- ", COMMANDS),
     ("rx11 -- --m", []),
     ("rx11 --midi ", MIDI),
+    ("rx11 -q -p ", MIDI),
     ("rx11 --midi /dev/", ["/dev/snd/midiC1D0", "/dev/midi2"]),
     ("rx11 --midi=s", ["sim"]),
     ("rx11 --midi jack:s", ["system"]),
@@ -201,7 +203,7 @@ class CandidatesTest(unittest.TestCase):
                 before = len(self.fixture.runs())
                 self.fixture.complete(line)
                 runs = self.fixture.runs()[before:]
-                wants_ports = any(o in line for o in ("--midi ", "--midi=", "--midi-in "))
+                wants_ports = any(o in line for o in ("--midi ", "--midi=", "-p ", "--midi-in "))
                 self.assertEqual(runs, [["--list-midi"]] if wants_ports else [])
 
     def test_is_the_completion_of_rx11(self):

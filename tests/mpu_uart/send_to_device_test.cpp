@@ -62,7 +62,7 @@ class ShowingSleeper final : public Sleeper {
 // The program's side of a pseudo-terminal MIDI device, the interface in UART mode.
 struct Sender {
   explicit Sender(PtyPair& pty)
-      : midi(OpenMidiDevice(pty.path())),
+      : midi(OpenMidiDevice(pty.path(), clock)),
         waiter(sleeper, *midi, console),
         mpu(*midi, clock, waiter),
         pc{console, mpu, clock, midi->Name(), files} {

@@ -30,7 +30,8 @@ class MidiConnection : public TimedSending {
   // Whether MIDI OUT can take another byte now. A connection may hold bytes it was given
   // before it hands them on; it says no while it holds the end of a message it could not hand
   // on yet, so that a poller that waits until it says yes knows the message has left the
-  // program.
+  // program (a byte-stream device: that the end of a system-exclusive message has left on the
+  // cable).
   virtual bool CanSend() = 0;
 
   // Gives one byte to MIDI OUT; only called after CanSend() said yes.
@@ -49,8 +50,8 @@ class MidiConnection : public TimedSending {
   // next one is due. Empty when nothing is scheduled.
   virtual std::optional<Time> NextArrival() const { return std::nullopt; }
 
-  // For a connection that takes bytes no faster than the cable (a MIDI stack): when MIDI OUT
-  // has room again. Empty when it has room now or cannot tell.
+  // For a connection that takes bytes no faster than the cable (a MIDI stack, a byte-stream
+  // device): when MIDI OUT has room again. Empty when it has room now or cannot tell.
   virtual std::optional<Time> RoomAt() const { return std::nullopt; }
 
   // Called once, at the program's normal end: returns once every byte sent has left the

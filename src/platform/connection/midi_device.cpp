@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -11,6 +12,8 @@
 #include <optional>
 #include <span>
 
+#include "platform/connection/cable_pace.h"
+#include "platform/connection/midi_nodes.h"
 #include "platform/connection/outgoing_batch.h"
 #include "platform/program_exit.h"
 
@@ -30,15 +33,33 @@ termios RawMode(termios mode) {
   return mode;
 }
 
+constexpr uint8_t kSysExEnd = 0xF7;
+
+// What a terminal device still holds to send: a serial port's output queue. A pseudo terminal
+// reports none (what it holds waits for a reader, not for a cable), and neither does a
+// terminal that cannot tell.
+size_t TerminalOutputQueued(int fd) {
+  int queued = 0;
+  if (ioctl(fd, TIOCOUTQ, &queued) != 0 || queued < 0) return 0;
+  return static_cast<size_t>(queued);
+}
+
 // A MIDI byte-stream device. None of its calls waits: bytes go to the device as OutgoingBatch
-// lets them, what the device refuses stays in the program, and CanSend says no until what is
-// due has gone. The interface then shows MIDI OUT busy, and the program sleeps in its waiter
-// (the screen shown, the keys and signals looked at, its limit running) while the device
-// drains.
+// groups them and no faster than the cable behind it carries them (CablePace), what the device
+// refuses stays in the program, and CanSend says no until what is due has gone. After the end
+// of a system-exclusive message it says no until that end has left on the cable (and a serial
+// port's output has drained), so that a pause or a wait after a message counts from there. The
+// interface then shows MIDI OUT busy, and the program sleeps in its waiter (the screen shown,
+// the keys and signals looked at, its limit running) until RoomAt, or, where the device's own
+// buffer is full, until the device has room.
 class MidiDevice final : public MidiConnection {
  public:
-  MidiDevice(std::string path, int fd, std::optional<termios> saved)
-      : path_(std::move(path)), fd_(fd), saved_(saved) {}
+  MidiDevice(std::string path, int fd, std::optional<termios> saved, const Clock& clock)
+      : path_(std::move(path)),
+        fd_(fd),
+        saved_(saved),
+        pace_(clock, saved ? CablePace::Queued([fd] { return TerminalOutputQueued(fd); })
+                           : CablePace::Queued()) {}
   ~MidiDevice() override;
   MidiDevice(const MidiDevice&) = delete;
   MidiDevice& operator=(const MidiDevice&) = delete;
@@ -50,17 +71,24 @@ class MidiDevice final : public MidiConnection {
   int PollFd() const override { return fd_; }
   // A terminal device (a pseudo terminal, a serial port) reports room once its buffer has
   // drained by a page or below a mark; a raw MIDI node reports it for each byte the cable
-  // takes, 3125 times a second, and the waiter's short sleep lets room for many gather.
-  bool PollFdShowsRoom() const override { return saved_.has_value(); }  // a terminal
+  // takes, 3125 times a second, and the waiter's short sleep lets room for many gather. While
+  // the cable's pace holds bytes back, the device has room it must not be given: RoomAt says
+  // when.
+  bool PollFdShowsRoom() const override { return saved_.has_value() && !room_at_; }
+  std::optional<Time> RoomAt() const override { return room_at_; }
 
  private:
   void PassOn();
+  bool LastEndOnTheCable();
   [[noreturn]] void WriteFailed(int error);
 
   std::string path_;
   int fd_;
   std::optional<termios> saved_;  // the terminal's modes before it was made raw
+  CablePace pace_;
   OutgoingBatch out_;
+  bool ending_ = false;  // a message's F7 was handed over and may not have left on the cable
+  std::optional<Time> room_at_;  // when the cable's pace gives MIDI OUT room again
 };
 
 // The program is ending: what the device refuses now is let go.
@@ -84,8 +112,10 @@ size_t MidiDevice::Receive(uint8_t* buffer, size_t capacity) {
 }
 
 bool MidiDevice::CanSend() {
+  room_at_.reset();
   if (out_.Due()) PassOn();
-  return !out_.Due();
+  if (out_.Due()) return false;
+  return !ending_ || LastEndOnTheCable();
 }
 
 void MidiDevice::Send(uint8_t byte) {
@@ -93,17 +123,30 @@ void MidiDevice::Send(uint8_t byte) {
   if (out_.Due()) PassOn();
 }
 
-// Hands the device as much of what is held as it takes now. A signal that interrupts the write
-// says nothing about the device: the next look tries again.
+// Hands the device as much of what is held as it takes now, once the cable's pace lets it
+// have all of it. A signal that interrupts the write says nothing about the device: the next
+// look tries again.
 void MidiDevice::PassOn() {
   const std::span<const uint8_t> held = out_.Held();
+  room_at_ = pace_.HandAt(held.size());
+  if (room_at_) return;
   const ssize_t n = write(fd_, held.data(), held.size());
   if (n > 0) {
-    out_.Taken(static_cast<size_t>(n));
+    const size_t taken = static_cast<size_t>(n);
+    if (taken == held.size() && held.back() == kSysExEnd) ending_ = true;
+    pace_.Handed(taken);
+    out_.Taken(taken);
     return;
   }
   if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return;
   WriteFailed(errno);
+}
+
+bool MidiDevice::LastEndOnTheCable() {
+  room_at_ = pace_.OnCableAt();
+  if (room_at_) return false;
+  ending_ = false;
+  return true;
 }
 
 // A terminal whose other side has closed refuses writes with EIO.
@@ -121,9 +164,19 @@ void MidiDevice::WriteFailed(int error) {
   MidiUnavailable(path, cause);
 }
 
+// The path of the device `name` stands for: an ALSA name as amidi -l lists it is its raw MIDI
+// node; anything else is a path.
+std::string DevicePath(const std::string& name) {
+  const std::optional<HwNode> node = HwMidiNode(name);
+  if (!node) return name;
+  if (!node->problem.empty()) MidiUnavailable(name, node->problem);
+  return node->path;
+}
+
 }  // namespace
 
-std::unique_ptr<MidiConnection> OpenMidiDevice(const std::string& path) {
+std::unique_ptr<MidiConnection> OpenMidiDevice(const std::string& name, const Clock& clock) {
+  const std::string path = DevicePath(name);
   const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) MidiUnavailable(path, std::strerror(errno));
   struct stat info;
@@ -138,7 +191,7 @@ std::unique_ptr<MidiConnection> OpenMidiDevice(const std::string& path) {
     if (tcsetattr(fd, TCSANOW, &raw) != 0) RefuseOpened(fd, path, std::strerror(errno));
     saved = mode;
   }
-  return std::make_unique<MidiDevice>(path, fd, saved);
+  return std::make_unique<MidiDevice>(path, fd, saved, clock);
 }
 
 }  // namespace rx11

@@ -61,7 +61,34 @@ std::string NameOf(const std::string& root, const std::string& path) {
   return name + " (card " + where->card + ", device " + where->device + ")";
 }
 
+// "1,0,0" into its numbers; empty when a part is not a number.
+std::vector<std::string_view> NumbersOf(std::string_view text) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const size_t comma = text.find(',');
+    parts.push_back(text.substr(0, comma));
+    if (!Digits(parts.back())) return {};
+    if (comma == std::string_view::npos) return parts;
+    text.remove_prefix(comma + 1);
+  }
+}
+
 }  // namespace
+
+std::optional<HwNode> HwMidiNode(std::string_view name) {
+  constexpr std::string_view kPrefix = "hw:";
+  if (!name.starts_with(kPrefix)) return std::nullopt;
+  const std::vector<std::string_view> numbers = NumbersOf(name.substr(kPrefix.size()));
+  if (numbers.size() != 2 && numbers.size() != 3) {
+    return HwNode{"", "a raw MIDI device is hw:CARD,DEVICE or hw:CARD,DEVICE,SUBDEVICE in "
+                      "numbers, as amidi -l lists it"};
+  }
+  if (numbers.size() == 3 && numbers[2].find_first_not_of('0') != std::string_view::npos) {
+    return HwNode{"", "a raw MIDI node reaches subdevice 0 only; the other subdevices are ports "
+                      "of the ALSA sequencer (alsa:TEXT, see --list-midi)"};
+  }
+  return HwNode{"/dev/snd/midiC" + std::string(numbers[0]) + "D" + std::string(numbers[1]), ""};
+}
 
 std::vector<MidiNode> RawMidiNodes(const std::string& root) {
   std::vector<MidiNode> nodes;

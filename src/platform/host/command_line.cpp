@@ -17,6 +17,7 @@ enum OptionId {
   kVerify,
   kPause,
   kDryRun,
+  kHex,
   kBpm,
   kBeats,
   kStart,
@@ -28,7 +29,8 @@ enum OptionId {
 };
 
 // A leading ':' reports a missing value as ':'; '-' hands back non-options in place (as 1).
-constexpr const char* kShortOptions = "-:hq";
+// -p and -l are amidi's names for the port and the list.
+constexpr const char* kShortOptions = "-:hqp:l";
 
 const option kOptions[] = {
     {"midi", required_argument, nullptr, kMidi},
@@ -42,6 +44,7 @@ const option kOptions[] = {
     {"verify", no_argument, nullptr, kVerify},
     {"pause", required_argument, nullptr, kPause},
     {"dry-run", no_argument, nullptr, kDryRun},
+    {"hex", no_argument, nullptr, kHex},
     {"bpm", required_argument, nullptr, kBpm},
     {"beats", required_argument, nullptr, kBeats},
     {"start", no_argument, nullptr, kStart},
@@ -113,6 +116,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case kDryRun:
         cl.dry_run = true;
         break;
+      case kHex:
+        cl.hex = true;
+        break;
       case kBpm:
         cl.bpm = optarg;
         break;
@@ -126,6 +132,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case kQuiet:
         cl.quiet = true;
         break;
+      case 'p':
       case kMidi:
         cl.midi = optarg;
         break;
@@ -138,6 +145,7 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case kInit:
         cl.init = true;
         break;
+      case 'l':
       case kListMidi:
         cl.list_midi = true;
         break;

@@ -8,7 +8,7 @@ namespace rx11 {
 
 // The command line as given, before its values are checked.
 struct CommandLine {
-  std::optional<std::string> midi;            // --midi DEVICE
+  std::optional<std::string> midi;            // -p, --midi DEVICE
   std::optional<std::string> midi_in;         // --midi-in TEXT
   std::optional<std::string> midi_log;        // --midi-log FILE
   std::optional<std::string> channel;         // the first argument that is not an option
@@ -24,16 +24,17 @@ struct CommandLine {
   bool force = false;
   bool verify = false;
   bool dry_run = false;
+  bool hex = false;  // --hex
   bool quiet = false;  // -q, --quiet
   bool init = false;
-  bool list_midi = false;
+  bool list_midi = false;  // -l, --list-midi
   bool help = false;
   bool version = false;
   std::string error;  // a message when the command line is malformed; empty otherwise
 };
 
 // Options may stand anywhere among the arguments; `--opt=value` works; every argument after
-// `--` is a non-option. `-h` is --help, `-q` --quiet.
+// `--` is a non-option. `-h` is --help, `-q` --quiet, `-p DEVICE` --midi and `-l` --list-midi.
 CommandLine ParseCommandLine(int argc, char** argv);
 
 }  // namespace rx11

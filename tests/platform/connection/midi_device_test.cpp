@@ -11,9 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/connection/cable_pace.h"
+#include "platform/connection/midi_wire.h"
+#include "platform/connection/outgoing_batch.h"
 #include "platform/program_exit.h"
 #include "support/exit_of.h"
 #include "support/fake_file_system.h"
+#include "support/fakes.h"
 #include "support/pty_device.h"
 
 namespace rx11 {
@@ -22,6 +26,8 @@ namespace {
 using testing::ExitOf;
 using testing::FillUp;
 using testing::PtyPair;
+
+const SteadyClock kClock;
 
 // Bytes a terminal in its usual cooked mode would change, swallow or act on: CR and NL, Ctrl-C
 // (a signal), Ctrl-S and Ctrl-Q (flow control), Ctrl-D, Ctrl-Z, DEL, and bytes with bit 7 set.
@@ -42,7 +48,7 @@ std::vector<uint8_t> ReceiveFrom(MidiConnection& midi, size_t count) {
 
 TEST(MidiDevice, ReceivesBytesFromTheDeviceUnchanged) {
   PtyPair pty;
-  auto midi = OpenMidiDevice(pty.path());
+  auto midi = OpenMidiDevice(pty.path(), kClock);
   pty.Write(kAwkwardBytes);
   EXPECT_EQ(ReceiveFrom(*midi, kAwkwardBytes.size()), kAwkwardBytes);
   // Nothing came back to the far side: the device does not echo.
@@ -52,11 +58,20 @@ TEST(MidiDevice, ReceivesBytesFromTheDeviceUnchanged) {
   EXPECT_EQ(pty.Read(1), std::vector<uint8_t>{0x43});
 }
 
+// Moves the clock to each time the device gives for room, until it has some.
+void WaitForRoom(MidiConnection& midi, testing::FakeClock& clock) {
+  while (!midi.CanSend()) {
+    ASSERT_TRUE(midi.RoomAt().has_value());
+    clock.Set(*midi.RoomAt());
+  }
+}
+
 TEST(MidiDevice, SendsBytesToTheDeviceUnchanged) {
   PtyPair pty;
-  auto midi = OpenMidiDevice(pty.path());
+  testing::FakeClock clock;
+  auto midi = OpenMidiDevice(pty.path(), clock);
   for (uint8_t b : kAwkwardBytes) {
-    ASSERT_TRUE(midi->CanSend());
+    WaitForRoom(*midi, clock);
     midi->Send(b);
   }
   EXPECT_EQ(pty.Read(kAwkwardBytes.size()), kAwkwardBytes);
@@ -64,7 +79,7 @@ TEST(MidiDevice, SendsBytesToTheDeviceUnchanged) {
 
 TEST(MidiDevice, NothingWaitingIsNoBytes) {
   PtyPair pty;
-  auto midi = OpenMidiDevice(pty.path());
+  auto midi = OpenMidiDevice(pty.path(), kClock);
   uint8_t buffer[16];
   EXPECT_EQ(midi->Receive(buffer, sizeof buffer), 0u);
   EXPECT_GE(midi->PollFd(), 0);
@@ -79,7 +94,7 @@ TEST(MidiDevice, RestoresTheTerminalModesAndLeavesTheSpeed) {
   ASSERT_EQ(tcsetattr(pty.slave(), TCSANOW, &before), 0);
   ASSERT_EQ(tcgetattr(pty.slave(), &before), 0);
   {
-    auto midi = OpenMidiDevice(pty.path());
+    auto midi = OpenMidiDevice(pty.path(), kClock);
     termios during;
     ASSERT_EQ(tcgetattr(pty.slave(), &during), 0);
     EXPECT_EQ(cfgetospeed(&during), B9600);
@@ -99,7 +114,7 @@ TEST(MidiDevice, RestoresTheTerminalModesAndLeavesTheSpeed) {
 // program until what ends the message comes, and then go with it.
 TEST(MidiDevice, TheDataBytesOfASystemExclusiveMessageWaitForItsEnd) {
   PtyPair pty;
-  auto midi = OpenMidiDevice(pty.path());
+  auto midi = OpenMidiDevice(pty.path(), kClock);
   const std::vector<uint8_t> message = {0xF0, 0x43, 0x10, 0x03, 0x7E, 0x00, 0xF7};
   for (size_t i = 0; i + 1 < message.size(); ++i) {
     ASSERT_TRUE(midi->CanSend());
@@ -115,7 +130,7 @@ TEST(MidiDevice, TheDataBytesOfASystemExclusiveMessageWaitForItsEnd) {
 // interface shows busy; once the far side reads, the message goes and it says yes again.
 TEST(MidiDevice, CannotSendWhileTheEndOfAMessageWaitsForRoom) {
   PtyPair pty;
-  auto midi = OpenMidiDevice(pty.path());
+  auto midi = OpenMidiDevice(pty.path(), kClock);
   std::vector<uint8_t> sent;
   FillUp(pty, sent);
   const std::vector<uint8_t> message = {0xF0, 0x43, 0x00, 0x7E, 0x01, 0x02, 0xF7};
@@ -143,7 +158,8 @@ TEST(MidiDevice, CannotSendWhileTheEndOfAMessageWaitsForRoom) {
 // waiting for the next send.
 TEST(MidiDevice, EveryByteReachesAFullDeviceOnceItCanSendAgain) {
   PtyPair pty;
-  auto midi = OpenMidiDevice(pty.path());
+  testing::FakeClock clock;
+  auto midi = OpenMidiDevice(pty.path(), clock);
   constexpr size_t kData = 1 << 15;  // more than a pseudo terminal holds
   std::vector<uint8_t> dump = {0xF0, 0x43, 0x00, 0x7E};
   for (size_t i = 0; i < kData; ++i) dump.push_back(static_cast<uint8_t>((i * 7) & 0x7F));
@@ -158,8 +174,12 @@ TEST(MidiDevice, EveryByteReachesAFullDeviceOnceItCanSendAgain) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
-  const auto wait_for_room = [&midi] {
-    while (!midi->CanSend()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+  // The cable's pace is not what this is about: its time passes faster.
+  const auto wait_for_room = [&midi, &clock] {
+    while (!midi->CanSend()) {
+      clock.Advance(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
   };
   for (uint8_t b : dump) {
     wait_for_room();
@@ -172,20 +192,96 @@ TEST(MidiDevice, EveryByteReachesAFullDeviceOnceItCanSendAgain) {
   EXPECT_TRUE(got == dump);
 }
 
+std::vector<uint8_t> Dump(size_t size) {
+  std::vector<uint8_t> dump = {0xF0, 0x43, 0x00, 0x7E};
+  while (dump.size() + 1 < size) dump.push_back(static_cast<uint8_t>(dump.size() & 0x7F));
+  dump.push_back(0xF7);
+  return dump;
+}
+
+// The clock moves only when the device says when it will have room: a dump of 8210 bytes then
+// takes its time on the cable to the microsecond, and counts as sent once its last byte has
+// left, not when the device took it.
+TEST(MidiDevice, ADumpGoesAtTheCablesPaceAndIsSentOnceItsLastByteHasLeft) {
+  PtyPair pty;
+  testing::FakeClock clock;
+  auto midi = OpenMidiDevice(pty.path(), clock);
+  const std::vector<uint8_t> dump = Dump(8210);
+  const Time start = clock.Now();
+  std::vector<Time> waits;
+  std::vector<uint8_t> got;
+  const auto wait_for_room = [&] {
+    while (!midi->CanSend()) {
+      if (waits.empty()) {
+        // The first wait comes with one batch in the device and nothing more.
+        got = pty.Read(OutgoingBatch::kCapacity);
+        EXPECT_TRUE(pty.Read(1, 50).empty());
+      }
+      ASSERT_TRUE(midi->RoomAt().has_value());
+      ASSERT_GT(*midi->RoomAt(), clock.Now());
+      // The device has room, but may not be given it: the waiter must not poll it for room.
+      EXPECT_FALSE(midi->PollFdShowsRoom());
+      waits.push_back(*midi->RoomAt());
+      clock.Set(*midi->RoomAt());
+    }
+  };
+  for (uint8_t b : dump) {
+    wait_for_room();
+    midi->Send(b);
+  }
+  wait_for_room();
+  EXPECT_EQ(clock.Now() - start, 8210 * kMidiWireByte);
+  // The first wait ends when two batches fit the cable's lead.
+  ASSERT_FALSE(waits.empty());
+  EXPECT_EQ(waits.front(), start + 2 * OutgoingBatch::kCapacity * kMidiWireByte - CablePace::kAhead);
+  EXPECT_FALSE(midi->RoomAt().has_value());
+  const std::vector<uint8_t> rest = pty.Read(dump.size() - got.size());
+  got.insert(got.end(), rest.begin(), rest.end());
+  EXPECT_TRUE(got == dump);
+}
+
+// Nothing but the end of a system-exclusive message waits for the cable: a timing clock is sent
+// once the device has it, and the next may follow at once.
+TEST(MidiDevice, ARealTimeByteDoesNotWaitForTheCable) {
+  PtyPair pty;
+  testing::FakeClock clock;
+  auto midi = OpenMidiDevice(pty.path(), clock);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(midi->CanSend());
+    midi->Send(0xF8);
+  }
+  EXPECT_TRUE(midi->CanSend());
+  EXPECT_EQ(pty.Read(3), std::vector<uint8_t>(3, 0xF8));
+}
+
 TEST(MidiDevice, OpenFailureNamesTheDeviceAndTheCause) {
   const std::string missing = "/nonexistent-rx11-dir/midi";
-  ProgramExit e = ExitOf([&] { OpenMidiDevice(missing); });
+  ProgramExit e = ExitOf([&] { OpenMidiDevice(missing, kClock); });
   EXPECT_EQ(e.status(), exit_status::kMidiUnavailable);
   EXPECT_STREQ(
       e.what(),
       ("rx11: cannot open MIDI device " + missing + ": No such file or directory").c_str());
 }
 
+// An ALSA name is opened as its raw node, and the messages name the node.
+TEST(MidiDevice, AnAlsaNameIsItsRawNode) {
+  ProgramExit missing = ExitOf([] { OpenMidiDevice("hw:97,3,0", kClock); });
+  EXPECT_EQ(missing.status(), exit_status::kMidiUnavailable);
+  EXPECT_STREQ(missing.what(),
+               "rx11: cannot open MIDI device /dev/snd/midiC97D3: No such file or directory");
+  ProgramExit sub = ExitOf([] { OpenMidiDevice("hw:1,0,2", kClock); });
+  EXPECT_EQ(sub.status(), exit_status::kMidiUnavailable);
+  EXPECT_EQ(std::string(sub.what()).rfind("rx11: cannot open MIDI device hw:1,0,2: a raw MIDI "
+                                          "node reaches subdevice 0 only",
+                                          0),
+            0u);
+}
+
 TEST(MidiDevice, ARegularFileIsNotADevice) {
   testing::TempDir dir;
   dir.WriteFile("midi", {});
   const std::string file = dir.PathOf("midi");
-  ProgramExit e = ExitOf([&] { OpenMidiDevice(file); });
+  ProgramExit e = ExitOf([&] { OpenMidiDevice(file, kClock); });
   EXPECT_EQ(e.status(), exit_status::kMidiUnavailable);
   EXPECT_EQ(std::string(e.what()).rfind("rx11: cannot open MIDI device " + file + ": ", 0), 0u);
 }
@@ -209,7 +305,7 @@ TEST(MidiDevice, AHangUpEndsTheProgram) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PtyPair pty;
-    auto midi = OpenMidiDevice(pty.path());
+    auto midi = OpenMidiDevice(pty.path(), kClock);
     pty.CloseMaster();
     ProgramExit e = ExitOf([&] { c.use(*midi); });
     EXPECT_EQ(e.status(), exit_status::kMidiFailed);

@@ -61,5 +61,40 @@ TEST(RawMidiNodes, NoneWhereThereAreNone) {
   EXPECT_EQ(sys.Listing(), std::vector<std::string>{});
 }
 
+TEST(HwMidiNode, AmidisNamesAreTheRawNodeOfTheCardAndDevice) {
+  const struct {
+    const char* name;
+    const char* path;
+    const char* problem;
+  } cases[] = {
+      {"hw:1,0,0", "/dev/snd/midiC1D0", ""},
+      {"hw:1,0", "/dev/snd/midiC1D0", ""},
+      {"hw:12,3,00", "/dev/snd/midiC12D3", ""},
+      {"hw:1,0,1", "",
+       "a raw MIDI node reaches subdevice 0 only; the other subdevices are ports of the ALSA "
+       "sequencer (alsa:TEXT, see --list-midi)"},
+      {"hw:1", "", "a raw MIDI device is hw:CARD,DEVICE or hw:CARD,DEVICE,SUBDEVICE in numbers, "
+                   "as amidi -l lists it"},
+      {"hw:UMONE,0", "", "a raw MIDI device is hw:CARD,DEVICE or hw:CARD,DEVICE,SUBDEVICE in "
+                         "numbers, as amidi -l lists it"},
+      {"hw:1,,0", "", "a raw MIDI device is hw:CARD,DEVICE or hw:CARD,DEVICE,SUBDEVICE in "
+                      "numbers, as amidi -l lists it"},
+      {"hw:1,0,0,0", "", "a raw MIDI device is hw:CARD,DEVICE or hw:CARD,DEVICE,SUBDEVICE in "
+                         "numbers, as amidi -l lists it"},
+      {"hw:-1,0", "", "a raw MIDI device is hw:CARD,DEVICE or hw:CARD,DEVICE,SUBDEVICE in "
+                      "numbers, as amidi -l lists it"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<HwNode> node = HwMidiNode(c.name);
+    ASSERT_TRUE(node.has_value());
+    EXPECT_EQ(node->path, c.path);
+    EXPECT_EQ(node->problem, c.problem);
+  }
+  for (const char* other : {"/dev/snd/midiC1D0", "sim", "jack:hw:1,0", "HW:1,0", "hw"}) {
+    EXPECT_FALSE(HwMidiNode(other).has_value()) << other;
+  }
+}
+
 }  // namespace
 }  // namespace rx11

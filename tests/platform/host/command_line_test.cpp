@@ -62,6 +62,34 @@ TEST(CommandLine, FlagsAreSeen) {
   EXPECT_FALSE(cl.channel.has_value());
 }
 
+// amidi's -p PORT and -l, with the value in the same argument or the next, alone or after other
+// short options.
+TEST(CommandLine, AmidisShortNamesForThePortAndTheList) {
+  struct Case {
+    std::initializer_list<const char*> args;
+    std::optional<std::string> midi;
+    bool list_midi;
+    bool quiet;
+  };
+  const Case cases[] = {
+      {{"-p", "hw:1,0,0"}, "hw:1,0,0", false, false},
+      {{"-phw:1,0"}, "hw:1,0", false, false},
+      {{"-qp", "sim", "list"}, "sim", false, true},
+      {{"-pq"}, "q", false, false},
+      {{"-l"}, std::nullopt, true, false},
+      {{"-lq"}, std::nullopt, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.args.begin());
+    const CommandLine cl = Parse(c.args);
+    EXPECT_EQ(cl.error, "");
+    EXPECT_EQ(cl.midi, c.midi);
+    EXPECT_EQ(cl.list_midi, c.list_midi);
+    EXPECT_EQ(cl.quiet, c.quiet);
+  }
+  EXPECT_EQ(Parse({"list", "-p"}).error, "option '-p' needs a value");
+}
+
 TEST(CommandLine, ParsesAfreshEachTime) {
   EXPECT_NE(Parse({"-5"}).error, "");
   EXPECT_EQ(Parse({"--midi=sim", "3"}).channel, "3");

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace rx11 {
+
+// The text form of system-exclusive files that other tools read and write (a librarian's
+// "plain text", amidi's -S, a hex dump): bytes as pairs of hex digits in either case, the pairs
+// separated by blanks, tabs and line ends or written one after the other.
+
+// Whether `file` is text rather than binary bytes: made only of printable ASCII, blanks, tabs
+// and line ends (after a UTF-8 byte order mark, which an editor may put first). A binary
+// system-exclusive file never is: its first byte is F0.
+bool IsText(std::span<const uint8_t> file);
+
+// The bytes that the hex text `text` spells. `problem` says, in words that follow the file's
+// name, where it is not hex bytes ("holds 'F0x' at line 2, column 7, which is not hex bytes");
+// it is empty when every word of it is.
+struct HexBytes {
+  std::vector<uint8_t> bytes;
+  std::string problem;
+};
+HexBytes ParseHexText(std::span<const uint8_t> text);
+
+// One message as a line of hex text: upper-case pairs separated by single blanks, then a line
+// end ("F0 43 10 03 7E 00 F7\n").
+std::string HexLine(std::span<const uint8_t> message);
+
+}  // namespace rx11
