@@ -58,6 +58,7 @@ TEST(FrameOfInstant, ARunKeepsTheSampleRateFromOneToTheNext) {
       {"more than the slack the other way", last, 1'010'000, 5480 + 49, 5480 + 49},
       {"an instant before the last: the reckoning", last, 999'000, 4950, 4950},
       {"the frame counter wraps", PlacedInstant{0, 0xFFFFFF00}, 10'000, 224, 224},
+      {"more than an hour on: the reckoning", last, 1'000'000 + (uint64_t{1} << 32), 7, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
