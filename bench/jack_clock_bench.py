@@ -21,7 +21,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import jack_peer  # noqa: E402
 
-from clock_bench import percentile  # noqa: E402
+from clock_bench import percentile, print_table  # noqa: E402
 
 
 def one_round(args, server, clocks, beats):
@@ -104,16 +104,9 @@ def main():
           f"at {rate} Hz), both at once into one receiver, {args.rounds} rounds, medians; "
           f"load {load[0]:.2f} {load[1]:.2f}")
     header = ["source", "p50 dev ms", "p99 dev ms", "max dev ms", "drift ms"]
-    if args.markdown:
-        print("| " + " | ".join(header) + " |")
-        print("|" + "---|" * len(header))
-    else:
-        print("  ".join(f"{h:>16}" for h in header))
-    for name, m in medians.items():
-        cells = [name, f"{m['p50_ms']:.3f}", f"{m['p99_ms']:.3f}", f"{m['max_ms']:.3f}",
-                 f"{m['drift_ms']:+.3f}"]
-        print(("| " + " | ".join(cells) + " |") if args.markdown
-              else "  ".join(f"{c:>16}" for c in cells))
+    rows = [[name, f"{m['p50_ms']:.3f}", f"{m['p99_ms']:.3f}", f"{m['max_ms']:.3f}",
+             f"{m['drift_ms']:+.3f}"] for name, m in medians.items()]
+    print_table(header, rows, args.markdown)
     r, p = medians["rx11"], medians["jack_midi_clock"]
     print(f"rx11's p99 deviation {r['p99_ms']:.3f} ms, jack_midi_clock's {p['p99_ms']:.3f} ms: "
           f"{'no worse' if r['p99_ms'] <= p['p99_ms'] else 'WORSE'}")
