@@ -37,6 +37,12 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
 
 
+def medians_of(runs, keys):
+    """{source: {key: the median of its rounds' figures}}."""
+    return {name: {k: statistics.median(r[k] for r in rs) for k in keys}
+            for name, rs in runs.items()}
+
+
 def print_table(header, rows, markdown):
     """The header and the rows, as a Markdown table or in columns."""
     for i, cells in enumerate([header] + rows):
@@ -97,8 +103,7 @@ def main():
             runs[name].append(figures(cpu, stamps, period_ns))
     keys = ["p50_ms", "p99_ms", "max_ms", "drift_ms", "halfway_ms", "cpu_per_s",
             "cpu_per_clock_us"]
-    medians = {name: {k: statistics.median(r[k] for r in rs) for k in keys}
-               for name, rs in runs.items()}
+    medians = medians_of(runs, keys)
     load = os.getloadavg()
     print(f"tempo clock: {clocks} clocks at {args.bpm} BPM ({period_ns / 1e6:.3f} ms apart), "
           f"{args.rounds} interleaved rounds, medians; load {load[0]:.2f} {load[1]:.2f}")

@@ -13,7 +13,6 @@ of the last clock from the first one's schedule. Rounds start both afresh.
 import argparse
 import os
 import shutil
-import statistics
 import subprocess
 import sys
 import time
@@ -21,7 +20,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
 import jack_peer  # noqa: E402
 
-from clock_bench import percentile, print_table  # noqa: E402
+from clock_bench import medians_of, percentile, print_table  # noqa: E402
 
 
 def one_round(args, server, clocks, beats):
@@ -97,8 +96,7 @@ def main():
     finally:
         server.stop()
     keys = ["p50_ms", "p99_ms", "max_ms", "drift_ms"]
-    medians = {name: {k: statistics.median(r[k] for r in rs) for k in keys}
-               for name, rs in runs.items()}
+    medians = medians_of(runs, keys)
     load = os.getloadavg()
     print(f"tempo clock over JACK: {clocks} clocks at {args.bpm} BPM ({period_frames:.1f} frames "
           f"at {rate} Hz), both at once into one receiver, {args.rounds} rounds, medians; "
