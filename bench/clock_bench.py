@@ -15,7 +15,6 @@ import os
 import statistics
 import subprocess
 import sys
-import time
 
 
 def receive(stamp, count, start_writer):
@@ -35,6 +34,23 @@ def receive(stamp, count, start_writer):
 def percentile(values, fraction):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
+def medians_of(runs, keys):
+    """{source: {key: the median of its rounds' figures}}."""
+    return {name: {k: statistics.median(r[k] for r in rs) for k in keys}
+            for name, rs in runs.items()}
+
+
+def print_table(header, rows, markdown):
+    """The header and the rows, as a Markdown table or in columns."""
+    for i, cells in enumerate([header] + rows):
+        if markdown:
+            print("| " + " | ".join(cells) + " |")
+            if i == 0:
+                print("|" + "---|" * len(header))
+        else:
+            print("  ".join(f"{c:>16}" for c in cells))
 
 
 def figures(cpu, stamps, period_ns):
@@ -86,25 +102,16 @@ def main():
             runs[name].append(figures(cpu, stamps, period_ns))
     keys = ["p50_ms", "p99_ms", "max_ms", "drift_ms", "halfway_ms", "cpu_per_s",
             "cpu_per_clock_us"]
-    medians = {name: {k: statistics.median(r[k] for r in rs) for k in keys}
-               for name, rs in runs.items()}
+    medians = medians_of(runs, keys)
     load = os.getloadavg()
     print(f"tempo clock: {clocks} clocks at {args.bpm} BPM ({period_ns / 1e6:.3f} ms apart), "
           f"{args.rounds} interleaved rounds, medians; load {load[0]:.2f} {load[1]:.2f}")
-    sep = "|" if args.markdown else " "
     header = ["writer", "p50 dev ms", "p99 dev ms", "max dev ms", "drift ms", "drift halfway ms",
               "CPU s/s", "CPU us/clock"]
-    if args.markdown:
-        print("| " + " | ".join(header) + " |")
-        print("|" + "---|" * len(header))
-    else:
-        print("  ".join(f"{h:>16}" for h in header))
-    for name in writers:
-        m = medians[name]
-        cells = [name, f"{m['p50_ms']:.3f}", f"{m['p99_ms']:.3f}", f"{m['max_ms']:.3f}",
-                 f"{m['drift_ms']:+.3f}", f"{m['halfway_ms']:+.3f}", f"{m['cpu_per_s']:.5f}",
-                 f"{m['cpu_per_clock_us']:.1f}"]
-        print(("| " + " | ".join(cells) + " |") if args.markdown else "  ".join(f"{c:>16}" for c in cells))
+    rows = [[name, f"{m['p50_ms']:.3f}", f"{m['p99_ms']:.3f}", f"{m['max_ms']:.3f}",
+             f"{m['drift_ms']:+.3f}", f"{m['halfway_ms']:+.3f}", f"{m['cpu_per_s']:.5f}",
+             f"{m['cpu_per_clock_us']:.1f}"] for name, m in medians.items()]
+    print_table(header, rows, args.markdown)
     r, f = medians["rx11"], medians["floor"]
     print(f"ratios rx11/floor: p99 deviation {r['p99_ms'] / max(f['p99_ms'], 1e-9):.2f}, "
           f"CPU per clock {r['cpu_per_clock_us'] / max(f['cpu_per_clock_us'], 1e-9):.2f}")

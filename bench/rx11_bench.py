@@ -1155,7 +1155,7 @@ def bench_jack_loop(binary, results):
             checks = [
                 (["-q", "--midi", "jack:loop peer", "send", "q.syx", "--pause", "0"],
                  lambda r: r.returncode == 0),
-                (["--list-midi"], lambda r: "jack:loop peer:in (out)" in r.stdout),
+                (["--list-midi"], lambda r: "  jack:loop peer:in (out)" in r.stdout),
             ]
             for args, passed in checks:
                 failed = 0

@@ -1,12 +1,13 @@
 # bash completion for rx11: the command words, the options, KIND, BANK, the words of a
-# setting, the --midi values that `rx11 --list-midi` prints, and file names where a file goes
-# (.syx files where one is read), with `-` (standard input or output) among them. The program is never run with anything but --list-midi, which
-# only looks at the system.
+# setting, the --midi and --midi-in values that `rx11 --list-midi` prints, and file names where
+# a file goes (.syx files where one is read), with `-` (standard input or output) among them.
+# The program is never run with anything but --list-midi, which only looks at the system.
 
 _rx11_commands=(list export import backup restore receive send set apply start stop continue
   break song clock)
-_rx11_options=(-p --midi --midi-log --channel --file --description --force --timeout --verify
-  --pause --dry-run --hex --bpm --beats --start -q --quiet -l --init --list-midi -h --help --version)
+_rx11_options=(-p --midi --midi-in --midi-log --channel --file --description --force --timeout
+  --verify --pause --dry-run --hex --bpm --beats --start -q --quiet -l --init --list-midi -h --help
+  --version)
 
 # The words of a setting, as the parameter change menu names drums, groups and variations.
 _rx11_settings=(drum volume instrument sysex-available metronome)
@@ -31,7 +32,8 @@ _rx11_variations() {
 # The options whose value is the next argument.
 _rx11_takes_value() {
   case $1 in
-    -p | --midi | --midi-log | --channel | --file | --description | --timeout | --pause | --bpm | \
+    -p | --midi | --midi-in | --midi-log | --channel | --file | --description | --timeout | \
+      --pause | --bpm | \
       --beats) return 0 ;;
   esac
   return 1
@@ -102,16 +104,20 @@ _rx11_offer_words() {
   for c; do [[ ${c,,} == "$typed"* ]] && COMPREPLY+=("$c"); done
 }
 
-# The --midi values: sim, then the first field of each port line of `rx11 --list-midi` (a
-# stack port's whole name, which may hold blanks, before its "(in)" or "(out)").
+# The --midi values from `rx11 --list-midi`, which work as typed: sim, each client of a stack
+# (its whole line, `jack:CLIENT`, which may hold blanks), and the first field of each device's
+# line. A single port is not offered: it would be found one way only. With `in`, the --midi-in
+# values: each client and each port to listen to (`jack:NAME`, before its "(in)").
 _rx11_midi_values() {
-  local program=$1 line
-  printf '%s\n' sim
+  local program=$1 side=$2 line
+  [[ $side == in ]] || printf '%s\n' sim
   "$program" --list-midi 2>/dev/null </dev/null | while IFS= read -r line; do
     case $line in
       *"not available"* | *"no ports"* | *"no MIDI ports"* | "") ;;
-      *" (in)" | *" (out)") printf '%s\n' "${line% (*)}" ;;
-      *) printf '%s\n' "${line%%[[:space:]]*}" ;;
+      "  "*" (in)") [[ $side == in ]] && printf '%s\n' "${line:2:${#line}-7}" ;;
+      "  "*) ;;
+      alsa:* | jack:*) printf '%s\n' "$line" ;;
+      *) [[ $side == in ]] || printf '%s\n' "${line%%[[:space:]]*}" ;;
     esac
   done
 }
@@ -136,8 +142,8 @@ _rx11_offer_files() {
 _rx11_value() {
   local option=$1 typed=$2 program=$3 values
   case $option in
-    -p | --midi)
-      mapfile -t values < <(_rx11_midi_values "$program" | sort -u)
+    -p | --midi | --midi-in)
+      mapfile -t values < <(_rx11_midi_values "$program" "${option#--midi-}" | sort -u)
       _rx11_offer "$typed" "${values[@]}"
       ;;
     --midi-log | --file) _rx11_offer_files "$typed" ;;

@@ -40,20 +40,45 @@ std::string MidiDeviceName(const CommandLine& cl) {
   return "sim";
 }
 
-std::unique_ptr<MidiConnection> OpenConnection(const std::string& device, const Clock& clock) {
+// What a run listens to through a MIDI stack: the port --midi-in names (the prefix of that
+// stack may stand before it), else the port --midi names; nothing for a run that only sends.
+// --midi-in with a device that is no stack, or with the other stack's prefix, is a bad command
+// line.
+std::optional<std::string> ListenText(const Invocation& inv, const std::string& device) {
+  const std::optional<StackDevice> stack = ParseStackDevice(device);
+  if (inv.midi_in && !stack) {
+    Fail(exit_status::kUsage, "rx11: --midi-in goes with --midi alsa:TEXT or jack:TEXT, not " +
+                                  Printable(device));
+  }
+  if (!stack || !ListensToMidi(inv)) return std::nullopt;
+  if (!inv.midi_in) return stack->text;
+  const std::optional<StackDevice> named = ParseStackDevice(*inv.midi_in);
+  if (!named) return inv.midi_in;
+  if (named->stack != stack->stack) {
+    Fail(exit_status::kUsage, "rx11: --midi-in names a port of the stack --midi names, not " +
+                                  Printable(*inv.midi_in));
+  }
+  return named->text;
+}
+
+std::unique_ptr<MidiConnection> OpenConnection(const std::string& device,
+                                               const std::optional<std::string>& listen,
+                                               const Clock& clock) {
   if (device == "sim") {
     const char* fast = std::getenv("RX11_SIM_FAST");
     return MakeSimulatedRx11(clock, fast && std::string(fast) == "1");
   }
-  if (auto stack = ParseStackDevice(device)) return OpenStackConnection(device, *stack);
+  if (auto stack = ParseStackDevice(device)) return OpenStackConnection(device, *stack, listen);
   return OpenMidiDevice(device, clock);
 }
 
-// The MIDI side of a run: the log is opened before the device, so that a log that cannot be
-// written is refused before any device is touched.
+// The MIDI side of a run: the command line's MIDI options are checked first, and the log is
+// opened before the device, so that a log that cannot be written is refused before any device
+// is touched.
 class MidiSide {
  public:
-  MidiSide(const CommandLine& cl, const Clock& clock) : cl_(cl), clock_(clock) {
+  MidiSide(const CommandLine& cl, const Invocation& inv, const Clock& clock)
+      : device_(MidiDeviceName(cl)), listen_(ListenText(inv, device_)), clock_(clock) {
     if (cl.midi_log) log_.emplace(OpenMidiLog(*cl.midi_log));
     // Before a connection starts a MIDI library's threads: they inherit the blocked signals,
     // so that every signal reaches the main thread.
@@ -65,8 +90,11 @@ class MidiSide {
     if (midi_) midi_->Finish();
   }
 
+  // The connection Open made.
+  MidiConnection& Connection() { return *midi_; }
+
   MidiConnection& Open() {
-    std::unique_ptr<MidiConnection> midi = OpenConnection(MidiDeviceName(cl_), clock_);
+    std::unique_ptr<MidiConnection> midi = OpenConnection(device_, listen_, clock_);
     AcceptSignals();
     if (log_) midi = std::make_unique<LoggedConnection>(std::move(midi), std::move(*log_));
     midi_ = std::move(midi);
@@ -74,7 +102,8 @@ class MidiSide {
   }
 
  private:
-  const CommandLine& cl_;
+  const std::string device_;
+  const std::optional<std::string> listen_;
   const Clock& clock_;
   std::optional<MidiLogFile> log_;
   std::unique_ptr<MidiConnection> midi_;
@@ -162,7 +191,7 @@ void FinishAfterSignal(std::optional<MidiSide>& side) {
 
 int RunMenus(const CommandLine& cl, const Invocation& inv) {
   SteadyClock clock;
-  MidiSide side(cl, clock);
+  MidiSide side(cl, inv, clock);
   const int status = RunOnTerminal(side.Open(), clock, inv);
   side.Finish();
   return status;
@@ -172,7 +201,7 @@ int RunCommandLine(const CommandLine& cl, const Invocation& inv) {
   SteadyClock clock;
   // A dry run opens neither the device nor the log: it only says what would be sent.
   std::optional<MidiSide> side;
-  if (!inv.dry_run) side.emplace(cl, clock);
+  if (!inv.dry_run) side.emplace(cl, inv, clock);
   PosixFileSystem files;
   std::unique_ptr<Progress> progress = ProgressFor(inv, clock);
   std::unique_ptr<TempoLine> tempo_line = TempoLineFor(inv);
@@ -192,6 +221,10 @@ int RunCommandLine(const CommandLine& cl, const Invocation& inv) {
                      [&]() -> DeadlineSleeper& {
                        if (!keys) keys = std::make_unique<LiveKeys>(clock);
                        return *keys;
+                     },
+                     [&]() -> TimedSending& {
+                       midi();
+                       return side.value().Connection();
                      },
                      tempo_line.get()};
   int status = 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (`deps.sh build`), packaging (`deps.sh package`),
-# testing (`deps.sh test`) or checking the package with lintian (`deps.sh lint`) rx11 needs
+# testing (`deps.sh test`), benchmarking (`deps.sh bench`) or checking the package with lintian
+# (`deps.sh lint`) rx11 needs
 # and the machine lacks. Needs root or sudo only when
 # something is missing.
 set -euo pipefail
@@ -22,6 +23,8 @@ case "${1:-build}" in
   package) packages+=("${package_packages[@]}") ;;
   test) packages+=("${test_packages[@]}") ;;
   lint) packages+=("${test_packages[@]}" lintian) ;;
+  # jack-midi-clock: the peer the tempo clock is measured beside over JACK.
+  bench) packages+=("${test_packages[@]}" jack-midi-clock) ;;
 esac
 
 missing=()

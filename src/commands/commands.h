@@ -11,6 +11,7 @@
 #include "platform/host/file_system.h"
 #include "platform/mpu401/waiter.h"
 #include "platform/pc/pc.h"
+#include "platform/timed_sending.h"
 
 namespace rx11 {
 
@@ -25,8 +26,11 @@ struct CommandPlace {
   std::function<Pc&()> midi;         // the PC with the interface in front of the connection
   std::function<Waiter&()> waiter;   // what sleeps for send's pause
   std::function<std::string()> now;  // the local date and time, "YYYY-MM-DD HH:MM"
-  // What the tempo clock sleeps with and where it shows the beat; only it asks for them.
+  // What the tempo clock sleeps with, how its connection wants timed messages (asked once the
+  // MIDI side is open; none: sent at their instants) and where it shows the beat; only it asks
+  // for them.
   std::function<DeadlineSleeper&()> sleeper = nullptr;
+  std::function<TimedSending&()> timing = nullptr;
   TempoLine* tempo_line = nullptr;
 };
 

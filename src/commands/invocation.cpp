@@ -278,6 +278,7 @@ void CheckStandalone(const CommandLine& cl) {
     bool with_init;
   } options[] = {
       {cl.midi.has_value(), "--midi", false},
+      {cl.midi_in.has_value(), "--midi-in", false},
       {cl.midi_log.has_value(), "--midi-log", false},
       {cl.channel_option.has_value(), "--channel", false},
       {cl.file.has_value(), "--file", true},
@@ -326,7 +327,26 @@ Invocation ResolveInvocation(const CommandLine& cl) {
   inv.dry_run = cl.dry_run;
   inv.hex = cl.hex;
   inv.quiet = cl.quiet;
+  inv.midi_in = cl.midi_in;
+  if (inv.midi_in && !ListensToMidi(inv)) {
+    Refuse(std::string("--midi-in does not go with ") + CommandWord(inv.command) +
+           (inv.command == Command::kRestore ? " without --verify" : "") +
+           ": it listens to nothing");
+  }
   return inv;
+}
+
+bool ListensToMidi(const Invocation& inv) {
+  switch (inv.command) {
+    case Command::kMenus:
+    case Command::kBackup:
+    case Command::kReceive:
+      return true;
+    case Command::kRestore:
+      return inv.verify;
+    default:
+      return false;
+  }
 }
 
 const char* CommandWord(Command command) {

@@ -57,6 +57,7 @@ struct Invocation {
   bool force = false;
   bool verify = false;
   bool quiet = false;
+  std::optional<std::string> midi_in;  // --midi-in: the port to listen to
   Duration timeout = std::chrono::seconds(5);
   Duration pause = std::chrono::milliseconds(100);
 };
@@ -70,6 +71,10 @@ Invocation ResolveInvocation(const CommandLine& cl);
 // other, or an option that belongs to something else (--init takes --file) ends the program
 // with exit_status::kUsage, so that nothing the user asked for is silently dropped.
 void CheckStandalone(const CommandLine& cl);
+
+// Whether the run listens to the instrument: the menus, backup, receive and restore --verify
+// do; every other command only sends, or touches no MIDI at all.
+bool ListensToMidi(const Invocation& inv);
 
 // The command's word as typed ("backup"), for messages.
 const char* CommandWord(Command command);

@@ -8,23 +8,21 @@
 
 namespace rx11 {
 
-TempoClock::TempoClock(Pc& pc, DeadlineSleeper& sleeper, TempoLine& line, const ClockRun& run)
+TempoClock::TempoClock(Pc& pc, DeadlineSleeper& sleeper, TimedSending& timing, TempoLine& line,
+                       const ClockRun& run)
     : pc_(pc),
       sleeper_(sleeper),
+      timing_(timing),
       line_(line),
       run_(run),
       tempo_(run.tempo),
       decimal_(run.decimal) {}
 
 void TempoClock::Run() {
-  origin_ = pc_.clock.Now();
-  if (run_.start) {
-    MpuSend(pc_, message::kStart);
-    owes_stop_ = true;
-  }
+  Begin(run_.start ? std::optional<uint8_t>(message::kStart) : std::nullopt);
+  owes_stop_ = run_.start;
   while (!run_.clocks || sent_ < *run_.clocks) {
-    WaitForNextClock();
-    MpuSend(pc_, message::kTimingClock);
+    SendAt(message::kTimingClock, WaitForNextClock());
     ++k_;
     if (sent_++ % kClocksPerBeat == 0) line_.Beat(TempoShown(), sent_ / kClocksPerBeat + 1);
   }
@@ -34,14 +32,29 @@ void TempoClock::Run() {
   }
 }
 
-void TempoClock::WaitForNextClock() {
+// Clock 0 comes the connection's lead from now, so that even the first is given in time to be
+// placed at its instant; Start or Continue goes just before it.
+void TempoClock::Begin(std::optional<uint8_t> message) {
+  origin_ = pc_.clock.Now() + timing_.Lead();
+  k_ = 0;
+  if (message) SendAt(*message, origin_);
+}
+
+void TempoClock::SendAt(uint8_t message, Time due) {
+  timing_.NextDueAt(due);
+  MpuSend(pc_, message);
+}
+
+// The instant of the next clock, once it is the connection's lead away (or past).
+Time TempoClock::WaitForNextClock() {
   for (;;) {
-    std::optional<Time> due;
+    std::optional<Time> wake;
     if (!paused_) {
-      due = ClockInstant(origin_, k_, tempo_);
-      if (pc_.clock.Now() >= *due) return;
+      const Time due = ClockInstant(origin_, k_, tempo_);
+      if (pc_.clock.Now() >= due - timing_.Lead()) return due;
+      wake = due - timing_.Lead();
     }
-    for (char key : sleeper_.SleepUntil(due)) Key(key);
+    for (char key : sleeper_.SleepUntil(wake)) Key(key);
   }
 }
 
@@ -81,10 +94,10 @@ void TempoClock::Retime(Tempo tempo) {
 void TempoClock::PauseOrContinue() {
   paused_ = !paused_;
   owes_stop_ = !paused_;
-  MpuSend(pc_, paused_ ? message::kStop : message::kContinue);
-  if (!paused_) {
-    origin_ = pc_.clock.Now();
-    k_ = 0;
+  if (paused_) {
+    MpuSend(pc_, message::kStop);
+  } else {
+    Begin(message::kContinue);
   }
 }
 

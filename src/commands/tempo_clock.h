@@ -7,6 +7,7 @@
 #include "commands/tempo.h"
 #include "platform/deadline_sleeper.h"
 #include "platform/pc/pc.h"
+#include "platform/timed_sending.h"
 
 namespace rx11 {
 
@@ -38,10 +39,13 @@ class NoTempoLine final : public TempoLine {
 // (ClockInstant): a clock that is late goes at once and the next is again on its own instant.
 // Keys typed meanwhile play the run live: `+` and `-` change the tempo by 1 BPM, `>` and `<` by
 // 0.1, each counted from the last clock sent as a new origin; the space bar sends Stop and,
-// pressed again, Continue, with no clocks between; `q` ends the run as Ctrl-C does.
+// pressed again, Continue, with no clocks between; `q` ends the run as Ctrl-C does. Where the
+// connection places messages at their instants (`timing` has a lead), each clock is given that
+// lead ahead of its instant, with it; clock 0 of a run is then that lead from its start.
 class TempoClock {
  public:
-  TempoClock(Pc& pc, DeadlineSleeper& sleeper, TempoLine& line, const ClockRun& run);
+  TempoClock(Pc& pc, DeadlineSleeper& sleeper, TimedSending& timing, TempoLine& line,
+             const ClockRun& run);
 
   // Runs to the last clock (and the Stop after it); a signal or `q` ends it with ProgramExit.
   void Run();
@@ -53,13 +57,16 @@ class TempoClock {
   std::string TempoShown() const { return TempoText(tempo_, decimal_); }
 
  private:
-  void WaitForNextClock();
+  void Begin(std::optional<uint8_t> message);
+  void SendAt(uint8_t message, Time due);
+  Time WaitForNextClock();
   void Key(char key);
   void Retime(Tempo tempo);
   void PauseOrContinue();
 
   Pc& pc_;
   DeadlineSleeper& sleeper_;
+  TimedSending& timing_;
   TempoLine& line_;
   const ClockRun run_;
   Tempo tempo_;

@@ -67,7 +67,8 @@ int RunTempoClock(const Invocation& inv, CommandPlace& place) {
   MpuReset(pc);
   NoTempoLine no_line;
   TempoLine& line = place.tempo_line ? *place.tempo_line : no_line;
-  TempoClock clock(pc, place.sleeper(), line, run);
+  TimedSending at_instants;
+  TempoClock clock(pc, place.sleeper(), place.timing ? place.timing() : at_instants, line, run);
   try {
     clock.Run();
   } catch (const ProgramExit& e) {

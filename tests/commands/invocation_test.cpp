@@ -118,6 +118,33 @@ TEST(Invocation, TheControlCommandsTakeTheirWords) {
   EXPECT_FALSE(Resolve({"clock"}).tempo) << "one timing clock";
 }
 
+// What only sends needs no port to listen to; --midi-in goes with what listens.
+TEST(Invocation, WhatListensToTheInstrument) {
+  const struct {
+    std::initializer_list<const char*> args;
+    bool listens;
+  } cases[] = {
+      {{}, true},
+      {{"backup", "param", "1"}, true},
+      {{"receive", "param", "a.syx"}, true},
+      {{"restore", "param", "1", "--verify"}, true},
+      {{"restore", "param", "1"}, false},
+      {{"send", "a.syx"}, false},
+      {{"set", "volume", "3"}, false},
+      {{"apply", "kit.setup"}, false},
+      {{"start"}, false},
+      {{"song", "2"}, false},
+      {{"clock", "--bpm", "120"}, false},
+      {{"list"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.size() ? *c.args.begin() : "the menus");
+    EXPECT_EQ(ListensToMidi(Resolve(c.args)), c.listens);
+  }
+  EXPECT_EQ(Resolve({"backup", "param", "1", "--midi-in", "bridge:capture"}).midi_in,
+            "bridge:capture");
+}
+
 TEST(Invocation, TheMenusTakeTheChannelEitherWay) {
   EXPECT_EQ(Resolve({}).command, Command::kMenus);
   EXPECT_EQ(Resolve({"5"}).channel, 4);
@@ -199,6 +226,14 @@ TEST(Invocation, RefusesWhatDoesNotFitWithOneLine) {
       {{"clock", "--bpm", "120", "--pause", "5"}, "rx11: --pause does not go with clock"},
       {{"start", "--bpm", "120"}, "rx11: --bpm does not go with start"},
       {{"set", "volume", "1", "--beats", "2"}, "rx11: --beats does not go with set"},
+      {{"start", "--midi-in", "bridge"}, "rx11: --midi-in does not go with start: it listens to "
+                                         "nothing"},
+      {{"clock", "--bpm", "120", "--midi-in", "bridge"},
+       "rx11: --midi-in does not go with clock: it listens to nothing"},
+      {{"restore", "param", "1", "--midi-in", "bridge"},
+       "rx11: --midi-in does not go with restore without --verify: it listens to nothing"},
+      {{"list", "--midi-in", "bridge"}, "rx11: --midi-in does not go with list: it listens to "
+                                        "nothing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
@@ -232,6 +267,7 @@ TEST(Invocation, InitAndListMidiStandAlone) {
       {{"--init", "--midi", "sim"}, "rx11: --midi does not go with --init"},
       {{"--init", "-q"}, "rx11: --quiet does not go with --init"},
       {{"--list-midi", "--dry-run"}, "rx11: --dry-run does not go with --list-midi"},
+      {{"--list-midi", "--midi-in", "x"}, "rx11: --midi-in does not go with --list-midi"},
       {{"--init", "--hex"}, "rx11: --hex does not go with --init"},
   };
   for (const Case& c : cases) {

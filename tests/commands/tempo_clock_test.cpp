@@ -38,7 +38,7 @@ class TempoClockTest : public ::testing::Test {
     origin = r.clock.Now();
   }
 
-  TempoClock Clock(ClockRun run) { return TempoClock(r.pc, sleeper, line, run); }
+  TempoClock Clock(ClockRun run) { return TempoClock(r.pc, sleeper, at_instants, line, run); }
 
   // The times of the clocks heard, from the first.
   std::vector<Duration> ClockTimes() const {
@@ -56,6 +56,7 @@ class TempoClockTest : public ::testing::Test {
 
   Rig r;
   FakeSleeper sleeper{r.clock};
+  TimedSending at_instants;
   RecordedLine line;
   std::vector<std::pair<uint8_t, Time>> heard;
   Time origin;
@@ -131,6 +132,69 @@ TEST_F(TempoClockTest, QEndsTheRunAsCtrlCDoesAndTheStopIsOwed) {
   EXPECT_EQ(clock.sent(), 2u);
   EXPECT_TRUE(clock.OwesStop());
   EXPECT_EQ(Bytes(), "FA cc");
+}
+
+// A connection that places messages at their instants, as JACK does: it wants each `lead`
+// ahead, and notes each instant it is told of, and when.
+class Placing final : public TimedSending {
+ public:
+  Placing(Duration lead, const Clock& clock) : lead_(lead), clock_(clock) {}
+  Duration Lead() const override { return lead_; }
+  void NextDueAt(Time due) override { told.emplace_back(due, clock_.Now()); }
+  std::vector<std::pair<Time, Time>> told;  // the instant, and when it was told
+
+ private:
+  Duration lead_;
+  const Clock& clock_;
+};
+
+class LeadTest : public TempoClockTest {
+ protected:
+  TempoClock Clock(ClockRun run) { return TempoClock(r.pc, sleeper, placing, line, run); }
+  Placing placing{10ms, r.clock};
+};
+
+TEST_F(LeadTest, EachClockIsGivenTheLeadAheadOfItsInstantWithIt) {
+  TempoClock clock = Clock({{1200}, false, 48, true});
+  clock.Run();
+  EXPECT_EQ(Bytes(), "FA " + std::string(48, 'c') + "FC ");
+  ASSERT_EQ(placing.told.size(), 1u + 48u) << "Start and every clock go with their instants";
+  const Time first = origin + 10ms;
+  EXPECT_EQ(placing.told[0], std::make_pair(first, origin)) << "Start with clock 0's instant";
+  for (uint64_t k = 0; k < 48; ++k) {
+    const Time instant = ClockInstant(first, k, {1200});
+    EXPECT_EQ(placing.told[k + 1], std::make_pair(instant, instant - 10ms)) << k;
+    EXPECT_EQ(ClockTimes()[k], instant - 10ms - origin) << k;
+  }
+  EXPECT_EQ(heard.back().second, heard[heard.size() - 2].second)
+      << "Stop, given with no instant, right after the last clock";
+}
+
+TEST_F(LeadTest, AClockGivenLateStillGoesWithItsOwnInstant) {
+  std::vector<Duration> lateness(6, 0ms);
+  lateness[2] = 15ms;  // clock 3 is given 5 ms after its instant
+  sleeper.Late(lateness);
+  TempoClock clock = Clock({{1200}, false, 6, false});
+  clock.Run();
+  const Time first = origin + 10ms;
+  ASSERT_EQ(placing.told.size(), 6u);
+  EXPECT_EQ(placing.told[3], std::make_pair(ClockInstant(first, 3, {1200}),
+                                            ClockInstant(first, 3, {1200}) + 5ms));
+  EXPECT_EQ(placing.told[4].first, ClockInstant(first, 4, {1200}));
+  EXPECT_EQ(placing.told[4].second, ClockInstant(first, 4, {1200}) - 10ms) << "not carried on";
+}
+
+TEST_F(LeadTest, ContinueGoesWithTheInstantOfTheClockAfterIt) {
+  sleeper.Type(origin + 40ms, " ");   // after clock 1 was given
+  sleeper.Type(origin + 900ms, " ");
+  TempoClock clock = Clock({{1200}, false, 4, true});
+  clock.Run();
+  EXPECT_EQ(Bytes(), "FA ccFC FB ccFC ");
+  const Time resumed = origin + 900ms + 10ms;
+  ASSERT_EQ(placing.told.size(), 1u + 2u + 1u + 2u);
+  EXPECT_EQ(placing.told[3], std::make_pair(resumed, origin + 900ms));
+  EXPECT_EQ(placing.told[4].first, resumed);
+  EXPECT_EQ(placing.told[5].first, ClockInstant(resumed, 1, {1200}));
 }
 
 }  // namespace

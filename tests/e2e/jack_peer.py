@@ -4,10 +4,12 @@ the instrument.
 The server runs the dummy driver (no audio hardware) under a name of its own, so that test
 modules running side by side do not share one. The peer runs as a separate process (this file
 run as a script), so that the test's own work never keeps its JACK callback from running in
-time; it reports every event that reaches its input port as one line of hex on standard output,
-and every cycle the server missed (an xrun, which the server tells every client of) as a line
+time; it reports every event that reaches its input port as one line on standard output (its
+bytes in hex and the frame it came at), and every
+cycle the server missed (an xrun, which the server tells every client of) as a line
 `xrun`; it answers a pattern/song dump request with the dump given to it; told so, it sends
-timing clocks (F8) in every cycle. It closes its ports before it exits, as JACK clients must.
+timing clocks (F8) in every cycle, or a message once. It closes its ports before it exits, as
+JACK clients must.
 """
 
 import os
@@ -103,10 +105,12 @@ class JackPeer:
     """The peer process: JACK client `name` with MIDI ports `in` and `out`.
 
     `dump`, when given, is sent back whole for a pattern/song dump request (F0 43 2n 7E F7).
+    Without `sends`, the peer has no port `out`: nothing can listen to it.
     """
 
-    def __init__(self, name, env, dump=None, timeout=10.0):
-        command = [sys.executable, os.path.join(HERE, "jack_peer.py"), name]
+    def __init__(self, name, env, dump=None, timeout=10.0, sends=True):
+        command = [sys.executable, os.path.join(HERE, "jack_peer.py"), name,
+                   "sends" if sends else "listens"]
         if dump is not None:
             command.append(dump.hex())
         self.process = subprocess.Popen(
@@ -120,6 +124,7 @@ class JackPeer:
             raise RuntimeError("the JACK peer did not start")
         self.events = []
         self.event_times = []  # when the report of each event came
+        self.event_frames = []  # the frame each event came at: the cycle's first + its offset
 
     def _read(self):
         for line in self.process.stdout:
@@ -140,13 +145,20 @@ class JackPeer:
                 break
             if line is None:
                 break
-            self.events.append(bytes.fromhex(line))
+            data, frame = line.split()
+            self.events.append(bytes.fromhex(data))
             self.event_times.append(at)
+            self.event_frames.append(int(frame))
         return list(self.events)
 
     def clock(self, per_cycle):
         """From now on sends `per_cycle` timing clocks (F8) in every cycle; 0 stops them."""
         self.process.stdin.write(b"clock %d\n" % per_cycle)
+        self.process.stdin.flush()
+
+    def send(self, message):
+        """Sends `message` once, in the next cycle."""
+        self.process.stdin.write(b"send %s\n" % message.hex().encode())
         self.process.stdin.flush()
 
     def close(self, timeout=10.0):
@@ -162,7 +174,7 @@ class JackPeer:
         self.process.stdout.close()
 
 
-def _run_peer(name, dump):
+def _run_peer(name, sends, dump):
     import jack
 
     events = queue.Queue()
@@ -170,7 +182,7 @@ def _run_peer(name, dump):
     clocks = [0]  # timing clocks to send in every cycle
     client = jack.Client(name, use_exact_name=True, no_start_server=True)
     inport = client.midi_inports.register("in")
-    outport = client.midi_outports.register("out")
+    outport = client.midi_outports.register("out") if sends else None
 
     @client.set_xrun_callback
     def xrun(delay):
@@ -178,13 +190,17 @@ def _run_peer(name, dump):
 
     @client.set_process_callback
     def process(frames):
-        outport.clear_buffer()
-        for _, data in inport.incoming_midi_events():
+        start = client.last_frame_time
+        for offset, data in inport.incoming_midi_events():
             event = bytes(data)
-            events.put(event)
+            frame = (start + offset) & 0xFFFFFFFF
+            events.put("%s %d" % (event.hex(), frame))
             if dump and len(event) == 5 and event[:2] == DUMP_REQUEST_PREFIX and \
                     event[2] & 0xF0 == 0x20 and event[3:] == bytes([0x7E, 0xF7]):
                 outgoing.append(dump)
+        if outport is None:
+            return
+        outport.clear_buffer()
         while outgoing:
             try:
                 outport.write_midi_event(0, outgoing[0])
@@ -205,7 +221,7 @@ def _run_peer(name, dump):
             event = events.get()
             if event is None:
                 return
-            print(XRUN if event == XRUN else event.hex(), flush=True)
+            print(event, flush=True)
 
     reporter = threading.Thread(target=report)
     reporter.start()
@@ -213,13 +229,17 @@ def _run_peer(name, dump):
         words = line.split()
         if len(words) == 2 and words[0] == "clock":
             clocks[0] = int(words[1])
+        if len(words) == 2 and words[0] == "send":
+            outgoing.append(bytes.fromhex(words[1]))
     client.deactivate()
     inport.unregister()
-    outport.unregister()
+    if outport is not None:
+        outport.unregister()
     client.close()
     events.put(None)
     reporter.join()
 
 
 if __name__ == "__main__":
-    _run_peer(sys.argv[1], bytes.fromhex(sys.argv[2]) if len(sys.argv) > 2 else None)
+    _run_peer(sys.argv[1], sys.argv[2] == "sends",
+              bytes.fromhex(sys.argv[3]) if len(sys.argv) > 3 else None)

@@ -126,6 +126,17 @@ class StartUpChecks(Rx11TestCase):
         (["--midi-log", "new.log", "--midi", "/nonexistent/midi"], 69, NO_DEVICE, True),
         (["--midi-log", "new.log"], 1, NO_TERMINAL, True),
         ([], 1, NO_TERMINAL, False),
+        # --midi-in names a port of the stack --midi names.
+        (["--midi-log", "new.log", "--midi", "/nonexistent/midi", "--midi-in", "x"], 64,
+         "rx11: --midi-in goes with --midi alsa:TEXT or jack:TEXT, not /nonexistent/midi\n"
+         + TRY_HELP, False),
+        (["backup", "param", "1", "--midi-log", "new.log", "--midi-in", "x"], 64,
+         "rx11: --midi-in goes with --midi alsa:TEXT or jack:TEXT, not sim\n" + TRY_HELP, False),
+        (["--midi-log", "new.log", "--midi", "jack:drums", "--midi-in", "alsa:drums"], 64,
+         "rx11: --midi-in names a port of the stack --midi names, not alsa:drums\n" + TRY_HELP,
+         False),
+        (["start", "--midi-log", "new.log", "--midi-in", "x"], 64,
+         "rx11: --midi-in does not go with start: it listens to nothing\n" + TRY_HELP, False),
     ]
 
     def test_the_first_failing_check_decides_without_a_terminal(self):
@@ -155,8 +166,9 @@ class StartUpChecks(Rx11TestCase):
 
 
 class HelpAndVersion(Rx11TestCase):
-    OPTIONS = ["  CHANNEL ", "  -p, --midi DEVICE ", "  --midi-log FILE ", "  --channel N ",
-               "  --file PATH ", "  --init ", "  -l, --list-midi ", "  -h, --help ", "  --version "]
+    OPTIONS = ["  CHANNEL ", "  -p, --midi DEVICE ", "  --midi-in TEXT ", "  --midi-log FILE ",
+               "  --channel N ", "  --file PATH ", "  --init ", "  -l, --list-midi ",
+               "  -h, --help ", "  --version "]
 
     def check_usage(self, text):
         lines = text.splitlines()

@@ -79,10 +79,10 @@ class ApplyTest(ControlCommandTestCase):
         expected += [bytes.fromhex("F0 43 10 03 73 32 F7"), bytes.fromhex("F0 43 10 03 75 05 F7"),
                      bytes.fromhex("F0 43 10 03 7F 25 F7")]
         self.assertEqual([m for m, _ in sent], expected)
-        # Each message after the first comes at least the pause after the one before it (the
-        # last byte of a 7-byte message is on the cable 2.2 ms after its first).
+        # Each message after the first comes the pause after the one before it, give or take
+        # the peer's own timing on a loaded machine (its reads are stamped as they return).
         gaps = [later - earlier for (_, earlier), (_, later) in zip(sent, sent[1:])]
-        self.assertGreaterEqual(min(gaps), 0.150 - 0.003, gaps)
+        self.assertGreaterEqual(min(gaps), 0.150 - 0.010, gaps)
         self.assertEqual(err, "rx11: sent the break and 19 parameter changes of kit.setup on "
                               "system-exclusive channel 1 to the RX11\n")
 

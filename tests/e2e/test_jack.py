@@ -12,6 +12,7 @@ import unittest
 
 import jack_peer
 from harness import PATTERN_DESC, PATTERN_SIZE, RECORD, Rx11TestCase, run_plain
+from test_commands import Command
 
 WHY_NOT = jack_peer.unavailable()
 
@@ -60,7 +61,7 @@ def pattern_dump(step=7):
 def jack_lines(lines, direction):
     """The JACK ports of --list-midi's lines that go `direction` ("in" or "out"), in order."""
     end = " (%s)" % direction
-    return [line for line in lines if line.startswith("jack:") and line.endswith(end)]
+    return [line.strip() for line in lines if line.startswith("  jack:") and line.endswith(end)]
 
 
 @unittest.skipIf(WHY_NOT, WHY_NOT)
@@ -84,8 +85,8 @@ class JackConnection(Rx11TestCase):
         super().setUp()
         self.jack_peers = []
 
-    def jack_peer(self, name, dump=None):
-        peer = jack_peer.JackPeer(name, self.server.env, dump)
+    def jack_peer(self, name, dump=None, sends=True):
+        peer = jack_peer.JackPeer(name, self.server.env, dump, sends=sends)
         self.jack_peers.append(peer)
         self.addCleanup(peer.close)
         return peer
@@ -105,14 +106,21 @@ class JackConnection(Rx11TestCase):
         self.dir = tempfile.mkdtemp(prefix="rx11-e2e-")
         self.addCleanup(shutil.rmtree, self.dir, True)
 
-    def test_list_midi_names_the_peer_ports_as_midi_takes_them(self):
+    def test_list_midi_groups_the_peer_ports_by_client_as_midi_takes_them(self):
         self.jack_peer("listed peer")
+        self.jack_peer("a listener", sends=False)
         result = run_plain(["--list-midi"])
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, b"")
         lines = result.stdout.decode().splitlines()
-        self.assertIn("jack:listed peer:out (in)", lines)
-        self.assertIn("jack:listed peer:in (out)", lines)
+        first = lines.index("jack:a listener")
+        self.assertEqual(lines[first:first + 5], [
+            "jack:a listener",
+            "  jack:a listener:in (out)",
+            "jack:listed peer",
+            "  jack:listed peer:out (in)",
+            "  jack:listed peer:in (out)",
+        ])
         if not os.path.exists("/dev/snd/seq"):
             self.assertEqual(lines[0], "alsa: not available: there is no ALSA sequencer "
                                        "(/dev/snd/seq: No such file or directory)")
@@ -157,9 +165,9 @@ class JackConnection(Rx11TestCase):
             ("jack:piano", 'rx11: cannot open MIDI device jack:piano: no port to send to has '
                            '"piano" in its name; the ports to send to are 0 "drums:in", '
                            '1 "drums 2:in"\n'),
-            ("jack:drums", 'rx11: cannot open MIDI device jack:drums: 2 ports to send to have '
-                           '"drums" in their names: 0 "drums:in", 1 "drums 2:in"; '
-                           'name one of them fully\n'),
+            ("jack:drum", 'rx11: cannot open MIDI device jack:drum: 2 ports to send to have '
+                          '"drum" in their names: 0 "drums:in", 1 "drums 2:in"; '
+                          'name one of them fully\n'),
             ("jack:7", 'rx11: cannot open MIDI device jack:7: there is no port to send to '
                        'numbered 7; the ports to send to are 0 "drums:in", 1 "drums 2:in"\n'),
         ]
@@ -287,6 +295,58 @@ class JackConnection(Rx11TestCase):
                          'is gone\n')
 
     @allowing_for_missed_cycles
+    def test_a_command_that_only_sends_needs_a_port_to_send_to_alone(self):
+        listener = self.jack_peer("listener", sends=False)
+        self.jack_peer("listener 2")
+        result = run_plain(["start", "--midi", "jack:listener"])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(listener.wait_for_events(1, timeout=10), [b"\xfa"])
+        # What listens needs its port to listen to: "listener" has none, and the client's name
+        # is not taken as part of another's.
+        result = run_plain(["receive", "pattern", "a.syx", "--midi", "jack:listener"],
+                           cwd=self.dir)
+        self.assertEqual(result.returncode, 69)
+        self.assertEqual(result.stderr.decode(),
+                         'rx11: cannot open MIDI device jack:listener: the client "listener" has '
+                         'no port to listen to; the ports to listen to are 0 "listener 2:out"\n')
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "a.syx")))
+        self.assertEqual(listener.wait_for_events(2, timeout=0.5), [b"\xfa"])
+
+    @allowing_for_missed_cycles
+    def test_midi_in_names_the_port_to_listen_to(self):
+        dump = pattern_dump()
+        playback = self.jack_peer("bridge playback", sends=False)
+        capture = self.jack_peer("bridge capture")
+        receiving = Command(["receive", "pattern", "got.syx", "--timeout", "10",
+                             "--midi", "jack:bridge playback",
+                             "--midi-in", "jack:bridge capture:out"], self.dir)
+        self.assertEqual(playback.wait_for_events(1, timeout=10),
+                         [bytes([0xF0, 0x43, 0x20, 0x7E, 0xF7])])
+        capture.send(dump)
+        status, _, err = receiving.finish()
+        self.assertEqual(status, 0, err)
+        with open(os.path.join(self.dir, "got.syx"), "rb") as f:
+            self.assertEqual(f.read(), dump)
+        self.assertEqual(capture.wait_for_events(1, timeout=0.5), [], "nothing sent to capture")
+
+    @allowing_for_missed_cycles
+    def test_the_tempo_clock_puts_each_clock_at_the_frame_of_its_instant(self):
+        peer = self.jack_peer("clocked peer")
+        result = run_plain(["clock", "--bpm", "300", "--beats", "4", "--start",
+                            "--midi", "jack:clocked"], timeout=30)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(peer.wait_for_events(98, timeout=10),
+                         [b"\xfa"] + [b"\xf8"] * 96 + [b"\xfc"])
+        # Clock k is due k x 60 s / (24 x 300 BPM) after clock 0: 400 frames on at the server's
+        # 48 kHz, a cycle and a half of 256 frames, so that a clock put at the start of a cycle
+        # instead of at its own frame would be as much as a cycle away from its instant.
+        frames = peer.event_frames[1:-1]
+        off = [(f - frames[0]) % 2**32 - 400 * k for k, f in enumerate(frames)]
+        self.assertLessEqual(max(abs(o) for o in off), 2, "frames from the instants: %s" % off)
+        self.assertEqual(peer.event_frames[0], frames[0], "Start just before the first clock")
+        self.assertEqual(peer.event_frames[-1], frames[-1], "Stop right after the last clock")
+
+    @allowing_for_missed_cycles
     def test_a_message_longer_than_jack_carries_ends_the_program_with_74(self):
         # The menus send whole dumps only; a .syx file may hold any system-exclusive message:
         # this one is 16,420 bytes.
@@ -296,7 +356,7 @@ class JackConnection(Rx11TestCase):
         result = run_plain(["send", "long.syx", "--midi", "jack:long"], cwd=self.dir, timeout=30)
         self.assertEqual(result.returncode, 74, result.stderr)
         self.assertEqual(result.stderr, b"rx11: MIDI device jack:long failed: a message of 16420 "
-                                        b"bytes is more than JACK carries (16379 at most)\n")
+                                        b"bytes is more than JACK carries (16371 at most)\n")
         self.assertEqual(peer.wait_for_events(1, timeout=1), [])
 
 

@@ -22,9 +22,14 @@ COMPLETION = os.path.join(SOURCE_DIR, "completion", "rx11.bash")
 
 PORTS = """\
 alsa: not available: there is no ALSA sequencer (/dev/snd/seq: No such file or directory)
-jack:system:midi_capture_1 (in)
-jack:system:midi_playback_1 (out)
-jack:a2j:UM-ONE [20] (capture): UM-ONE MIDI 1 (in)
+jack:a2j
+  jack:a2j:UM-ONE [20] (capture): UM-ONE MIDI 1 (in)
+jack:rx11 peer
+  jack:rx11 peer:out (in)
+  jack:rx11 peer:in (out)
+jack:system
+  jack:system:midi_capture_1 (in)
+  jack:system:midi_playback_1 (out)
 /dev/snd/midiC1D0   UM-ONE (card 1, device 0)
 /dev/midi2
 """
@@ -46,8 +51,8 @@ exit 0
 
 COMMANDS = ["list", "export", "import", "backup", "restore", "receive", "send", "set", "apply",
             "start", "stop", "continue", "break", "song", "clock"]
-OPTIONS = ["-p", "--midi", "--midi-log", "--channel", "--file", "--description", "--force",
-           "--timeout", "--verify", "--pause", "--dry-run", "--hex", "--bpm", "--beats",
+OPTIONS = ["-p", "--midi", "--midi-in", "--midi-log", "--channel", "--file", "--description",
+           "--force", "--timeout", "--verify", "--pause", "--dry-run", "--hex", "--bpm", "--beats",
            "--start", "-q", "--quiet", "-l", "--init", "--list-midi", "-h", "--help",
            "--version"]
 # A name that is also a pattern ('a[1].syx' matches 'a1.syx') must come back as it is; the
@@ -60,9 +65,12 @@ DRUMS = list("ABCDEFGHIJKLMNOP") + ["SD1", "TOM1", "TOM2", "BD1", "HH-OPEN", "RI
                                     "RIMSHOT", "CLAPS", "all"]
 GROUPS = ["SD1", "SD2", "BD1", "BD2", "HH-CLOSED", "HH-OPEN", "COWBELL", "RIMSHOT", "CLAPS"]
 BANKS = [str(b) for b in range(10)]
-MIDI = ["sim", "jack:system:midi_capture_1", "jack:system:midi_playback_1",
-        "jack:a2j:UM-ONE\\ \\[20\\]\\ \\(capture\\):\\ UM-ONE\\ MIDI\\ 1", "/dev/snd/midiC1D0",
-        "/dev/midi2"]
+# --midi: the clients, which work as typed whichever way a command goes, not their single
+# ports; --midi-in: the clients and the ports to listen to.
+UM_ONE = "UM-ONE\\ \\[20\\]\\ \\(capture\\):\\ UM-ONE\\ MIDI\\ 1"
+MIDI = ["sim", "jack:a2j", "jack:rx11\\ peer", "jack:system", "/dev/snd/midiC1D0", "/dev/midi2"]
+MIDI_IN = ["jack:a2j", "jack:a2j:" + UM_ONE, "jack:rx11\\ peer", "jack:rx11\\ peer:out",
+           "jack:system", "jack:system:midi_capture_1"]
 
 # The line typed up to the cursor, and the candidates the completion offers for it (for a
 # word with ':' in it, the part after the last ':', which is what readline replaces).
@@ -70,7 +78,7 @@ CASES = [
     ("rx11 ", COMMANDS),
     ("rx11 re", ["restore", "receive"]),
     ("rx11 -", OPTIONS),
-    ("rx11 --mi", ["--midi", "--midi-log"]),
+    ("rx11 --mi", ["--midi", "--midi-in", "--midi-log"]),
     ("rx11 --ver", ["--verify", "--version"]),
     ("rx11 backup ", ["pattern", "param"]),
     ("rx11 --file x.dat restore pa", ["pattern", "param"]),
@@ -114,9 +122,13 @@ CASES = [
     ("rx11 -q -p ", MIDI),
     ("rx11 --midi /dev/", ["/dev/snd/midiC1D0", "/dev/midi2"]),
     ("rx11 --midi=s", ["sim"]),
-    ("rx11 --midi jack:system:midi_c", ["midi_capture_1"]),
-    ("rx11 backup --midi jack:a2j:UM", ["UM-ONE\\ \\[20\\]\\ \\(capture\\):\\ UM-ONE\\ MIDI\\ 1"]),
-    ("rx11 --midi \"jack:a2j", ["jack:a2j:UM-ONE [20] (capture): UM-ONE MIDI 1"]),
+    ("rx11 --midi jack:s", ["system"]),
+    ("rx11 --midi jack:system:", []),
+    ("rx11 send --midi \"jack:rx", ["jack:rx11 peer"]),
+    ("rx11 backup --midi-in ", MIDI_IN),
+    ("rx11 backup --midi-in jack:system:", ["midi_capture_1"]),
+    ("rx11 backup --midi-in jack:a2j:UM", [UM_ONE]),
+    ("rx11 --midi-in \"jack:a2j:", ["jack:a2j:UM-ONE [20] (capture): UM-ONE MIDI 1"]),
 ]
 
 # A call of the completion function as bash makes it; prints the candidates, each ended by a
@@ -192,7 +204,7 @@ class CandidatesTest(unittest.TestCase):
                 before = len(self.fixture.runs())
                 self.fixture.complete(line)
                 runs = self.fixture.runs()[before:]
-                wants_ports = any(o in line for o in ("--midi ", "--midi=", "-p "))
+                wants_ports = any(o in line for o in ("--midi ", "--midi=", "-p ", "--midi-in "))
                 self.assertEqual(runs, [["--list-midi"]] if wants_ports else [])
 
     def test_is_the_completion_of_rx11(self):
@@ -296,8 +308,10 @@ class InteractiveShell:
 class ReadlineTest(unittest.TestCase):
     # Keys typed, and the arguments that the completed line gives the program.
     CASES = [
-        ("rx11 --midi jack:a2\t", ["--midi", "jack:a2j:UM-ONE [20] (capture): UM-ONE MIDI 1"]),
-        ("rx11 --midi jack:sys\t", ["--midi", "jack:system:midi_"]),
+        ("rx11 --midi jack:a2\t", ["--midi", "jack:a2j"]),
+        ("rx11 --midi jack:rx\t", ["--midi", "jack:rx11 peer"]),
+        ("rx11 backup --midi-in jack:a2j:\t",
+         ["backup", "--midi-in", "jack:a2j:UM-ONE [20] (capture): UM-ONE MIDI 1"]),
         ("rx11 --midi=/dev/snd/m\t", ["--midi=/dev/snd/midiC1D0"]),
         ("rx11 expo\tpatt\t3 o\t", ["export", "pattern", "3", "one.syx"]),
         ("rx11 send a\\ \t", ["send", "a b.syx"]),

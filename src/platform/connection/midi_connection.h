@@ -6,13 +6,15 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/timed_sending.h"
 
 namespace rx11 {
 
 // The MIDI side of the interface: a byte stream to and from the instrument. Every call is
 // non-blocking. A connection that fails while in use throws ProgramExit with
-// exit_status::kMidiFailed and a message naming the device and the cause.
-class MidiConnection {
+// exit_status::kMidiFailed and a message naming the device and the cause. A connection that
+// places messages at their instants says so as TimedSending.
+class MidiConnection : public TimedSending {
  public:
   virtual ~MidiConnection() = default;
 

@@ -58,7 +58,6 @@ class MidiDevice final : public MidiConnection {
       : path_(std::move(path)),
         fd_(fd),
         saved_(saved),
-        clock_(clock),
         pace_(clock, saved ? CablePace::Queued([fd] { return TerminalOutputQueued(fd); })
                            : CablePace::Queued()) {}
   ~MidiDevice() override;
@@ -86,7 +85,6 @@ class MidiDevice final : public MidiConnection {
   std::string path_;
   int fd_;
   std::optional<termios> saved_;  // the terminal's modes before it was made raw
-  const Clock& clock_;
   CablePace pace_;
   OutgoingBatch out_;
   bool ending_ = false;  // a message's F7 was handed over and may not have left on the cable

@@ -67,6 +67,8 @@ class LoggedConnection final : public MidiConnection {
   std::optional<Time> NextArrival() const override { return inner_->NextArrival(); }
   std::optional<Time> RoomAt() const override { return inner_->RoomAt(); }
   std::string InUse() const override { return inner_->InUse(); }
+  Duration Lead() const override { return inner_->Lead(); }
+  void NextDueAt(Time due) override { inner_->NextDueAt(due); }
   void Finish() override { inner_->Finish(); }
 
  private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,10 +9,17 @@
 
 namespace rx11 {
 
+// The texts that pick a connection's ports (see ChoosePorts): the port to send to, and the port
+// to listen to, none for a connection that only sends.
+struct PortRequest {
+  std::string to;
+  std::optional<std::string> from;
+};
+
 // What a connection through a MIDI stack is asked to open.
 struct StackRequest {
   std::string device;  // the connection as the user named it (`jack:TEXT`), for messages
-  std::string text;    // what follows the colon: picks the ports (see ChoosePorts)
+  PortRequest ports;
 };
 
 // The connections of one MIDI stack, in a shared object of their own (a module) that the
@@ -21,8 +29,8 @@ struct StackRequest {
 // by its own code, and a connection it opens uses the module for as long as the program runs.
 class StackModule {
  public:
-  // The one port to send to and the one port to listen to that `request` picks. No such port or
-  // several, or a stack that cannot be used: exit_status::kMidiUnavailable with a message
+  // The one port to send to and the one port to listen to (if any) that `request` picks. No
+  // such port or several, or a stack that cannot be used: exit_status::kMidiUnavailable with a message
   // naming the device and the cause. Once open, whatever the stack reports as lost or refused
   // ends the program with exit_status::kMidiFailed.
   virtual std::unique_ptr<MidiConnection> Open(const StackRequest& request) const = 0;
@@ -36,7 +44,7 @@ class StackModule {
 
 // The entry's name holds the number of this interface, so that a module of another one is
 // refused instead of called.
-inline constexpr const char* kStackModuleEntry = "rx11_stack_module_1";
+inline constexpr const char* kStackModuleEntry = "rx11_stack_module_2";
 using StackModuleEntry = const StackModule*();
 
 }  // namespace rx11

@@ -7,6 +7,7 @@ namespace {
 
 enum OptionId {
   kMidi = 0x100,
+  kMidiIn,
   kMidiLog,
   kChannel,
   kFile,
@@ -33,6 +34,7 @@ constexpr const char* kShortOptions = "-:hqp:l";
 
 const option kOptions[] = {
     {"midi", required_argument, nullptr, kMidi},
+    {"midi-in", required_argument, nullptr, kMidiIn},
     {"midi-log", required_argument, nullptr, kMidiLog},
     {"channel", required_argument, nullptr, kChannel},
     {"file", required_argument, nullptr, kFile},
@@ -133,6 +135,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
       case 'p':
       case kMidi:
         cl.midi = optarg;
+        break;
+      case kMidiIn:
+        cl.midi_in = optarg;
         break;
       case kMidiLog:
         cl.midi_log = optarg;

@@ -9,6 +9,7 @@ namespace rx11 {
 // The command line as given, before its values are checked.
 struct CommandLine {
   std::optional<std::string> midi;            // -p, --midi DEVICE
+  std::optional<std::string> midi_in;         // --midi-in TEXT
   std::optional<std::string> midi_log;        // --midi-log FILE
   std::optional<std::string> channel;         // the first argument that is not an option
   std::vector<std::string> operands;          // every argument that is not an option, in order

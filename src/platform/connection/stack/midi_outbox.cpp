@@ -1,6 +1,7 @@
 #include "platform/connection/stack/midi_outbox.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/connection/midi_connection.h"
 
@@ -69,7 +70,7 @@ void MidiOutbox::Assembled(std::span<const uint8_t> message) {
     MidiFailed(device_, "a message of " + std::to_string(message.size()) + " bytes is more than " +
                             stack_ + " carries (" + std::to_string(largest_) + " at most)");
   }
-  pacer_.Queue(message);
+  pacer_.Queue(message, std::exchange(next_due_, std::nullopt));
 }
 
 }  // namespace rx11

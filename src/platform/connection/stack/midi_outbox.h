@@ -45,6 +45,10 @@ class MidiOutbox {
   // stack's delivering can make it so.
   std::optional<Time> RoomAt() const;
 
+  // The next whole message is handed on with `due`, the instant it is due at (see
+  // TimedSending).
+  void NextDueAt(Time due) { next_due_ = due; }
+
   // The clock of the program, for an outbox that is given none.
   static const Clock& SystemClock();
 
@@ -62,6 +66,7 @@ class MidiOutbox {
   Time wire_free_at_{};  // when the cable would have carried every byte taken
   bool full_ = false;    // another byte would go too far ahead of the cable
   bool ending_ = false;  // the destructor is flushing: nothing may throw
+  std::optional<Time> next_due_;
   // The assembler hands its messages to the pacer: it goes first.
   MidiPacer pacer_;
   MidiAssembler assembler_;

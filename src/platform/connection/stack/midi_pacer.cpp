@@ -14,10 +14,10 @@ MidiPacer::~MidiPacer() {
   thread_.join();
 }
 
-void MidiPacer::Queue(std::span<const uint8_t> message) {
+void MidiPacer::Queue(std::span<const uint8_t> message, std::optional<Time> due) {
   {
     std::lock_guard lock(mutex_);
-    queue_.emplace_back(message.begin(), message.end());
+    queue_.push_back({std::vector<uint8_t>(message.begin(), message.end()), due});
     backlog_ += message.size();
   }
   wake_.notify_one();
@@ -41,15 +41,15 @@ void MidiPacer::Run() {
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (queue_.empty()) return;
-    std::vector<uint8_t> message = std::move(queue_.front());
+    Queued message = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
     std::this_thread::sleep_until(free_at);
-    deliver_(message);
+    deliver_(message.bytes, message.due);
     free_at = std::max(free_at, std::chrono::steady_clock::now()) +
-              per_byte_ * static_cast<int64_t>(message.size());
+              per_byte_ * static_cast<int64_t>(message.bytes.size());
     lock.lock();
-    backlog_ -= message.size();
+    backlog_ -= message.bytes.size();
     if (backlog_ == 0) delivered_.notify_all();
   }
 }

@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 #include <vector>
@@ -19,10 +20,11 @@ namespace rx11 {
 // MIDI cable carries them. A stack's buffers are sized for that rate and drop what overflows
 // them without a word: RtMidi's JACK output ring holds 16 KiB, a JACK port takes about 32 KiB a
 // cycle, the ALSA sequencer refuses events when its pool is full. Destroying the pacer delivers
-// what is queued first.
+// what is queued first. A message may go with the instant it is due at (see TimedSending), which
+// is handed on with it for the stack to place it there.
 class MidiPacer {
  public:
-  using Deliver = std::function<void(std::span<const uint8_t> message)>;
+  using Deliver = std::function<void(std::span<const uint8_t> message, std::optional<Time> due)>;
 
   static constexpr Duration kWireByte = kMidiWireByte;
 
@@ -31,7 +33,7 @@ class MidiPacer {
   MidiPacer(const MidiPacer&) = delete;
   MidiPacer& operator=(const MidiPacer&) = delete;
 
-  void Queue(std::span<const uint8_t> message);
+  void Queue(std::span<const uint8_t> message, std::optional<Time> due = std::nullopt);
 
   // Bytes queued and not yet delivered.
   size_t Backlog() const;
@@ -40,6 +42,10 @@ class MidiPacer {
   void Drain();
 
  private:
+  struct Queued {
+    std::vector<uint8_t> bytes;
+    std::optional<Time> due;
+  };
   void Run();
 
   Deliver deliver_;
@@ -47,7 +53,7 @@ class MidiPacer {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable delivered_;  // the backlog has come down to nothing
-  std::deque<std::vector<uint8_t>> queue_;
+  std::deque<Queued> queue_;
   size_t backlog_ = 0;
   bool stopping_ = false;
   std::thread thread_;  // last, so that it starts once everything it uses exists

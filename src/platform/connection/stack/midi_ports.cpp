@@ -13,7 +13,20 @@ bool AllDigits(const std::string& text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// `0 "system:midi_playback_1", 1 "peer:in"`
+// A stack's ports as --list-midi numbers them: in the listed order, each with its index in the
+// stack's own list.
+struct Listing {
+  std::vector<std::string> names;
+  std::vector<unsigned> index;
+};
+
+Listing ListingOf(const std::vector<std::string>& names) {
+  Listing listing{{}, ListedOrder(names)};
+  for (unsigned i : listing.index) listing.names.push_back(names[i]);
+  return listing;
+}
+
+// `0 "system:midi_playback_1", 1 "peer:in"`: places in the listing.
 std::string Listed(const std::vector<std::string>& names, const std::vector<unsigned>& which) {
   std::string text;
   for (unsigned i : which) {
@@ -41,10 +54,29 @@ std::optional<unsigned> ByNumber(const std::vector<std::string>& names, const st
   return number;
 }
 
-}  // namespace
+std::vector<unsigned> Where(const std::vector<std::string>& names,
+                            bool (*fits)(const std::string& name, const std::string& text),
+                            const std::string& text) {
+  std::vector<unsigned> found;
+  for (unsigned i = 0; i < names.size(); ++i) {
+    if (fits(names[i], text)) found.push_back(i);
+  }
+  return found;
+}
 
-unsigned MatchPort(const std::vector<std::string>& names, const std::string& text,
-                   const std::string& device, const std::string& role) {
+bool OfClient(const std::string& name, const std::string& client) {
+  return ClientOf(name) == client;
+}
+
+bool Contains(const std::string& name, const std::string& text) {
+  return name.find(text) != std::string::npos;
+}
+
+// The one of the listed `names` that `text` names by its number, its whole name, its client or
+// a part of its name, as MatchPort says.
+unsigned MatchListed(const std::vector<std::string>& names, const std::string& text,
+                     const std::string& device, const std::string& role,
+                     const std::vector<std::string>& clients) {
   if (AllDigits(text)) {
     if (auto number = ByNumber(names, text)) return *number;
     MidiUnavailable(
@@ -52,10 +84,18 @@ unsigned MatchPort(const std::vector<std::string>& names, const std::string& tex
   }
   auto exact = std::find(names.begin(), names.end(), text);
   if (exact != names.end()) return static_cast<unsigned>(exact - names.begin());
-  std::vector<unsigned> fits;
-  for (unsigned i = 0; i < names.size(); ++i) {
-    if (names[i].find(text) != std::string::npos) fits.push_back(i);
+  const std::vector<unsigned> of_client = Where(names, OfClient, text);
+  if (of_client.size() == 1) return of_client.front();
+  if (of_client.empty() && std::find(clients.begin(), clients.end(), text) != clients.end()) {
+    MidiUnavailable(device, "the client \"" + text + "\" has no port " + role + "; " +
+                                Candidates(names, role));
   }
+  if (of_client.size() > 1) {
+    MidiUnavailable(device, "the client \"" + text + "\" has " + std::to_string(of_client.size()) +
+                                " ports " + role + ": " + Listed(names, of_client) +
+                                "; name one of them fully");
+  }
+  const std::vector<unsigned> fits = Where(names, Contains, text);
   if (fits.size() == 1) return fits.front();
   if (fits.empty() && text.empty()) MidiUnavailable(device, Candidates(names, role));
   if (fits.empty()) {
@@ -71,22 +111,70 @@ unsigned MatchPort(const std::vector<std::string>& names, const std::string& tex
                               "; name one of them fully");
 }
 
-PortChoice ChoosePorts(const StackPorts& ports, const std::string& text,
+// Every client that has a port either way, in the order of their names.
+std::vector<std::string> Clients(const StackPorts& ports) {
+  std::vector<std::string> clients;
+  for (const auto* names : {&ports.from, &ports.to}) {
+    for (const std::string& name : *names) clients.push_back(ClientOf(name));
+  }
+  std::sort(clients.begin(), clients.end());
+  clients.erase(std::unique(clients.begin(), clients.end()), clients.end());
+  return clients;
+}
+
+void AddPortLines(std::vector<std::string>& lines, const std::string& stack,
+                  const std::string& client, const std::vector<std::string>& names,
+                  const char* direction) {
+  for (unsigned i : ListedOrder(names)) {
+    if (ClientOf(names[i]) == client) lines.push_back("  " + stack + ":" + names[i] + direction);
+  }
+}
+
+}  // namespace
+
+std::string ClientOf(const std::string& port) {
+  return port.substr(0, port.find(':'));
+}
+
+std::vector<unsigned> ListedOrder(const std::vector<std::string>& names) {
+  std::vector<unsigned> order = All(names);
+  std::stable_sort(order.begin(), order.end(), [&names](unsigned a, unsigned b) {
+    return ClientOf(names[a]) < ClientOf(names[b]);
+  });
+  return order;
+}
+
+unsigned MatchPort(const std::vector<std::string>& names, const std::string& text,
+                   const std::string& device, const std::string& role,
+                   const std::vector<std::string>& clients) {
+  const Listing listing = ListingOf(names);
+  return listing.index[MatchListed(listing.names, text, device, role, clients)];
+}
+
+PortChoice ChoosePorts(const StackPorts& ports, const PortRequest& request,
                        const std::string& device) {
-  const unsigned to = MatchPort(ports.to, text, device, "to send to");
-  return {to, MatchPort(ports.from, text, device, "to listen to")};
+  const std::vector<std::string> clients = Clients(ports);
+  PortChoice choice{MatchPort(ports.to, request.to, device, "to send to", clients), std::nullopt};
+  if (request.from) {
+    choice.from = MatchPort(ports.from, *request.from, device, "to listen to", clients);
+  }
+  return choice;
 }
 
 std::vector<std::string> PortLines(const std::string& stack, const StackPorts& ports) {
   std::vector<std::string> lines;
-  for (const std::string& name : ports.from) lines.push_back(stack + ":" + name + " (in)");
-  for (const std::string& name : ports.to) lines.push_back(stack + ":" + name + " (out)");
+  for (const std::string& client : Clients(ports)) {
+    lines.push_back(stack + ":" + client);
+    AddPortLines(lines, stack, client, ports.from, " (in)");
+    AddPortLines(lines, stack, client, ports.to, " (out)");
+  }
   if (lines.empty()) lines.push_back(stack + ": no ports");
   return lines;
 }
 
-std::string PortsInUse(const std::string& stack, const std::string& to, const std::string& from) {
-  return stack + ": to " + to + ", from " + from;
+std::string PortsInUse(const std::string& stack, const std::string& to,
+                       const std::optional<std::string>& from) {
+  return stack + ": to " + to + (from ? ", from " + *from : "");
 }
 
 }  // namespace rx11

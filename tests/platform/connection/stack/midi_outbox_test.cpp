@@ -18,11 +18,13 @@ using namespace std::chrono_literals;
 struct Delivered {
   std::mutex mutex;
   std::vector<Bytes> messages;
+  std::vector<std::optional<Time>> dues;  // the instant each message went with
 
   MidiOutbox::Deliver Into() {
-    return [this](std::span<const uint8_t> m) {
+    return [this](std::span<const uint8_t> m, std::optional<Time> due) {
       std::lock_guard lock(mutex);
       messages.emplace_back(m.begin(), m.end());
+      dues.push_back(due);
     };
   }
 };
@@ -94,6 +96,22 @@ TEST(MidiOutbox, FinishHandsOverWhatIsPendingAndReturnsOnceItIsDelivered) {
   ASSERT_EQ(delivered.messages.size(), 2u);
   EXPECT_EQ(delivered.messages[0], (Bytes{0x90, 0x3C, 0x40}));
   EXPECT_EQ(delivered.messages[1], (Bytes{0xF0, 0x43, 0x10}));
+}
+
+TEST(MidiOutbox, AnInstantGoesWithTheNextWholeMessageAlone) {
+  Delivered delivered;
+  const Time due = Time() + std::chrono::hours(5);
+  MidiOutbox outbox("jack:x", "JACK", 16, delivered.Into());
+  outbox.NextDueAt(due);
+  SendAll(outbox, Bytes{0x90, 0x3C});
+  outbox.Send(0x40);
+  outbox.Send(0xF8);
+  outbox.NextDueAt(due + 1s);
+  outbox.Send(0xF8);
+  outbox.Finish();
+  std::lock_guard lock(delivered.mutex);
+  EXPECT_EQ(delivered.messages, (std::vector<Bytes>{{0x90, 0x3C, 0x40}, {0xF8}, {0xF8}}));
+  EXPECT_EQ(delivered.dues, (std::vector<std::optional<Time>>{due, std::nullopt, due + 1s}));
 }
 
 // Unlike the destructor, Finish comes while the program can still say why it fails.
@@ -182,7 +200,7 @@ TEST(MidiOutbox, AWholeDumpQueuedLeavesRoomAMegabyteDoesNot) {
     std::mutex gate;
     std::unique_lock hold(gate);
     MidiOutbox outbox(
-        "alsa:x", "ALSA", 0, [&gate](std::span<const uint8_t>) { std::lock_guard wait(gate); },
+        "alsa:x", "ALSA", 0, [&gate](std::span<const uint8_t>, std::optional<Time>) { std::lock_guard wait(gate); },
         clock);
     SendAll(outbox, SysEx(c.queued));
     clock.Advance(std::chrono::seconds(400));

@@ -21,7 +21,7 @@ TEST(MidiPacer, DestroyingItDeliversEverythingQueuedInOrder) {
   Delivered delivered;
   {
     MidiPacer pacer(
-        [&delivered](std::span<const uint8_t> m) {
+        [&delivered](std::span<const uint8_t> m, std::optional<Time>) {
           std::lock_guard lock(delivered.mutex);
           delivered.messages.emplace_back(m.begin(), m.end());
         },
@@ -35,7 +35,7 @@ TEST(MidiPacer, DestroyingItDeliversEverythingQueuedInOrder) {
 TEST(MidiPacer, DrainReturnsOnceEverythingQueuedIsDelivered) {
   Delivered delivered;
   MidiPacer pacer(
-      [&delivered](std::span<const uint8_t> m) {
+      [&delivered](std::span<const uint8_t> m, std::optional<Time>) {
         std::lock_guard lock(delivered.mutex);
         delivered.messages.emplace_back(m.begin(), m.end());
       },
@@ -54,7 +54,7 @@ TEST(MidiPacer, AfterAnIdleSpellABurstGoesNoFasterThanTheCable) {
   std::mutex mutex;
   std::vector<std::chrono::steady_clock::time_point> at;
   MidiPacer pacer(
-      [&](std::span<const uint8_t>) {
+      [&](std::span<const uint8_t>, std::optional<Time>) {
         std::lock_guard lock(mutex);
         at.push_back(std::chrono::steady_clock::now());
       },
@@ -76,7 +76,7 @@ TEST(MidiPacer, TheBacklogCountsBytesNotYetDelivered) {
   std::unique_lock hold(gate);
   Delivered delivered;
   MidiPacer pacer(
-      [&](std::span<const uint8_t> m) {
+      [&](std::span<const uint8_t> m, std::optional<Time>) {
         std::lock_guard wait(gate);
         std::lock_guard lock(delivered.mutex);
         delivered.messages.emplace_back(m.begin(), m.end());

@@ -10,8 +10,9 @@
 namespace rx11 {
 namespace {
 
-const std::vector<std::string> kPorts = {"system:midi_playback_1", "rx11 peer:in", "synth:in",
-                                         "synth 2:in"};
+// In the order --list-midi shows them, so that each one's number is its index.
+const std::vector<std::string> kPorts = {"rx11 peer:in", "synth:in", "synth 2:in",
+                                         "system:midi_playback_1"};
 
 TEST(MatchPort, PicksThePortTheTextNames) {
   struct Case {
@@ -19,12 +20,12 @@ TEST(MatchPort, PicksThePortTheTextNames) {
     unsigned port;
   };
   const std::vector<Case> cases = {
-      {"peer", 1},          // a unique part of a name
-      {"rx11 peer:in", 1},  // the whole name
-      {"synth:in", 2},      // a whole name that is also part of none other
+      {"peer", 0},          // a unique part of a name
+      {"rx11 peer:in", 0},  // the whole name
+      {"synth:in", 1},      // a whole name that is also part of none other
       {"0", 0},             // a number counts from 0
       {"3", 3},
-      {"playback", 0},
+      {"playback", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -61,15 +62,15 @@ TEST(MatchPort, RefusesWithTheCandidates) {
   const std::vector<Case> cases = {
       {kPorts, "drum",
        "rx11: cannot open MIDI device jack:drum: no port to send to has \"drum\" in its name; "
-       "the ports to send to are 0 \"system:midi_playback_1\", 1 \"rx11 peer:in\", "
-       "2 \"synth:in\", 3 \"synth 2:in\""},
+       "the ports to send to are 0 \"rx11 peer:in\", 1 \"synth:in\", 2 \"synth 2:in\", "
+       "3 \"system:midi_playback_1\""},
       {kPorts, ":in",
        "rx11: cannot open MIDI device jack::in: 3 ports to send to have \":in\" in their names: "
-       "1 \"rx11 peer:in\", 2 \"synth:in\", 3 \"synth 2:in\"; name one of them fully"},
+       "0 \"rx11 peer:in\", 1 \"synth:in\", 2 \"synth 2:in\"; name one of them fully"},
       {kPorts, "4",
        "rx11: cannot open MIDI device jack:4: there is no port to send to numbered 4; "
-       "the ports to send to are 0 \"system:midi_playback_1\", 1 \"rx11 peer:in\", "
-       "2 \"synth:in\", 3 \"synth 2:in\""},
+       "the ports to send to are 0 \"rx11 peer:in\", 1 \"synth:in\", 2 \"synth 2:in\", "
+       "3 \"system:midi_playback_1\""},
       {{},
        "peer",
        "rx11: cannot open MIDI device jack:peer: no port to send to has \"peer\" in its name; "
@@ -90,41 +91,115 @@ TEST(MatchPort, RefusesWithTheCandidates) {
   }
 }
 
-TEST(PortLines, ThePortsToListenToThenThePortsToSendTo) {
+TEST(MatchPort, AClientsNamePicksItsOnePort) {
+  const std::vector<std::string> ports = {"drums 2:in", "drums:in", "synth:in", "synth:in 2"};
+  EXPECT_EQ(MatchPort(ports, "drums", "jack:drums", "to send to"), 1u)
+      << "not refused because \"drums 2:in\" holds the name too";
+  EXPECT_EQ(Refusal(ports, "synth"),
+            "rx11: cannot open MIDI device jack:synth: the client \"synth\" has 2 ports to send "
+            "to: 2 \"synth:in\", 3 \"synth:in 2\"; name one of them fully");
+}
+
+// --list-midi groups the ports by client, in the order of the clients' names, and numbers them
+// as it lists them: a port's number is its place among the ports of its direction there.
+TEST(MatchPort, NumbersCountInTheListedOrder) {
+  const std::vector<std::string> ports = {"system:playback_1", "a2j:synth", "system:playback_2"};
+  EXPECT_EQ(ListedOrder(ports), (std::vector<unsigned>{1, 0, 2}));
+  EXPECT_EQ(MatchPort(ports, "0", "jack:0", "to send to"), 1u);
+  EXPECT_EQ(MatchPort(ports, "1", "jack:1", "to send to"), 0u);
+  EXPECT_EQ(MatchPort(ports, "2", "jack:2", "to send to"), 2u);
+  EXPECT_EQ(Refusal(ports, "play"),
+            "rx11: cannot open MIDI device jack:play: 2 ports to send to have \"play\" in their "
+            "names: 1 \"system:playback_1\", 2 \"system:playback_2\"; name one of them fully");
+}
+
+TEST(PortLines, EachClientThenItsPortsToListenToAndToSendTo) {
   struct Case {
     StackPorts ports;
     std::vector<std::string> lines;
   };
   const std::vector<Case> cases = {
       {{{}, {}}, {"jack: no ports"}},
-      {{{"synth:in"}, {}}, {"jack:synth:in (out)"}},
-      {{{}, {"keys:out"}}, {"jack:keys:out (in)"}},
-      {{{"b:in", "a:in"}, {"b:out"}}, {"jack:b:out (in)", "jack:b:in (out)", "jack:a:in (out)"}},
+      {{{"synth:in"}, {}}, {"jack:synth", "  jack:synth:in (out)"}},
+      {{{}, {"keys:out"}}, {"jack:keys", "  jack:keys:out (in)"}},
+      {{{"b:in", "a:in", "b:in 2"}, {"b:out"}},
+       {"jack:a", "  jack:a:in (out)", "jack:b", "  jack:b:out (in)", "  jack:b:in (out)",
+        "  jack:b:in 2 (out)"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(PortLines("jack", c.ports), c.lines);
   }
 }
 
+// The port lines of one direction, in the order --list-midi shows them.
+std::vector<std::string> Direction(const std::vector<std::string>& lines, const std::string& end) {
+  std::vector<std::string> found;
+  for (const std::string& line : lines) {
+    if (line.ends_with(end)) found.push_back(line);
+  }
+  return found;
+}
+
 // What --list-midi shows at each place is the port that --midi opens by that number, each way.
 TEST(ChoosePorts, TheNumberOfAListedPortOpensIt) {
-  const StackPorts ports = {{"system:playback_1", "rx11 peer:in", "synth:in"},
-                            {"system:capture_1", "rx11 peer:out", "synth:out"}};
+  const StackPorts ports = {{"system:playback_1", "rx11 peer:in", "synth:in", "a2j:in"},
+                            {"system:capture_1", "rx11 peer:out", "synth:out", "a2j:out"}};
   const std::vector<std::string> lines = PortLines("jack", ports);
-  ASSERT_EQ(lines.size(), 6u);
-  for (unsigned n = 0; n < 3; ++n) {
+  const std::vector<std::string> in = Direction(lines, " (in)");
+  const std::vector<std::string> out = Direction(lines, " (out)");
+  ASSERT_EQ(in.size(), 4u);
+  ASSERT_EQ(out.size(), 4u);
+  for (unsigned n = 0; n < 4; ++n) {
     SCOPED_TRACE(n);
-    const PortChoice choice = ChoosePorts(ports, std::to_string(n), "jack:" + std::to_string(n));
-    EXPECT_EQ(lines[n], "jack:" + ports.from[choice.from] + " (in)");
-    EXPECT_EQ(lines[3 + n], "jack:" + ports.to[choice.to] + " (out)");
+    const std::string text = std::to_string(n);
+    const PortChoice choice = ChoosePorts(ports, {text, text}, "jack:" + text);
+    ASSERT_TRUE(choice.from);
+    EXPECT_EQ(in[n], "  jack:" + ports.from[*choice.from] + " (in)");
+    EXPECT_EQ(out[n], "  jack:" + ports.to[choice.to] + " (out)");
   }
 }
 
 TEST(ChoosePorts, PicksOnePortEachWayByTheSameText) {
   const StackPorts ports = {{"drums:in", "synth:in"}, {"synth:out", "drums:out"}};
-  const PortChoice choice = ChoosePorts(ports, "drums", "jack:drums");
+  const PortChoice choice = ChoosePorts(ports, {"drums", "drums"}, "jack:drums");
   EXPECT_EQ(ports.to[choice.to], "drums:in");
-  EXPECT_EQ(ports.from[choice.from], "drums:out");
+  ASSERT_TRUE(choice.from);
+  EXPECT_EQ(ports.from[*choice.from], "drums:out");
+}
+
+TEST(ChoosePorts, ThePortToListenToByATextOfItsOwn) {
+  const StackPorts ports = {{"drums:in", "bridge:playback"}, {"bridge:capture", "synth:out"}};
+  const PortChoice choice = ChoosePorts(ports, {"drums", "bridge:capture"}, "jack:drums");
+  EXPECT_EQ(ports.to[choice.to], "drums:in");
+  ASSERT_TRUE(choice.from);
+  EXPECT_EQ(ports.from[*choice.from], "bridge:capture");
+}
+
+// A client that has ports only the other way is not mistaken for a part of another's name.
+TEST(ChoosePorts, AClientWithNoPortThisWayIsRefused) {
+  const StackPorts ports = {{"drums:in", "drums 2:in"}, {"drums 2:out"}};
+  try {
+    ChoosePorts(ports, {"drums", "drums"}, "jack:drums");
+    ADD_FAILURE() << "listened to drums 2";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status(), exit_status::kMidiUnavailable);
+    EXPECT_STREQ(e.what(),
+                 "rx11: cannot open MIDI device jack:drums: the client \"drums\" has no port to "
+                 "listen to; the ports to listen to are 0 \"drums 2:out\"");
+  }
+}
+
+// A run that only sends needs no port to listen to, nor one that the text picks alone.
+TEST(ChoosePorts, ARunThatOnlySendsMatchesThePortToSendToAlone) {
+  const StackPorts cases[] = {
+      {{"drums:in"}, {}},
+      {{"drums:in"}, {"drums:out", "drums:out 2"}},
+  };
+  for (const StackPorts& ports : cases) {
+    const PortChoice choice = ChoosePorts(ports, {"drums", std::nullopt}, "jack:drums");
+    EXPECT_EQ(ports.to[choice.to], "drums:in");
+    EXPECT_FALSE(choice.from);
+  }
 }
 
 TEST(ChoosePorts, ARefusalSaysWhichWayFoundNoPort) {
@@ -134,10 +209,10 @@ TEST(ChoosePorts, ARefusalSaysWhichWayFoundNoPort) {
   };
   const std::vector<Case> cases = {
       {{{"drums:in"}, {}},
-       "rx11: cannot open MIDI device jack:drums: no port to listen to has \"drums\" in its name; "
+       "rx11: cannot open MIDI device jack:drums: the client \"drums\" has no port to listen to; "
        "there are no ports to listen to"},
       {{{}, {"drums:out"}},
-       "rx11: cannot open MIDI device jack:drums: no port to send to has \"drums\" in its name; "
+       "rx11: cannot open MIDI device jack:drums: the client \"drums\" has no port to send to; "
        "there are no ports to send to"},
       {{{}, {}},
        "rx11: cannot open MIDI device jack:drums: no port to send to has \"drums\" in its name; "
@@ -145,13 +220,18 @@ TEST(ChoosePorts, ARefusalSaysWhichWayFoundNoPort) {
   };
   for (const Case& c : cases) {
     try {
-      ChoosePorts(c.ports, "drums", "jack:drums");
+      ChoosePorts(c.ports, {"drums", "drums"}, "jack:drums");
       ADD_FAILURE() << "no refusal for " << c.message;
     } catch (const ProgramExit& e) {
       EXPECT_EQ(e.status(), exit_status::kMidiUnavailable);
       EXPECT_EQ(e.what(), c.message);
     }
   }
+}
+
+TEST(PortsInUse, BothPortsOrTheOneSentTo) {
+  EXPECT_EQ(PortsInUse("jack", "drums:in", "drums:out"), "jack: to drums:in, from drums:out");
+  EXPECT_EQ(PortsInUse("jack", "drums:in", std::nullopt), "jack: to drums:in");
 }
 
 }  // namespace

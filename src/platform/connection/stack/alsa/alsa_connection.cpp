@@ -37,7 +37,7 @@ StackPorts Ports(RtMidiIn& in, RtMidiOut& out) {
 
 class AlsaConnection final : public MidiConnection {
  public:
-  AlsaConnection(std::string name, const std::string& text);
+  explicit AlsaConnection(const StackRequest& request);
 
   const std::string& Name() const override { return name_; }
   std::string InUse() const override { return in_use_; }
@@ -53,7 +53,7 @@ class AlsaConnection final : public MidiConnection {
  private:
   static void Arrived(double, std::vector<unsigned char>* message, void* self);
   static void Reported(RtMidiError::Type type, const std::string& text, void* self);
-  void OpenPorts(const std::string& text);
+  void OpenPorts(const PortRequest& request);
   void CheckHealth();
 
   std::string name_;
@@ -65,11 +65,13 @@ class AlsaConnection final : public MidiConnection {
   MidiOutbox outbox_;
 };
 
-AlsaConnection::AlsaConnection(std::string name, const std::string& text)
-    : name_(std::move(name)),
+AlsaConnection::AlsaConnection(const StackRequest& request)
+    : name_(request.device),
       inbox_(name_),
       outbox_(name_, "ALSA", 0,
-              [this](std::span<const uint8_t> m) { out_->sendMessage(m.data(), m.size()); }) {
+              [this](std::span<const uint8_t> m, std::optional<Time>) {
+                out_->sendMessage(m.data(), m.size());
+              }) {
   const std::string cause = Unavailable();
   if (!cause.empty()) MidiUnavailable(name_, cause);
   try {
@@ -80,16 +82,20 @@ AlsaConnection::AlsaConnection(std::string name, const std::string& text)
   }
   in_->setErrorCallback(&AlsaConnection::Reported, this);
   out_->setErrorCallback(&AlsaConnection::Reported, this);
-  OpenPorts(text);
+  OpenPorts(request.ports);
 }
 
-void AlsaConnection::OpenPorts(const std::string& text) {
+void AlsaConnection::OpenPorts(const PortRequest& request) {
   const StackPorts ports = Ports(*in_, *out_);
-  const PortChoice choice = ChoosePorts(ports, text, name_);
-  in_use_ = PortsInUse("alsa", ports.to[choice.to], ports.from[choice.from]);
-  in_->ignoreTypes(false, false, false);
-  in_->setCallback(&AlsaConnection::Arrived, this);
-  in_->openPort(choice.from, "in");
+  const PortChoice choice = ChoosePorts(ports, request, name_);
+  std::optional<std::string> from;
+  if (choice.from) from = ports.from[*choice.from];
+  in_use_ = PortsInUse("alsa", ports.to[choice.to], from);
+  if (choice.from) {
+    in_->ignoreTypes(false, false, false);
+    in_->setCallback(&AlsaConnection::Arrived, this);
+    in_->openPort(*choice.from, "in");
+  }
   out_->openPort(choice.to, "out");
   if (auto failure = inbox_.Failure()) MidiUnavailable(name_, *failure);
 }
@@ -126,9 +132,8 @@ void AlsaConnection::Reported(RtMidiError::Type type, const std::string& text, v
 
 }  // namespace
 
-std::unique_ptr<MidiConnection> OpenAlsaConnection(const std::string& device,
-                                                   const std::string& text) {
-  return std::make_unique<AlsaConnection>(device, text);
+std::unique_ptr<MidiConnection> OpenAlsaConnection(const StackRequest& request) {
+  return std::make_unique<AlsaConnection>(request);
 }
 
 std::vector<std::string> ListAlsaPorts() {

@@ -10,10 +10,10 @@ namespace {
 
 class JackConnection final : public MidiConnection {
  public:
-  JackConnection(std::string name, const std::string& text);
+  explicit JackConnection(const StackRequest& request);
 
   const std::string& Name() const override { return name_; }
-  std::string InUse() const override { return PortsInUse("jack", ports_[0], ports_[1]); }
+  std::string InUse() const override { return PortsInUse("jack", ports_[0], from_); }
   size_t Receive(uint8_t* buffer, size_t capacity) override;
   bool CanSend() override;
   void Send(uint8_t byte) override { outbox_.Send(byte); }
@@ -21,47 +21,57 @@ class JackConnection final : public MidiConnection {
   // The descriptor wakes the program for input only; room comes back as the pacer drains.
   bool PollFdShowsRoom() const override { return false; }
   std::optional<Time> RoomAt() const override { return outbox_.RoomAt(); }
+  // A message is placed at the frame of its instant in the cycle that holds it, and the cycle
+  // is put together before it runs: the message is to be in the ring a cycle ahead of its own,
+  // and another cycle leaves room for the program's and the pacer's wake-ups.
+  Duration Lead() const override { return 2 * link_->Cycle(); }
+  void NextDueAt(Time due) override { outbox_.NextDueAt(due); }
   void Finish() override;
 
  private:
-  void OpenPorts(const std::string& text);
-  void Deliver(std::span<const uint8_t> message);
+  void OpenPorts(const PortRequest& request);
+  void Deliver(std::span<const uint8_t> message, std::optional<Time> due);
   void CheckHealth();
   std::string Gone();
 
   std::string name_;
   MidiInbox inbox_;
   std::unique_ptr<JackMidiLink> link_;
-  std::vector<std::string> ports_;  // the two ports' full names
+  std::vector<std::string> ports_;  // the full names of the ports in use, the one to send to first
+  std::optional<std::string> from_;  // the port listened to
   // Delivers to link_: destroyed before it.
   MidiOutbox outbox_;
 };
 
-JackConnection::JackConnection(std::string name, const std::string& text)
-    : name_(std::move(name)),
+JackConnection::JackConnection(const StackRequest& request)
+    : name_(request.device),
       inbox_(name_),
       outbox_(name_, "JACK", JackMidiLink::kLargestMessage,
-              [this](std::span<const uint8_t> m) { Deliver(m); }) {
+              [this](std::span<const uint8_t> m, std::optional<Time> due) { Deliver(m, due); }) {
   std::string failure;
   link_ = JackMidiLink::Open([this](std::span<const uint8_t> m) { return inbox_.PushRealTime(m); },
                              [this] { inbox_.RaiseAlarm(); },
                              [this](const std::string& why) { inbox_.RecordFailure(why); }, failure);
   if (!link_) MidiUnavailable(name_, failure);
-  OpenPorts(text);
+  OpenPorts(request.ports);
 }
 
-void JackConnection::OpenPorts(const std::string& text) {
+void JackConnection::OpenPorts(const PortRequest& request) {
   const StackPorts ports = link_->Ports();
-  const PortChoice choice = ChoosePorts(ports, text, name_);
-  ports_ = {ports.to[choice.to], ports.from[choice.from]};
-  const std::string failure = link_->Join(ports_[0], ports_[1]);
+  const PortChoice choice = ChoosePorts(ports, request, name_);
+  ports_ = {ports.to[choice.to]};
+  if (choice.from) {
+    from_ = ports.from[*choice.from];
+    ports_.push_back(*from_);
+  }
+  const std::string failure = link_->Join(ports_[0], from_);
   const std::string gone = Gone();
   if (!gone.empty()) MidiUnavailable(name_, gone);
   if (!failure.empty()) MidiUnavailable(name_, failure);
 }
 
-void JackConnection::Deliver(std::span<const uint8_t> message) {
-  if (!link_->Send(message)) {
+void JackConnection::Deliver(std::span<const uint8_t> message, std::optional<Time> due) {
+  if (!link_->Send(message, due)) {
     inbox_.RecordFailure("a message of " + std::to_string(message.size()) +
                          " bytes found no room in the JACK output ring");
   }
@@ -101,9 +111,8 @@ std::string JackConnection::Gone() {
 
 }  // namespace
 
-std::unique_ptr<MidiConnection> OpenJackConnection(const std::string& device,
-                                                   const std::string& text) {
-  return std::make_unique<JackConnection>(device, text);
+std::unique_ptr<MidiConnection> OpenJackConnection(const StackRequest& request) {
+  return std::make_unique<JackConnection>(request);
 }
 
 std::vector<std::string> ListJackPorts() {

@@ -7,18 +7,27 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
+#include "platform/connection/stack/jack/cycle_placement.h"
 #include "platform/connection/stack/jack/jack_client_open.h"
 
 namespace rx11 {
 namespace {
 
 constexpr size_t kRingSize = 16384;  // a power of two: jack_ringbuffer_create rounds up to one
-using Length = uint32_t;
 
-// A JACK ring holds one byte less than its size; each message goes with its length.
-static_assert(JackMidiLink::kLargestMessage == kRingSize - 1 - sizeof(Length));
+// What goes before each message in the ring: its length, and the JACK time (jack_get_time's
+// microseconds) it is due at, 0 for at once. Written and read as bytes, without padding.
+struct Header {
+  uint32_t length;
+  jack_time_t due;
+};
+constexpr size_t kHeaderSize = sizeof(uint32_t) + sizeof(jack_time_t);
+
+// A JACK ring holds one byte less than its size.
+static_assert(JackMidiLink::kLargestMessage == kRingSize - 1 - kHeaderSize);
 
 // A cycle of the server takes a few milliseconds, but a server without real-time priority on a
 // busy machine may run none for a long while: the server has this long, as long as a device has
@@ -26,11 +35,38 @@ static_assert(JackMidiLink::kLargestMessage == kRingSize - 1 - sizeof(Length));
 constexpr auto kServerLimit = std::chrono::seconds(2);
 constexpr const char* kServerLimitText = "2 seconds";
 
+// How far a run of timed messages, going at the server's sample rate, may come from the server's
+// reckoning of their instants before they follow it again: a millisecond (a second's frames
+// over this), well within the lead they are given with.
+constexpr uint32_t kSlackPart = 1000;
+
 // What went wrong on the JACK thread, which cannot build a message: the program's thread
 // words it from the fault and the message's length.
 enum Fault : int { kNoFault, kTooLongForCycle };
 
 void Quiet(const char*) {}
+
+// The JACK time of `due`, an instant of the steady clock: both clocks are read at one moment, and
+// `due` is kept at its distance from it, so that it holds whatever clock JACK counts on. 0 (at
+// once) for none, or for an instant already past.
+jack_time_t JackTimeOf(std::optional<Time> due) {
+  if (!due) return 0;
+  const Time before = std::chrono::steady_clock::now();
+  const jack_time_t now = jack_get_time();
+  const Time after = std::chrono::steady_clock::now();
+  const Duration ahead = *due - (before + (after - before) / 2);
+  if (ahead <= Duration::zero()) return 0;
+  return now + static_cast<jack_time_t>(
+                   std::chrono::duration_cast<std::chrono::microseconds>(ahead).count());
+}
+
+bool PeekHeader(jack_ringbuffer_t* ring, Header& header) {
+  char bytes[kHeaderSize];
+  if (jack_ringbuffer_peek(ring, bytes, kHeaderSize) != kHeaderSize) return false;
+  std::memcpy(&header.length, bytes, sizeof header.length);
+  std::memcpy(&header.due, bytes + sizeof header.length, sizeof header.due);
+  return true;
+}
 
 void* OpenCall(const std::string& name, unsigned& status) {
   jack_status_t bits{};
@@ -63,6 +99,7 @@ struct JackMidiLink::Client {
   jack_ringbuffer_t* ring = nullptr;
   bool active = false;
   bool stalled = false;  // a drain ran out of time: the server runs no cycle of the program's
+  std::optional<PlacedInstant> last_timed;  // the JACK thread's alone
   // The first fault; fault_length is stored before it and read after it.
   std::atomic<int> fault = kNoFault;
   std::atomic<uint32_t> fault_length = 0;
@@ -118,7 +155,7 @@ std::vector<std::string> JackMidiLink::PortsOfOthers(unsigned long direction) co
   return names;
 }
 
-std::string JackMidiLink::Join(const std::string& to, const std::string& from) {
+std::string JackMidiLink::Join(const std::string& to, const std::optional<std::string>& from) {
   Client& c = *client_;
   c.in = jack_port_register(c.handle, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
   c.out = jack_port_register(c.handle, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
@@ -129,8 +166,8 @@ std::string JackMidiLink::Join(const std::string& to, const std::string& from) {
   if (jack_connect(c.handle, jack_port_name(c.out), to.c_str()) != 0) {
     return "cannot connect to \"" + to + "\"";
   }
-  if (jack_connect(c.handle, from.c_str(), jack_port_name(c.in)) != 0) {
-    return "cannot connect to \"" + from + "\"";
+  if (from && jack_connect(c.handle, from->c_str(), jack_port_name(c.in)) != 0) {
+    return "cannot connect to \"" + *from + "\"";
   }
   return AwaitConnections(to, from);
 }
@@ -139,14 +176,15 @@ std::string JackMidiLink::Join(const std::string& to, const std::string& from) {
 // the cycle at which the server switches to the new graph, which it puts off while a client is
 // late. A message sent before then would go nowhere. jack_port_connected sees the graph the
 // cycles run.
-std::string JackMidiLink::AwaitConnections(const std::string& to, const std::string& from) {
+std::string JackMidiLink::AwaitConnections(const std::string& to,
+                                           const std::optional<std::string>& from) {
   const Client& c = *client_;
   const auto limit = std::chrono::steady_clock::now() + kServerLimit;
   for (;;) {
     const bool sending = jack_port_connected(c.out) > 0;
-    if (sending && jack_port_connected(c.in) > 0) return "";
+    if (sending && (!from || jack_port_connected(c.in) > 0)) return "";
     if (std::chrono::steady_clock::now() >= limit) {
-      return "the JACK server did not connect to \"" + (sending ? from : to) + "\" within " +
+      return "the JACK server did not connect to \"" + (sending ? *from : to) + "\" within " +
              kServerLimitText;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -170,13 +208,21 @@ void JackMidiLink::PortRegistered(unsigned, int registered, void* client) {
   if (!registered) static_cast<Client*>(client)->ports_changed = true;
 }
 
-bool JackMidiLink::Send(std::span<const uint8_t> message) {
+bool JackMidiLink::Send(std::span<const uint8_t> message, std::optional<Time> due) {
   jack_ringbuffer_t* ring = client_->ring;
-  const Length length = static_cast<Length>(message.size());
-  if (jack_ringbuffer_write_space(ring) < sizeof length + message.size()) return false;
+  const uint32_t length = static_cast<uint32_t>(message.size());
+  if (jack_ringbuffer_write_space(ring) < kHeaderSize + message.size()) return false;
+  const jack_time_t at = JackTimeOf(due);
   jack_ringbuffer_write(ring, reinterpret_cast<const char*>(&length), sizeof length);
+  jack_ringbuffer_write(ring, reinterpret_cast<const char*>(&at), sizeof at);
   jack_ringbuffer_write(ring, reinterpret_cast<const char*>(message.data()), message.size());
   return true;
+}
+
+Duration JackMidiLink::Cycle() const {
+  const double seconds = static_cast<double>(jack_get_buffer_size(client_->handle)) /
+                         static_cast<double>(jack_get_sample_rate(client_->handle));
+  return std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds));
 }
 
 std::optional<std::string> JackMidiLink::Failure() const {
@@ -202,25 +248,37 @@ void JackMidiLink::TakeIncoming(Client& client, uint32_t frames) {
   }
 }
 
-// A message that does not fit this cycle's buffer waits for the next one; only one that does
-// not fit an empty buffer can never go.
+// Each message goes at the frame it is due at, or at once (see PlaceInCycle); one due in a later
+// cycle waits there, with everything behind it. A message that does not fit this cycle's buffer
+// waits for the next one; only one that does not fit an empty buffer can never go.
 void JackMidiLink::GiveOutgoing(Client& client, uint32_t frames) {
   jack_ringbuffer_t* ring = client.ring;
   void* buffer = jack_port_get_buffer(client.out, frames);
   jack_midi_clear_buffer(buffer);
+  const jack_nframes_t start = jack_last_frame_time(client.handle);
+  const jack_nframes_t rate = jack_get_sample_rate(client.handle);
   bool first = true;
-  Length length;
-  while (jack_ringbuffer_peek(ring, reinterpret_cast<char*>(&length), sizeof length) ==
-             sizeof length &&
-         jack_ringbuffer_read_space(ring) >= sizeof length + length) {
-    jack_midi_data_t* data = jack_midi_event_reserve(buffer, 0, length);
+  uint32_t earliest = 0;
+  Header header;
+  while (PeekHeader(ring, header) &&
+         jack_ringbuffer_read_space(ring) >= kHeaderSize + header.length) {
+    std::optional<uint32_t> due;
+    if (header.due != 0) {
+      due = FrameOfInstant(client.last_timed, header.due,
+                           jack_time_to_frames(client.handle, header.due), rate, rate / kSlackPart);
+    }
+    const std::optional<uint32_t> offset = PlaceInCycle(due, start, frames, earliest);
+    if (!offset) return;
+    jack_midi_data_t* data = jack_midi_event_reserve(buffer, *offset, header.length);
     if (!data && !first) return;
-    jack_ringbuffer_read_advance(ring, sizeof length);
+    jack_ringbuffer_read_advance(ring, kHeaderSize);
+    if (due) client.last_timed = PlacedInstant{header.due, *due};
     if (data) {
-      jack_ringbuffer_read(ring, reinterpret_cast<char*>(data), length);
+      jack_ringbuffer_read(ring, reinterpret_cast<char*>(data), header.length);
+      earliest = *offset;
     } else {
-      jack_ringbuffer_read_advance(ring, length);
-      Fail(client, kTooLongForCycle, length);
+      jack_ringbuffer_read_advance(ring, header.length);
+      Fail(client, kTooLongForCycle, header.length);
     }
     first = false;
   }

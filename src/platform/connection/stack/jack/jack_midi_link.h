@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/connection/stack/midi_ports.h"
 
 namespace rx11 {
@@ -34,8 +35,8 @@ class JackMidiLink {
   using Lost = std::function<void(const std::string& cause)>;
 
   // The largest message Send takes: the output ring's 16 KiB less one byte, less the 4-byte
-  // length that goes with each message.
-  static constexpr size_t kLargestMessage = 16379;
+  // length and the 8-byte instant that go with each message.
+  static constexpr size_t kLargestMessage = 16371;
 
   // The link, or null with the cause in `failure` when the server does not open the client
   // (see JackOpenFailure). Never starts a server.
@@ -49,17 +50,22 @@ class JackMidiLink {
   // --list-midi shows and that --midi picks from, so that their numbers agree.
   StackPorts Ports() const;
 
-  // Activates the client and joins rx11:out to `to` and `from` to rx11:in; returns once the
-  // connections carry messages. Empty on success, else the cause.
-  std::string Join(const std::string& to, const std::string& from);
+  // Activates the client and joins rx11:out to `to` and `from` (when there is one) to rx11:in;
+  // returns once the connections carry messages. Empty on success, else the cause.
+  std::string Join(const std::string& to, const std::optional<std::string>& from);
 
   // The first of `ports` (full names) that no longer exists; empty when all do. Only asks the
   // server after a port has gone away somewhere, so it is cheap to call often.
   std::string MissingPort(const std::vector<std::string>& ports);
 
   // Any one thread. False when the output ring has no room for the message (the JACK thread
-  // has not run for a long time).
-  bool Send(std::span<const uint8_t> message);
+  // has not run for a long time). A message with a `due` instant goes at the frame of that
+  // instant (see PlaceInCycle), one without at once; either way after every message sent before
+  // it.
+  bool Send(std::span<const uint8_t> message, std::optional<Time> due);
+
+  // How long one process cycle of the server lasts now (its buffer size at its sample rate).
+  Duration Cycle() const;
 
   // The first failure on the JACK thread, empty while there is none. Any one thread; takes no
   // lock.
@@ -80,7 +86,7 @@ class JackMidiLink {
   static void Fail(Client& client, int fault, uint32_t length);
   static void ServerStopped(const char* reason, void* client);
   static void PortRegistered(unsigned port, int registered, void* client);
-  std::string AwaitConnections(const std::string& to, const std::string& from);
+  std::string AwaitConnections(const std::string& to, const std::optional<std::string>& from);
 
   std::unique_ptr<Client> client_;
 };
