@@ -37,6 +37,16 @@ std::vector<uint8_t> Pattern(size_t size) {
   return bytes;
 }
 
+// What one read of `handle` gets when it asks for a byte more than `size`: the whole of a
+// stream that ends after `size` bytes.
+std::vector<uint8_t> ReadPastItsEnd(PosixFileSystem& files, int handle, size_t size) {
+  std::vector<uint8_t> bytes(size + 1);
+  size_t got = 0;
+  EXPECT_EQ(files.Read(handle, bytes.data(), bytes.size(), got), 0);
+  bytes.resize(got);
+  return bytes;
+}
+
 // Everything a reader on `fd` gets until its writers are gone, waiting for it as it comes.
 std::vector<uint8_t> Drain(int fd) {
   std::vector<uint8_t> bytes;
@@ -429,12 +439,8 @@ TEST(PosixFileSystem, AFifosReadWaitsForItsWriterAndEndsWithIt) {
     }
     ::close(fd);
   });
-  std::vector<uint8_t> got_bytes(sent.size() + 1);
-  size_t got = 0;
-  EXPECT_EQ(files.Read(handle, got_bytes.data(), got_bytes.size(), got), 0);
+  EXPECT_EQ(ReadPastItsEnd(files, handle, sent.size()), sent);
   writer.join();
-  got_bytes.resize(got);
-  EXPECT_EQ(got_bytes, sent);
   EXPECT_EQ(files.Close(handle), 0);
 }
 
@@ -450,12 +456,8 @@ TEST(PosixFileSystem, TheStandardStreamsAreReadAndWrittenAndLeftOpen) {
     ASSERT_EQ(files.OpenStandardInput(in), 0);
     ASSERT_EQ(files.OpenStandardOutput(out), 0);
     std::thread feeder([&] { pipes.Feed(sent); });
-    std::vector<uint8_t> got_bytes(sent.size() + 1);
-    size_t got = 0;
-    EXPECT_EQ(files.Read(in, got_bytes.data(), got_bytes.size(), got), 0);
+    EXPECT_EQ(ReadPastItsEnd(files, in, sent.size()), sent);
     feeder.join();
-    got_bytes.resize(got);
-    EXPECT_EQ(got_bytes, sent);
 
     std::vector<uint8_t> drained;
     std::thread drainer([&] { drained = Drain(pipes.output_reader()); });
@@ -464,7 +466,9 @@ TEST(PosixFileSystem, TheStandardStreamsAreReadAndWrittenAndLeftOpen) {
     EXPECT_EQ(written, sent.size());
     EXPECT_EQ(files.Close(in), 0);
     EXPECT_EQ(files.Close(out), 0);
-    EXPECT_EQ(files.Read(in, got_bytes.data(), 1, got), EBADF);
+    uint8_t byte = 0;
+    size_t got = 0;
+    EXPECT_EQ(files.Read(in, &byte, 1, got), EBADF);
     EXPECT_NE(::fcntl(pipes.Streams().in, F_GETFD), -1);
     EXPECT_NE(::fcntl(pipes.Streams().out, F_GETFD), -1);
     pipes.EndOutput();
