@@ -29,7 +29,8 @@ std::string SizeText(size_t bytes) {
   FileInfo there;
   if (error == EACCES && !IsStandardStream(name) && files.Inspect(name, true, there) == 0 &&
       there.kind == FileKind::kOther) {
-    Refuse(exit_status::kNoInput, "cannot read " + shown + ": " + shown + " is not a file or a pipe");
+    Refuse(exit_status::kNoInput,
+           "cannot read " + shown + ": " + shown + " is not a file or a pipe");
   }
   Refuse(exit_status::kNoInput, "cannot read " + shown + ": " + OsErrorText(error));
 }
@@ -60,8 +61,8 @@ int ReadAll(FileSystem& files, int handle, size_t piece, size_t limit,
 std::vector<uint8_t> ReadInputFile(FileSystem& files, const std::string& name, size_t limit,
                                    const std::string& larger_than) {
   int handle = -1;
-  const int opened = IsStandardStream(name) ? files.OpenStandardInput(handle)
-                                            : files.OpenInput(name, handle);
+  const int opened =
+      IsStandardStream(name) ? files.OpenStandardInput(handle) : files.OpenInput(name, handle);
   if (opened != 0) OpenRefused(files, name, opened);
   FileInfo info;
   if (files.InspectOpen(handle, info) != 0) info = FileInfo{};

@@ -61,7 +61,8 @@ SetupContents ParseSetup(std::string_view text) {
 }
 
 std::vector<ParameterSetting> ReadSetupFile(FileSystem& files, const std::string& name) {
-  const std::vector<uint8_t> bytes = ReadInputFile(files, name, kLargestSetupFile, "any setup file");
+  const std::vector<uint8_t> bytes =
+      ReadInputFile(files, name, kLargestSetupFile, "any setup file");
   const std::string shown = Printable(InputName(name));
   const SetupContents setup =
       ParseSetup(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));

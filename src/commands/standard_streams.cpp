@@ -41,8 +41,9 @@ std::string OutputName(const std::string& name) {
 void CheckStandardOutput(FileSystem& files, bool text, const std::string& bank_file) {
   const FileInfo out = StandardOutput(files);
   if (out.kind == FileKind::kTerminal && !text) {
-    Refuse("standard output is a terminal; - writes the dump's bytes into a pipe or a file "
-           "(--hex writes them as text)");
+    Refuse(
+        "standard output is a terminal; - writes the dump's bytes into a pipe or a file "
+        "(--hex writes them as text)");
   }
   FileInfo bank;
   if (out.kind == FileKind::kRegular && files.Inspect(bank_file, true, bank) == 0 &&

@@ -54,9 +54,8 @@ TEST(ReadInputFile, AFileIsReadInOnePieceOfItsSize) {
     InputRig r;
     r.dir.WriteFile("x.syx", Bytes(size));
     EXPECT_EQ(r.Read("x.syx"), Bytes(size));
-    EXPECT_EQ(r.files.calls,
-              (Calls{"open input x.syx", "inspect-open", "read " + std::to_string(size + 1),
-                     "close"}));
+    EXPECT_EQ(r.files.calls, (Calls{"open input x.syx", "inspect-open",
+                                    "read " + std::to_string(size + 1), "close"}));
   }
 }
 
@@ -92,8 +91,8 @@ TEST(ReadInputFile, RefusesWhatCannotBeHadAndSaysWhy) {
        [](InputRig& r) { std::filesystem::create_directory(r.dir.PathOf("x.syx")); }, 66,
        "rx11: cannot read x.syx: Is a directory"},
       {"a device", "x.syx",
-       [](InputRig& r) { std::filesystem::create_symlink("/dev/zero", r.dir.PathOf("x.syx")); },
-       66, "rx11: cannot read x.syx: x.syx is not a file or a pipe"},
+       [](InputRig& r) { std::filesystem::create_symlink("/dev/zero", r.dir.PathOf("x.syx")); }, 66,
+       "rx11: cannot read x.syx: x.syx is not a file or a pipe"},
       {"unreadable", "x.syx",
        [](InputRig& r) {
          r.dir.WriteFile("x.syx", Bytes(10));

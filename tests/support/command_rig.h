@@ -25,9 +25,9 @@ class RecordedProgress final : public Progress {
   bool ended = false;
 };
 
-// A command run as main runs it, on a temporary directory behind a FaultyFileSystem, with
-// standard output and error kept (and the file system's standard streams on pipes), and a Rig's scripted instrument as the MIDI side, which
-// answers a dump request with `reply` once it is given.
+// A command run as main runs it, on a temporary directory behind a FaultyFileSystem whose
+// standard streams are pipes, with standard output and error kept, and a Rig's scripted
+// instrument as the MIDI side, which answers a dump request with `reply` once it is given.
 struct CommandRig {
   // Writes `bank_file` as RX11.DAT when it is not empty.
   explicit CommandRig(const std::vector<uint8_t>& bank_file);
