@@ -72,11 +72,14 @@ std::vector<uint8_t> ReadInputFile(FileSystem& files, const std::string& name, s
            "standard input is a terminal; - reads a file piped or redirected into rx11");
   }
   std::vector<uint8_t> bytes;
-  const int error = ReadAll(files, handle, FirstPiece(info, limit), limit, bytes);
+  // A regular file too large is told by its size, unread.
+  const int error = info.kind == FileKind::kRegular && info.size > limit
+                        ? 0
+                        : ReadAll(files, handle, FirstPiece(info, limit), limit, bytes);
   files.Close(handle);
   const std::string shown = InputName(name);
   if (error != 0) Refuse(exit_status::kIoError, "cannot read " + shown + ": " + OsErrorText(error));
-  if (bytes.size() > limit) {
+  if (bytes.size() > limit || info.size > limit) {
     Refuse(exit_status::kDataError,
            shown + " is larger than " + larger_than + " (more than " + SizeText(limit) + ")");
   }

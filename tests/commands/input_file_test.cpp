@@ -122,6 +122,11 @@ TEST(ReadInputFile, RefusesWhatCannotBeHadAndSaysWhy) {
     EXPECT_EQ(e.status(), c.status);
     EXPECT_EQ(std::string(e.what()), c.message);
   }
+  InputRig r;
+  r.dir.WriteFile("x.syx", Bytes(kLimit * 100));
+  r.RefusalOf("x.syx");
+  EXPECT_EQ(r.files.calls, (Calls{"open input x.syx", "inspect-open", "close"}))
+      << "a file too large is refused by its size, unread";
 }
 
 // Standard input left on the user's terminal is refused before anything is read from it.
