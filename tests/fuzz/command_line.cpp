@@ -28,9 +28,10 @@ struct Option {
   std::optional<std::string> CommandLine::*value;
   bool CommandLine::*flag;
 };
-constexpr std::array<Option, 19> kOptions = {{
+constexpr std::array<Option, 20> kOptions = {{
     {"midi", &CommandLine::midi, nullptr},
     {"midi-log", &CommandLine::midi_log, nullptr},
+    {"midi-in", &CommandLine::midi_in, nullptr},
     {"channel", &CommandLine::channel_option, nullptr},
     {"file", &CommandLine::file, nullptr},
     {"description", &CommandLine::description, nullptr},

@@ -303,6 +303,18 @@ void ExpectCommandWord(const CommandLine& cl, const Form* form, Expected& e) {
   e.Refuse("unknown command " + Quoted(word) + "; the commands are " + CommandList());
 }
 
+// --midi-in only where the program listens: the menus, backup, receive and restore --verify.
+void ExpectMidiIn(const CommandLine& cl, const Form* form, Expected& e) {
+  if (!cl.midi_in) return;
+  e.inv.midi_in = cl.midi_in;
+  const Command command = form ? form->command : Command::kMenus;
+  const bool listens = command == Command::kMenus || command == Command::kBackup ||
+                       command == Command::kReceive || (command == Command::kRestore && cl.verify);
+  if (listens) return;
+  e.Refuse(std::string("--midi-in does not go with ") + (form ? form->word : "the menus") +
+           (command == Command::kRestore ? " without --verify" : "") + ": it listens to nothing");
+}
+
 Expected Model(const CommandLine& cl) {
   Expected e;
   const Form* form = FormOf(cl);
@@ -313,6 +325,7 @@ Expected Model(const CommandLine& cl) {
   ExpectChannel(cl, form, e);
   ExpectTimes(cl, e);
   ExpectTempo(cl, e);
+  ExpectMidiIn(cl, FormOf(cl), e);
   if (cl.file) e.inv.bank_file = *cl.file;
   if (cl.description) {
     e.inv.has_description = true;
@@ -358,7 +371,7 @@ bool Same(const Invocation& a, const Invocation& b) {
          a.force == b.force && a.verify == b.verify && a.quiet == b.quiet && a.pause == b.pause &&
          a.setup_file == b.setup_file && a.settings == b.settings && a.song == b.song &&
          a.dry_run == b.dry_run && a.tempo == b.tempo && a.tempo_decimal == b.tempo_decimal &&
-         a.beats == b.beats && a.start == b.start && a.hex == b.hex;
+         a.beats == b.beats && a.start == b.start && a.hex == b.hex && a.midi_in == b.midi_in;
 }
 
 void Check(const std::vector<std::string>& args, const CommandLine& cl) {
