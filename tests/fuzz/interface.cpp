@@ -164,6 +164,9 @@ struct ModelInterface {
   bool more_input = true;
   bool looked = false;
   bool input_came = false;  // MIDI IN bytes were taken since the poller was last parked
+  // The last status read showed the interface busy: a read that finds it ready again finds
+  // something, so that a poller waiting to write is not parked once it may.
+  bool awaiting_room = false;
 
   bool LooksAtMidiIn() const {
     return more_input || (idle_polls + 1 >= kIdlePollsBeforePark && !looked);
@@ -194,11 +197,14 @@ struct ModelInterface {
   // The status, and whether the poll found something to do.
   std::pair<uint8_t, bool> ReadStatus(Time now) {
     const bool busy = Busy(now);
+    const bool ready_again = awaiting_room && !busy;
+    awaiting_room = busy;
     if (queue.empty() && LooksAtMidiIn()) Pull(now);
     const bool empty = queue.empty();
     const uint8_t status = 0x3F | (busy ? 0x40 : 0) | (empty ? 0x80 : 0);
-    Found(!busy && !empty);
-    return {status, !busy && !empty};
+    const bool productive = (!busy && !empty) || ready_again;
+    Found(productive);
+    return {status, productive};
   }
   std::pair<uint8_t, bool> ReadData(Time now) {
     if (queue.empty()) Pull(now);
