@@ -4,8 +4,10 @@
 include(GNUInstallDirs)
 
 install(TARGETS rx11 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The MIDI stacks' modules, where the program looks for them from its own folder.
-install(TARGETS rx11_jack_module rx11_alsa_module LIBRARY DESTINATION ${RX11_MODULE_DIR})
+# The modules of the MIDI stacks and of curses, where the program looks for them from its own
+# folder.
+install(TARGETS rx11_jack_module rx11_alsa_module rx11_curses_module
+  LIBRARY DESTINATION ${RX11_MODULE_DIR})
 # The manual page's footer names the project's version; its FILES, where the modules are.
 set(RX11_MODULE_DIR_FULL ${CMAKE_INSTALL_FULL_LIBDIR}/rx11)
 configure_file(${PROJECT_SOURCE_DIR}/doc/rx11.1.in ${PROJECT_BINARY_DIR}/rx11.1 @ONLY)
@@ -50,9 +52,10 @@ set(RX11_PACKAGE_MAINTAINER "rx11 authors <rx11@localhost>"
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${RX11_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Depends: from the shared libraries the program links (dpkg-shlibdeps, run on the program
-# alone by the script below when CPack makes the package). Recommends: the libraries of the
-# MIDI stacks, which only the modules link; without them everything but alsa: and jack: works.
+# Depends: from the shared libraries the program and its curses module link (dpkg-shlibdeps, run
+# on those two alone by the script below when CPack makes the package). Recommends: the
+# libraries of the MIDI stacks, which only their modules link; without them everything but
+# alsa: and jack: works.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/program_depends.cmake.in
   ${PROJECT_BINARY_DIR}/program_depends.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/program_depends.cmake)
@@ -68,7 +71,8 @@ set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/finish_package.cm
 set(CPACK_RX11_CHANGELOG ${PROJECT_BINARY_DIR}/changelog)
 set(CPACK_RX11_LINTIAN_OVERRIDES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides)
 set(CPACK_RX11_PROGRAM ${CMAKE_INSTALL_BINDIR}/rx11)
-set(CPACK_RX11_MODULES ${RX11_MODULE_DIR}/rx11-jack.so ${RX11_MODULE_DIR}/rx11-alsa.so)
+set(CPACK_RX11_MODULES ${RX11_MODULE_DIR}/rx11-jack.so ${RX11_MODULE_DIR}/rx11-alsa.so
+  ${RX11_MODULE_DIR}/rx11-curses.so)
 set(CPACK_RX11_MANUAL ${CMAKE_INSTALL_MANDIR}/man1/rx11.1)
 set(CPACK_RX11_DOCDIR ${CMAKE_INSTALL_DOCDIR})
 set(CPACK_RX11_STRIP ${CMAKE_STRIP})

@@ -1,6 +1,6 @@
-"""`cmake --install`: exactly the program, the MIDI stacks' modules, its manual page, its
-completion, the README, the example setup file and the copyright file; the installed program
-finds its modules."""
+"""`cmake --install`: exactly the program, its modules (the MIDI stacks', curses'), its manual
+page, its completion, the README, the example setup file and the copyright file; the installed
+program finds its modules."""
 
 import filecmp
 import os
@@ -13,6 +13,7 @@ from common import BUILD_DIR, SOURCE_DIR, license_notice, module_folder, run, ve
 from stack_stand_ins import JackServerSocket, UnusableLibraries, stack_libraries
 
 MODULES = {os.path.join(module_folder(), name) for name in ("rx11-jack.so", "rx11-alsa.so")}
+CURSES_MODULE = os.path.join(module_folder(), "rx11-curses.so")
 INSTALLED = {
     "bin/rx11",
     "share/man/man1/rx11.1",
@@ -20,7 +21,7 @@ INSTALLED = {
     "share/doc/rx11/README.md",
     "share/doc/rx11/examples/general-midi.setup",
     "share/doc/rx11/copyright",
-} | MODULES
+} | MODULES | {CURSES_MODULE}
 
 
 def files_under(root):

@@ -30,6 +30,7 @@ CONTENTS = {
     "./usr/share/lintian/overrides/rx11",
 }
 MODULE_NAMES = ("rx11-jack.so", "rx11-alsa.so")
+CURSES_MODULE_NAME = "rx11-curses.so"
 OVERRIDES = "usr/share/lintian/overrides/rx11"
 
 
@@ -61,6 +62,8 @@ class PackageTest(unittest.TestCase):
         run(["dpkg", "-x", cls.package, cls.root.name])
         cls.modules = [os.path.join("usr", module_folder(PACKAGE_BUILD_DIR), name)
                        for name in MODULE_NAMES]
+        cls.curses_module = os.path.join("usr", module_folder(PACKAGE_BUILD_DIR),
+                                         CURSES_MODULE_NAME)
 
     @classmethod
     def tearDownClass(cls):
@@ -81,15 +84,20 @@ class PackageTest(unittest.TestCase):
     def test_holds_exactly_the_program_its_manual_completion_readme_and_example(self):
         listing = run(["dpkg-deb", "-c", self.package]).stdout.splitlines()
         files = {line.split()[-1] for line in listing if not line.startswith("d")}
-        self.assertEqual(files, CONTENTS | {"./" + module for module in self.modules})
+        self.assertEqual(files, CONTENTS | {"./" + module
+                                            for module in [*self.modules, self.curses_module]})
 
-    def test_depends_on_the_package_of_every_library_the_program_links(self):
+    # The menus need the curses module as much as the program: what either links is depended on.
+    def test_depends_on_the_package_of_every_library_the_program_and_curses_link(self):
         depends = depended_on(self.field("Depends"))
-        program = os.path.join(self.root.name, "usr/bin/rx11")
-        libraries = needed_libraries(program)
-        self.assertGreater(len(libraries), 0)
-        for soname in libraries:
-            self.assertTrue(owners(soname) & depends, f"{soname}: {owners(soname)} not in {depends}")
+        for elf in ("usr/bin/rx11", self.curses_module):
+            libraries = needed_libraries(os.path.join(self.root.name, elf))
+            self.assertGreater(len(libraries), 0)
+            for soname in libraries:
+                self.assertTrue(owners(soname) & depends,
+                                f"{elf}: {soname}: {owners(soname)} not in {depends}")
+        self.assertIn("libncursesw.so.6",
+                      needed_libraries(os.path.join(self.root.name, self.curses_module)))
 
     # The program loads a stack's module only when the stack is asked for: the stacks' libraries,
     # which only the modules link, are recommended, never depended on.

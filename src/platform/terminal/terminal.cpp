@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
-#include <ncurses.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -28,57 +26,6 @@ namespace rx11 {
 
 namespace {
 
-int PairCount(ColourDepth depth) {
-  return depth == ColourDepth::kSixteen ? 256 : depth == ColourDepth::kEight ? 64 : 0;
-}
-
-constexpr const char* kStartLines = "100";
-constexpr const char* kStartColumns = "160";
-
-// Sets an environment variable for as long as it lives, then puts back what was there.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnvironment() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-// Rows and columns as the terminal reports them; a terminal that reports none (a pseudo terminal
-// nobody sized) is taken at its terminfo size, else at 24x80.
-std::pair<int, int> TerminalSize() {
-  winsize size{};
-  if (ioctl(Terminal::kOutputFd, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-    return {size.ws_row, size.ws_col};
-  }
-  const int rows = tigetnum(const_cast<char*>("lines"));
-  const int columns = tigetnum(const_cast<char*>("cols"));
-  if (rows > 0 && columns > 0) return {rows, columns};
-  return {24, 80};
-}
-
-// A stream of its own on a copy of `fd`, so that closing it leaves the program's fd open.
-FILE* OpenStream(int fd, const char* mode) {
-  const int copy = dup(fd);
-  if (copy < 0) return nullptr;
-  FILE* stream = fdopen(copy, mode);
-  if (!stream) close(copy);
-  return stream;
-}
-
 // TERM as the user set it, for messages; unset reads as empty.
 std::string TerminalType() {
   const char* type = std::getenv("TERM");
@@ -89,89 +36,38 @@ std::string TerminalType() {
   Fail(exit_status::kNoTerminal, "rx11: the terminal (TERM=" + Printable(type) + ") " + cause);
 }
 
-// What endwin() sends to leave the terminal as it was: plain colours and attributes, the
-// cursor shown, the keypad's own mode off, the main screen back. Padding ("$<5>") is a delay
-// for old terminals, not bytes to send.
-std::string RestoreSequence() {
-  std::string sequence;
-  for (const char* name : {"sgr0", "op", "cnorm", "rmkx", "rmcup"}) {
-    const char* capability = tigetstr(const_cast<char*>(name));
-    if (capability == nullptr || capability == reinterpret_cast<char*>(-1)) continue;
-    for (const char* c = capability; *c != '\0'; ++c) {
-      const char* padding_end = c[0] == '$' && c[1] == '<' ? std::strchr(c, '>') : nullptr;
-      if (padding_end != nullptr) {
-        c = padding_end;
-      } else {
-        sequence += *c;
-      }
-    }
-  }
-  return sequence;
-}
-
 }  // namespace
 
 Terminal::Terminal(Screen& screen, const Clock& clock) : screen_(screen), clock_(clock) {
   if (!isatty(kInputFd) || !isatty(kOutputFd)) {
     Fail(exit_status::kNoTerminal, "rx11: standard input and output must be a terminal");
   }
-  if (!CanPlaceCursor(TerminalType(), kOutputFd)) {
+  const CursesModule& curses = LoadCursesModule();
+  if (!curses.CanPlaceCursor(TerminalType(), kOutputFd)) {
     RefuseTerminal(TerminalType(), "cannot show the menus; use a terminal such as xterm");
   }
   std::setlocale(LC_ALL, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   decoder_ = KeyDecoder(utf8_);
-  Take();
+  Take(curses);
 }
 
 Terminal::~Terminal() {
   Restore();
 }
 
-void Terminal::Take() {
+void Terminal::Take(const CursesModule& curses) {
   const std::string type = TerminalType();
   tcgetattr(kInputFd, &saved_modes_);
   saved_flags_ = fcntl(kInputFd, F_GETFL);
   saved_owner_ = fcntl(kInputFd, F_GETOWN);
-  OpenCurses(type.c_str());
+  display_ = curses.Open(type, kInputFd, kOutputFd);
+  if (!display_) RefuseTerminal(type, "cannot be opened");
   taken_ = true;
-  raw();
-  noecho();
-  nonl();
-  typeahead(-1);  // a frame is always drawn whole, keys waiting or not
-  scrollok(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
-  curs_set(1);
   SetRawInput();
-  SetUpColours();
-  // ncurses writes at every cursor movement until the screen has once been suspended and
-  // resumed; after that a frame goes out in one write.
-  endwin();
-  doupdate();
+  display_->Start(!NoColourWanted());
   WatchInput();
-  GuardTerminal(kInputFd, kOutputFd, saved_modes_, saved_flags_, RestoreSequence());
-}
-
-// ncurses sizes its output buffer by the screen it starts on (some 86 bytes a row of 80), and
-// takes that size from LINES and COLUMNS when they are set. Started as a screen of 100x160 it
-// holds 17 KB, so that a full frame of ours (a few KB, more with many colour changes) leaves in
-// one write, for about 1 MB of memory while the start-up screen exists. The real size is set at
-// once after.
-void Terminal::OpenCurses(const char* type) {
-  out_ = OpenStream(kOutputFd, "w");
-  in_ = OpenStream(kInputFd, "r");
-  {
-    const ScopedEnvironment lines("LINES", kStartLines);
-    const ScopedEnvironment columns("COLUMNS", kStartColumns);
-    curses_ = out_ && in_ ? newterm(type, out_, in_) : nullptr;
-  }
-  if (curses_) {
-    Resize();
-    return;
-  }
-  if (out_) fclose(out_);
-  if (in_) fclose(in_);
-  RefuseTerminal(type, "cannot be opened");
+  GuardTerminal(kInputFd, kOutputFd, saved_modes_, saved_flags_, display_->RestoreSequence());
 }
 
 // SIGIO tells the program that keys may be waiting, so that asking costs no system call.
@@ -193,24 +89,6 @@ void Terminal::SetRawInput() {
   modes.c_cc[VMIN] = 0;
   modes.c_cc[VTIME] = 0;
   tcsetattr(kInputFd, TCSANOW, &modes);
-  def_prog_mode();
-}
-
-void Terminal::SetUpColours() {
-  if (NoColourWanted() || !has_colors() || start_color() == ERR) return;
-  if (COLORS >= 16 && COLOR_PAIRS >= PairCount(ColourDepth::kSixteen)) {
-    depth_ = ColourDepth::kSixteen;
-  } else if (COLORS >= 8 && COLOR_PAIRS >= PairCount(ColourDepth::kEight)) {
-    depth_ = ColourDepth::kEight;
-  } else {
-    return;
-  }
-  for (int attribute = 0; attribute < 0x100; ++attribute) {
-    const CellStyle style = StyleFor(static_cast<uint8_t>(attribute), depth_);
-    if (style.pair == 0) continue;  // pair 0 is white on black already
-    init_pair(static_cast<short>(style.pair), static_cast<short>(style.foreground),
-              static_cast<short>(style.background));
-  }
 }
 
 void Terminal::Restore() {
@@ -219,13 +97,9 @@ void Terminal::Restore() {
   ReleaseTerminal();
   fcntl(kInputFd, F_SETFL, saved_flags_);
   fcntl(kInputFd, F_SETOWN, saved_owner_);
-  curs_set(1);
-  endwin();
+  display_->Leave();
   tcsetattr(kInputFd, TCSADRAIN, &saved_modes_);
-  delscreen(curses_);
-  curses_ = nullptr;
-  fclose(out_);
-  fclose(in_);
+  display_.reset();
 }
 
 // The program presents the screen every time it waits, up to a few thousand times a second
@@ -238,23 +112,19 @@ void Terminal::Present(Screen& screen) {
   const bool unchanged =
       !redraw_all_ && &screen == shown_screen_ && screen.Generation() == shown_generation_;
   if (!unchanged) {
-    const ScreenFit fit = FitScreen(screen, LINES, COLS);
+    const ScreenFit fit = FitScreen(screen, display_->Rows(), display_->Columns());
     if (fit.Shown()) {
       DrawChanges(screen, fit);
     } else {
       ShowEnlargeRequest(fit.request);
     }
-    wnoutrefresh(stdscr);
-    doupdate();
+    display_->Update();
   }
-  if (bell) beep();
+  if (bell) display_->Beep();
 }
 
 void Terminal::Resize() {
-  const auto [rows, columns] = TerminalSize();
-  resize_term(rows, columns);
-  werase(stdscr);
-  clearok(curscr, TRUE);
+  display_->Resize();
   redraw_all_ = true;
 }
 
@@ -262,8 +132,7 @@ void Terminal::Resize() {
 // every frame costs nothing once it stands.
 void Terminal::ShowEnlargeRequest(const std::string& request) {
   redraw_all_ = true;
-  werase(stdscr);
-  mvwaddnstr(stdscr, 0, 0, request.c_str(), COLS);
+  display_->ShowOnly(request);
 }
 
 // Every row below the one left out moves up a row when that row changes: the screen is drawn
@@ -286,23 +155,18 @@ void Terminal::DrawChanges(const Screen& screen, const ScreenFit& fit) {
   shown_screen_ = &screen;
   shown_generation_ = screen.Generation();
   shown_left_out_ = fit.left_out;
-  wmove(stdscr, fit.TerminalRow(screen.WindowTop() + screen.CursorY() - 1),
-        screen.WindowLeft() + screen.CursorX() - 2);
+  display_->MoveCursor(fit.TerminalRow(screen.WindowTop() + screen.CursorY() - 1),
+                       screen.WindowLeft() + screen.CursorX() - 2);
 }
 
 void Terminal::DrawCell(int column, int terminal_row, const Cell& cell) {
-  wchar_t glyph[2] = {L'?', 0};
+  char32_t glyph = U'?';
   if (utf8_) {
-    glyph[0] = static_cast<wchar_t>(Cp437Glyph(cell.ch));
+    glyph = Cp437Glyph(cell.ch);
   } else if (cell.ch >= 0x20 && cell.ch < 0x7F) {
-    glyph[0] = cell.ch;
+    glyph = cell.ch;
   }
-  const CellStyle style = StyleFor(cell.attr, depth_);
-  const attr_t attributes = (style.bold ? A_BOLD : A_NORMAL) | (style.reverse ? A_REVERSE : 0);
-  cchar_t drawn{};
-  setcchar(&drawn, glyph, attributes, static_cast<short>(style.pair), nullptr);
-  // The bottom right cell is drawn although the cursor cannot move on past it.
-  mvwadd_wch(stdscr, terminal_row, column - 1, &drawn);
+  display_->Put(terminal_row, column - 1, glyph, cell.attr);
 }
 
 // A signal that came after the flags were last looked at, before the sleep began, ends the

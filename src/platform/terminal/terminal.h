@@ -5,7 +5,7 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,17 +13,15 @@
 #include "platform/clock.h"
 #include "platform/pc/keyboard.h"
 #include "platform/pc/screen.h"
-#include "platform/terminal/cell_style.h"
+#include "platform/terminal/curses_display.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/screen_fit.h"
 #include "platform/terminal/sleeper.h"
 
-struct screen;  // ncurses' SCREEN
-
 namespace rx11 {
 
 // The user's terminal as the PC's screen and keyboard: presents the screen model through
-// ncursesw on the alternate screen, and reads the keys itself from standard input, raw and
+// curses (CursesDisplay) on the alternate screen, and reads the keys itself from standard input, raw and
 // without flow control, so Ctrl-S, Ctrl-A and the others reach the program and Ctrl-C is the
 // break. Taking it needs standard input and output to be a terminal; the destructor and
 // Restore() give it back as it was.
@@ -54,11 +52,9 @@ class Terminal final : public Keyboard, public Sleeper {
   void Flush() override;
 
  private:
-  void Take();
-  void OpenCurses(const char* type);
+  void Take(const CursesModule& curses);
   void WatchInput();
   void SetRawInput();
-  void SetUpColours();
   void PumpInput();
   void ReadAvailable();
   void CheckSignals();
@@ -77,11 +73,8 @@ class Terminal final : public Keyboard, public Sleeper {
   termios saved_modes_{};
   int saved_flags_ = 0;
   int saved_owner_ = 0;
-  FILE* out_ = nullptr;
-  FILE* in_ = nullptr;
-  ::screen* curses_ = nullptr;
+  std::unique_ptr<CursesDisplay> display_;
   bool utf8_ = false;
-  ColourDepth depth_ = ColourDepth::kNone;
   bool input_signalled_ = false;  // SIGIO announces input; else every look reads
 
   std::array<Cell, Screen::kColumns * Screen::kRows> shown_{};

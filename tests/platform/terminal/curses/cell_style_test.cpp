@@ -1,4 +1,4 @@
-#include "platform/terminal/cell_style.h"
+#include "platform/terminal/curses/cell_style.h"
 
 #include <gtest/gtest.h>
 

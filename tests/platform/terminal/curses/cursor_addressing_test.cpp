@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_type.h"
+#include "platform/terminal/curses/cursor_addressing.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 namespace rx11 {
 namespace {
 
-TEST(TerminalType, OnlyATerminalThatTerminfoKnowsWithCursorAddressingCanShowTheMenus) {
+TEST(CursorAddressing, OnlyATerminalThatTerminfoKnowsWithCursorAddressingCanShowTheMenus) {
   struct Case {
     std::string type;
     bool can;
