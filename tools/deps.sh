@@ -23,8 +23,9 @@ case "${1:-build}" in
   package) packages+=("${package_packages[@]}") ;;
   test) packages+=("${test_packages[@]}") ;;
   lint) packages+=("${test_packages[@]}" lintian) ;;
-  # jack-midi-clock: the peer the tempo clock is measured beside over JACK.
-  bench) packages+=("${test_packages[@]}" jack-midi-clock) ;;
+  # jack-midi-clock: the peer the tempo clock is measured beside over JACK; alsa-utils: amidi,
+  # the floor --list-midi is measured beside.
+  bench) packages+=("${test_packages[@]}" jack-midi-clock alsa-utils) ;;
 esac
 
 missing=()
