@@ -1,6 +1,7 @@
 """Stand-ins for a MIDI stack's surroundings, for tests of how the program finds a stack: the
 socket a JACK server listens on, with no server behind it, and a folder in which the libraries
-that only the stacks' modules link are files that cannot be loaded.
+that only the stacks' modules link are files that cannot be loaded; and what an ELF file links
+and a run loaded, for tests of which modules a run loads.
 
 The program looks for a JACK server's socket before it loads its JACK module; with the module
 missing, or its libraries unusable, nothing ever talks to the stand-in socket.
@@ -19,6 +20,12 @@ def needed(elf):
     """The sonames an ELF file links (the NEEDED entries of its dynamic section)."""
     out = subprocess.run(["readelf", "-d", elf], capture_output=True, text=True, check=True).stdout
     return re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", out)
+
+
+def loaded_names(ld_debug):
+    """The names of the files that the dynamic loader's report (LD_DEBUG=files) says it
+    loaded."""
+    return {os.path.basename(path) for path in re.findall(r"file=(\S+) \[", ld_debug)}
 
 
 def module_files(program):

@@ -10,15 +10,9 @@ import unittest
 
 import pty_driver
 from harness import RX11, Rx11TestCase, run_plain
-from stack_stand_ins import needed
+from stack_stand_ins import loaded_names, needed
 
 CURSES = {"rx11-curses.so", "libncursesw.so.6", "libtinfo.so.6"}
-
-
-def loaded_names(ld_debug):
-    """The names of the files that the dynamic loader's report (LD_DEBUG=files) says it
-    loaded."""
-    return {os.path.basename(path) for path in re.findall(r"file=(\S+) \[", ld_debug)}
 
 
 class CursesModuleTest(Rx11TestCase):

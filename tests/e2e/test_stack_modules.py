@@ -8,22 +8,17 @@ import subprocess
 import unittest
 
 from harness import RX11, Rx11TestCase, run_plain
-from stack_stand_ins import JackServerSocket, UnusableLibraries, module_files, needed, \
-    stack_libraries
+from stack_stand_ins import JackServerSocket, UnusableLibraries, loaded_names, module_files, \
+    needed, stack_libraries
 
 MODULES = module_files(RX11)
 STACK_LIBRARIES = stack_libraries(RX11, MODULES)
 NO_SERVER = {"JACK_DEFAULT_SERVER": "rx11-e2e-none-%d" % os.getpid()}
 
 
-def loaded(ld_debug):
-    """The files that the dynamic loader's report (LD_DEBUG=files) says it loaded."""
-    return set(re.findall(r"file=(\S+) \[", ld_debug))
-
-
 class StackModuleTestCase(Rx11TestCase):
     def assert_no_stack_loaded(self, ld_debug):
-        names = {os.path.basename(path) for path in loaded(ld_debug)}
+        names = loaded_names(ld_debug)
         self.assertIn("libc.so.6", names, "no report of the loader")
         self.assertEqual(names & {"rx11-jack.so", "rx11-alsa.so", *STACK_LIBRARIES}, set())
 
