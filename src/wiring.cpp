@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "commands/commands.h"
-#include "commands/progress.h"
-#include "commands/tempo_line.h"
+#include "commands/dispatch.h"
+#include "commands/io/progress.h"
+#include "commands/tempo/tempo_line.h"
 #include "platform/clock.h"
 #include "platform/connection/midi_device.h"
 #include "platform/connection/midi_log.h"
@@ -47,16 +47,16 @@ std::string MidiDeviceName(const CommandLine& cl) {
 std::optional<std::string> ListenText(const Invocation& inv, const std::string& device) {
   const std::optional<StackDevice> stack = ParseStackDevice(device);
   if (inv.midi_in && !stack) {
-    Fail(exit_status::kUsage, "rx11: --midi-in goes with --midi alsa:TEXT or jack:TEXT, not " +
-                                  Printable(device));
+    Fail(exit_status::kUsage,
+         "rx11: --midi-in goes with --midi alsa:TEXT or jack:TEXT, not " + Printable(device));
   }
   if (!stack || !ListensToMidi(inv)) return std::nullopt;
   if (!inv.midi_in) return stack->text;
   const std::optional<StackDevice> named = ParseStackDevice(*inv.midi_in);
   if (!named) return inv.midi_in;
   if (named->stack != stack->stack) {
-    Fail(exit_status::kUsage, "rx11: --midi-in names a port of the stack --midi names, not " +
-                                  Printable(*inv.midi_in));
+    Fail(exit_status::kUsage,
+         "rx11: --midi-in names a port of the stack --midi names, not " + Printable(*inv.midi_in));
   }
   return named->text;
 }

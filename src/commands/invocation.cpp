@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "commands/settings.h"
+#include "commands/control/settings.h"
 #include "console/number.h"
 #include "platform/program_exit.h"
 #include "platform/text/cp437.h"

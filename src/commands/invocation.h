@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/tempo/tempo.h"
 #include "platform/clock.h"
-#include "commands/tempo.h"
 #include "platform/host/command_line.h"
 #include "rx11/frames.h"
 #include "rx11/parameters.h"
@@ -43,11 +43,11 @@ struct Invocation {
   message::Dump kind = message::Dump::kPatternSong;
   uint8_t bank = 0;
   std::string syx_file;
-  std::string setup_file;                   // apply
+  std::string setup_file;                  // apply
   std::vector<ParameterSetting> settings;  // set: the changes its SETTING stands for
-  uint8_t song = 0;                         // song: 0-9
+  uint8_t song = 0;                        // song: 0-9
   bool dry_run = false;
-  bool hex = false;  // export, receive: the .syx file written as hex text
+  bool hex = false;            // export, receive: the .syx file written as hex text
   std::optional<Tempo> tempo;  // clock --bpm
   bool tempo_decimal = false;  // --bpm was given with a decimal
   std::optional<uint64_t> beats;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/settings.h"
+#include "commands/control/settings.h"
 #include "fuzz_support.h"
 #include "platform/host/command_line.h"
 #include "platform/program_exit.h"
@@ -48,14 +48,39 @@ struct Form {
 const std::vector<Form>& Forms() {
   static const std::vector<Form> forms = {
       {Command::kList, "list", {}, false, false, false, false, false, false},
-      {Command::kExport, "export", {"KIND", "BANK", "FILE"}, false, true, false, false, false,
-       false, false, true},
-      {Command::kImport, "import", {"KIND", "BANK", "FILE"}, true, true, false, false, false,
+      {Command::kExport,
+       "export",
+       {"KIND", "BANK", "FILE"},
+       false,
+       true,
+       false,
+       false,
+       false,
+       false,
+       false,
+       true},
+      {Command::kImport,
+       "import",
+       {"KIND", "BANK", "FILE"},
+       true,
+       true,
+       false,
+       false,
+       false,
        false},
       {Command::kBackup, "backup", {"KIND", "BANK"}, true, true, true, false, false, false},
       {Command::kRestore, "restore", {"KIND", "BANK"}, false, false, true, true, false, false},
-      {Command::kReceive, "receive", {"KIND", "FILE"}, false, true, true, false, false, false,
-       false, true},
+      {Command::kReceive,
+       "receive",
+       {"KIND", "FILE"},
+       false,
+       true,
+       true,
+       false,
+       false,
+       false,
+       false,
+       true},
       {Command::kSend, "send", {"FILE"}, false, false, false, false, true, false},
       {Command::kSet, "set", {"SETTING"}, false, false, false, false, true, true},
       {Command::kApply, "apply", {"SETUP"}, false, false, false, false, true, true},
@@ -153,10 +178,12 @@ std::optional<int> TempoTenths(const std::string& text) {
   const std::string whole = text.substr(0, point);
   const std::string tenth = point == std::string::npos ? "0" : text.substr(point + 1);
   const auto digits = [](const std::string& t) {
-    return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !t.empty() &&
+           std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
   };
   if (!digits(whole) || !digits(tenth) || tenth.size() != 1) return std::nullopt;
-  const std::string significant = whole.substr(std::min(whole.find_first_not_of('0'), whole.size()));
+  const std::string significant =
+      whole.substr(std::min(whole.find_first_not_of('0'), whole.size()));
   if (significant.size() > 3) return std::nullopt;
   const int tenths = std::atoi(("0" + significant).c_str()) * 10 + (tenth[0] - '0');
   if (tenths < 200 || tenths > 3000) return std::nullopt;
@@ -184,7 +211,8 @@ void ExpectTempo(const CommandLine& cl, Expected& e) {
       e.inv.beats = static_cast<uint64_t>(n.value);
     }
   }
-  if (cl.dry_run && !cl.beats) e.Refuse("clock --bpm --dry-run needs --beats, or it would never end");
+  if (cl.dry_run && !cl.beats)
+    e.Refuse("clock --bpm --dry-run needs --beats, or it would never end");
   e.inv.start = cl.start;
 }
 
@@ -207,7 +235,8 @@ void ExpectOperand(const std::string& name, const std::string& text, Expected& e
   } else if (name == "NUMBER") {
     const rx11::fuzz::ReferenceNumber n = rx11::fuzz::ReferenceParse(text);
     if (n.status != 0 || n.value < 0 || n.value > 9) {
-      e.Refuse("a song is a number from 0 to 9, not " + (text.empty() ? "''" : rx11::Printable(text)));
+      e.Refuse("a song is a number from 0 to 9, not " +
+               (text.empty() ? "''" : rx11::Printable(text)));
     } else {
       e.inv.song = static_cast<uint8_t>(n.value);
     }
@@ -234,7 +263,8 @@ void ExpectOperands(const CommandLine& cl, const Form& form, Expected& e) {
   const auto name_of = [](const std::string& operand) {
     return operand == "SETUP" ? std::string("FILE") : operand;
   };
-  for (const std::string& name : form.operands) usage.replace(usage.find(name), name.size(), name_of(name));
+  for (const std::string& name : form.operands)
+    usage.replace(usage.find(name), name.size(), name_of(name));
   if (given.size() < form.operands.size()) {
     e.Refuse(usage + ": " + name_of(form.operands[given.size()]) + " is missing");
   }
@@ -352,8 +382,8 @@ std::string Describe(const Invocation& inv) {
          " syx '" + rx11::Printable(inv.syx_file) + "' description " +
          std::to_string(inv.has_description) + " [" + rx11::fuzz::Hex(inv.description) +
          "] flags " + std::to_string(inv.force) + std::to_string(inv.verify) +
-         std::to_string(inv.quiet) + std::to_string(inv.hex) + " timeout " + std::to_string(inv.timeout.count()) + " pause " +
-         std::to_string(inv.pause.count());
+         std::to_string(inv.quiet) + std::to_string(inv.hex) + " timeout " +
+         std::to_string(inv.timeout.count()) + " pause " + std::to_string(inv.pause.count());
 }
 
 // The duration the program keeps is the number of seconds given, to the clock's tick.

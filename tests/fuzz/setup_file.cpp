@@ -5,7 +5,7 @@
 // the changes of its lines, every one a value the RX11 takes; one that is refused names the first
 // line that is no setting, and gives no change at all.
 
-#include "commands/setup_file.h"
+#include "commands/control/setup_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/settings.h"
+#include "commands/control/settings.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/hex_text.h"
-#include "commands/syx_reader.h"
+#include "commands/io/hex_text.h"
+#include "commands/io/syx_reader.h"
 #include "fuzz_support.h"
 #include "rx11/frames.h"
 

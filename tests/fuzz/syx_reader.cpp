@@ -13,6 +13,8 @@
 // filled by the next bytes, with bytes then patched in at places the input gives, so that half
 // the runs look at files that are nearly right.
 
+#include "commands/io/syx_reader.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/syx_reader.h"
 #include "fuzz_support.h"
 #include "rx11/frames.h"
 
@@ -51,8 +52,7 @@ bool IsText(std::span<const uint8_t> file) {
   if (file.empty() || file.front() == kStart) return false;
   if (file.size() >= 3 && file[0] == 0xEF && file[1] == 0xBB && file[2] == 0xBF) return true;
   return std::all_of(file.begin(), file.end(), [](uint8_t b) {
-    return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r' || b == '\v' ||
-           b == '\f';
+    return (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r' || b == '\v' || b == '\f';
   });
 }
 
@@ -153,8 +153,8 @@ void CheckProblem(std::span<const uint8_t> file, const rx11::SyxContents& got) {
   if (p == "is empty") {
     RX11_FUZZ_CHECK(file.empty(), p);
   } else if (p == "is a Standard MIDI File (it begins MThd), not a system-exclusive file") {
-    RX11_FUZZ_CHECK(found == 0 && file.size() >= 4 && std::equal(file.begin(), file.begin() + 4,
-                                                                  std::string("MThd").begin()),
+    RX11_FUZZ_CHECK(found == 0 && file.size() >= 4 &&
+                        std::equal(file.begin(), file.begin() + 4, std::string("MThd").begin()),
                     p);
   } else if (std::regex_match(p, m, kBegins)) {
     RX11_FUZZ_CHECK(found == 0 && !file.empty() && file[0] != kStart, p);
@@ -180,8 +180,7 @@ void CheckProblem(std::span<const uint8_t> file, const rx11::SyxContents& got) {
     const size_t at = Number(m[2].str());
     const size_t status = Number(m[3].str());
     RX11_FUZZ_CHECK(at == next && file[at] == kStart && status > at && status < file.size(), p);
-    RX11_FUZZ_CHECK(IsStatus(file[status]) && !IsRealTime(file[status]) && file[status] != kEnd,
-                    p);
+    RX11_FUZZ_CHECK(IsStatus(file[status]) && !IsRealTime(file[status]) && file[status] != kEnd, p);
     RX11_FUZZ_CHECK(m[1].str() == rx11::HexByte(file[status]), p);
     for (size_t i = at + 1; i < status; ++i) {
       RX11_FUZZ_CHECK(!IsStatus(file[i]) || IsRealTime(file[i]), p);
@@ -196,8 +195,8 @@ void CheckOneDump(const rx11::SyxContents& got, const std::optional<std::vector<
     const auto is_dump = [kind](const Bytes& m) { return IsWholeDumpModel(m, kind); };
     const bool one = model && std::count_if(model->begin(), model->end(), is_dump) == 1;
     const rx11::DumpFound found = rx11::FindDump(got, kind);
-    const std::string what = "kind " + std::to_string(static_cast<int>(kind)) + ": '" +
-                             found.problem + "'";
+    const std::string what =
+        "kind " + std::to_string(static_cast<int>(kind)) + ": '" + found.problem + "'";
     RX11_FUZZ_CHECK(found.problem.empty() == one, what);
     if (one) {
       const Bytes& dump = *std::find_if(model->begin(), model->end(), is_dump);
@@ -206,9 +205,9 @@ void CheckOneDump(const rx11::SyxContents& got, const std::optional<std::vector<
     }
     if (!model) RX11_FUZZ_CHECK(found.problem == got.problem, what);
     if (model && model->size() != 1 && !one) {
-      RX11_FUZZ_CHECK(found.problem.starts_with("holds " + std::to_string(model->size()) +
-                                                " messages: "),
-                      what);
+      RX11_FUZZ_CHECK(
+          found.problem.starts_with("holds " + std::to_string(model->size()) + " messages: "),
+          what);
     }
   }
 }
@@ -217,8 +216,9 @@ void CheckReading(std::span<const uint8_t> file) {
   if (IsText(file)) return;
   const rx11::SyxContents got = rx11::ReadSyx(file);
   const std::optional<std::vector<Bytes>> model = WholeReading(file);
-  RX11_FUZZ_CHECK(got.problem.empty() == model.has_value(),
-                  "'" + got.problem + "' for " + Hex(file.first(std::min<size_t>(64, file.size()))));
+  RX11_FUZZ_CHECK(
+      got.problem.empty() == model.has_value(),
+      "'" + got.problem + "' for " + Hex(file.first(std::min<size_t>(64, file.size()))));
   CheckFoundPrefix(file, got);
   if (model) {
     RX11_FUZZ_CHECK(got.messages == *model, "other messages than the file's");

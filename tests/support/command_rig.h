@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "commands/commands.h"
+#include "commands/dispatch.h"
 #include "commands/invocation.h"
-#include "commands/progress.h"
+#include "commands/io/progress.h"
 #include "platform/host/file_system.h"
 #include "support/bank_rig.h"
 #include "support/fake_file_system.h"

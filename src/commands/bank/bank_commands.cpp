@@ -1,0 +1,283 @@
+#include "commands/bank/bank_commands.h"
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "commands/bank/bank_store.h"
+#include "commands/io/hex_text.h"
+#include "commands/io/interruption.h"
+#include "commands/io/message_sending.h"
+#include "commands/io/standard_streams.h"
+#include "commands/io/syx_file.h"
+#include "commands/io/syx_reader.h"
+#include "commands/io/transfers.h"
+#include "mpu_uart/mpu_uart.h"
+#include "platform/program_exit.h"
+#include "platform/text/cp437.h"
+#include "platform/text/printable.h"
+#include "platform/text/utf8.h"
+
+namespace rx11 {
+namespace {
+
+using message::Dump;
+
+[[noreturn]] void Refuse(int status, const std::string& message) {
+  Fail(status, "rx11: " + message);
+}
+
+std::span<const uint8_t> HalfOf(const BankRecord& rec, Dump kind) {
+  if (kind == Dump::kPatternSong) return rec.PatternDump;
+  return rec.ParamDump;
+}
+
+std::span<uint8_t> HalfOf(BankRecord& rec, Dump kind) {
+  if (kind == Dump::kPatternSong) return rec.PatternDump;
+  return rec.ParamDump;
+}
+
+Description& DescriptionOf(BankRecord& rec, Dump kind) {
+  return kind == Dump::kPatternSong ? PatternDescOf(rec) : ParamDescOf(rec);
+}
+
+const Description& DescriptionOf(const BankRecord& rec, Dump kind) {
+  return DescriptionOf(const_cast<BankRecord&>(rec), kind);
+}
+
+// "the pattern/song dump (8210 bytes)"
+std::string TheDump(Dump kind) {
+  return "the " + DumpName(kind) + " (" + std::to_string(message::DumpSize(kind)) + " bytes)";
+}
+
+// "bank 3 of RX11.DAT"
+std::string BankIn(uint8_t bank, const std::string& file) {
+  return "bank " + std::to_string(bank) + " of " + file;
+}
+
+// A description as the terminal shows it: each code page 437 byte as its glyph.
+std::string ShownDescription(const Description& desc) {
+  std::string text;
+  for (char c : ShownText(desc)) AppendUtf8(Cp437Glyph(static_cast<uint8_t>(c)), text);
+  return text;
+}
+
+size_t Columns(const std::string& utf8) {
+  size_t columns = 0;
+  for (unsigned char c : utf8) columns += (c & 0xC0) != 0x80;
+  return columns;
+}
+
+// The half as list shows it: its description, `-` when it is empty.
+std::string Listed(const BankRecord& rec, Dump kind) {
+  const Description& desc = DescriptionOf(rec, kind);
+  if (desc.length == 0) return "-";
+  std::string text = ShownDescription(desc);
+  if (!message::IsWholeDump(HalfOf(rec, kind), kind)) text += " (not a whole dump)";
+  return text;
+}
+
+// Names in the line come from the command line: shown so that none acts on the terminal.
+void Say(CommandPlace& place, const Invocation& inv, const std::string& what) {
+  if (!inv.quiet) place.err << Printable("rx11: " + what) << "\n";
+}
+
+// The stored half must be a whole dump before it goes anywhere.
+std::vector<uint8_t> StoredDump(const BankStore& store, const Invocation& inv) {
+  const std::span<const uint8_t> half = HalfOf(store.Bank(inv.bank), inv.kind);
+  if (!message::IsWholeDump(half, inv.kind)) {
+    Refuse(exit_status::kDataError, BankIn(inv.bank, store.name()) + " holds no whole " +
+                                        DumpName(inv.kind) + "; nothing " +
+                                        (inv.command == Command::kExport ? "written" : "sent"));
+  }
+  return std::vector<uint8_t>(half.begin(), half.end());
+}
+
+void CheckHalfFree(const BankStore& store, const Invocation& inv) {
+  const Description& desc = DescriptionOf(store.Bank(inv.bank), inv.kind);
+  if (desc.length == 0 || inv.force) return;
+  Refuse(exit_status::kCannotCreate, "the " + DumpName(inv.kind) + " half of " +
+                                         BankIn(inv.bank, store.name()) + " holds \"" +
+                                         ShownDescription(desc) + "\"; --force replaces it");
+}
+
+void SetDescription(Description& desc, const std::string& cp437) {
+  desc.length = static_cast<uint8_t>(std::min(cp437.size(), desc.chars.size()));
+  std::copy_n(cp437.begin(), desc.length, desc.chars.begin());
+}
+
+// The file's name without its folder and its extension, as the description of an import.
+std::string NameOfFile(const std::string& path) {
+  std::string name = path.substr(path.rfind('/') + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+void Store(BankStore& store, const Invocation& inv, std::span<const uint8_t> dump,
+           const std::string& default_description) {
+  BankRecord rec = store.Bank(inv.bank);
+  std::copy(dump.begin(), dump.end(), HalfOf(rec, inv.kind).begin());
+  std::string description =
+      inv.has_description ? inv.description : Cp437FromUtf8(default_description);
+  SetDescription(DescriptionOf(rec, inv.kind), description);
+  store.Write(inv.bank, rec);
+}
+
+void Readdress(std::vector<uint8_t>& dump, uint8_t channel) {
+  dump[message::kDeviceByte] = message::ReaddressedDeviceByte(dump[message::kDeviceByte], channel);
+}
+
+int List(const Invocation& inv, CommandPlace& place) {
+  BankStore store(place.files, inv.bank_file, BankStore::Access::kRead, place.err);
+  for (uint8_t bank = 0; bank < kBankCount; ++bank) {
+    const BankRecord& rec = store.Bank(bank);
+    std::string pattern = Listed(rec, Dump::kPatternSong);
+    pattern.append(44 - std::min<size_t>(44, Columns(pattern)), ' ');
+    place.out << int(bank) << "  " << pattern << "  " << Listed(rec, Dump::kParameter) << "\n";
+  }
+  return exit_status::kOk;
+}
+
+// What stands where the dump is to go must take it: a file that may be made or replaced, or
+// standard output for `-`.
+void CheckOutput(CommandPlace& place, const Invocation& inv) {
+  if (IsStandardStream(inv.syx_file)) {
+    return CheckStandardOutput(place.files, inv.hex, inv.bank_file);
+  }
+  CheckSyxFileFree(place.files, inv.syx_file, inv.force, inv.bank_file);
+}
+
+// The file a dump is written as (checked first, as CheckOutput does): its bytes, or with --hex
+// its line of hex text.
+void WriteDump(CommandPlace& place, const Invocation& inv, std::span<const uint8_t> dump) {
+  const std::string text = inv.hex ? HexLine(dump) : std::string();
+  const std::span<const uint8_t> bytes =
+      inv.hex ? std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()) : dump;
+  if (IsStandardStream(inv.syx_file)) {
+    CheckStandardOutput(place.files, inv.hex, inv.bank_file);
+    return WriteStandardOutput(place.files, bytes);
+  }
+  WriteSyxFile(place.files, inv.syx_file, bytes, inv.force, inv.bank_file, place.err);
+}
+
+// " into song.syx", or " into song.txt as hex text".
+std::string Into(const Invocation& inv) {
+  return " into " + OutputName(inv.syx_file) + (inv.hex ? " as hex text" : "");
+}
+
+int Export(const Invocation& inv, CommandPlace& place) {
+  BankStore store(place.files, inv.bank_file, BankStore::Access::kRead, place.err);
+  const std::vector<uint8_t> dump = StoredDump(store, inv);
+  WriteDump(place, inv, dump);
+  Say(place, inv,
+      "exported " + TheDump(inv.kind) + " of " + BankIn(inv.bank, store.name()) + Into(inv));
+  return exit_status::kOk;
+}
+
+int Import(const Invocation& inv, CommandPlace& place) {
+  const SyxContents contents = ReadSyx(ReadSyxFile(place.files, inv.syx_file));
+  const DumpFound found = FindDump(contents, inv.kind);
+  if (!found.problem.empty()) {
+    Refuse(exit_status::kDataError, InputName(inv.syx_file) + " " + found.problem);
+  }
+  BankStore store(place.files, inv.bank_file, BankStore::Access::kWrite, place.err);
+  CheckHalfFree(store, inv);
+  // What came through a pipe has no name; it is described as a backup is.
+  Store(store, inv, found.dump,
+        IsStandardStream(inv.syx_file) ? place.now() : NameOfFile(inv.syx_file));
+  Say(place, inv, "saved " + TheDump(inv.kind) + " into " + BankIn(inv.bank, store.name()));
+  return exit_status::kOk;
+}
+
+// The RX11's dump of the kind; a signal while it comes says how much came and that `unchanged`.
+std::vector<uint8_t> Captured(Pc& pc, const Invocation& inv, CommandPlace& place,
+                              const std::string& unchanged) {
+  return Interruptible(place.progress, message::DumpSize(inv.kind), unchanged, [&](Progress& p) {
+    return CaptureDump(pc, inv.kind, inv.channel, inv.timeout, p);
+  });
+}
+
+int Backup(const Invocation& inv, CommandPlace& place) {
+  BankStore store(place.files, inv.bank_file, BankStore::Access::kWrite, place.err);
+  CheckHalfFree(store, inv);
+  Pc& pc = place.midi();
+  const std::vector<uint8_t> dump =
+      Captured(pc, inv, place, "bank " + std::to_string(inv.bank) + " is as it was");
+  Store(store, inv, dump, place.now());
+  Say(place, inv, "saved " + TheDump(inv.kind) + " into " + BankIn(inv.bank, store.name()));
+  return exit_status::kOk;
+}
+
+int Restore(const Invocation& inv, CommandPlace& place) {
+  BankStore store(place.files, inv.bank_file, BankStore::Access::kRead, place.err);
+  std::vector<uint8_t> dump = StoredDump(store, inv);
+  Readdress(dump, inv.channel);
+  Pc& pc = place.midi();
+  MpuReset(pc);
+  Interruptible(place.progress, dump.size(), "the RX11 has no whole dump of it",
+                [&](Progress& p) { SendDump(pc, dump, p); });
+  std::string said =
+      "sent " + TheDump(inv.kind) + " of " + BankIn(inv.bank, store.name()) + " to the RX11";
+  if (inv.verify) {
+    Interruptible(
+        place.progress, dump.size(), "the dump was sent, its check not done",
+        [&](Progress& p) { VerifyDump(pc, dump, inv.kind, inv.channel, inv.timeout, p); });
+    said += "; it returned the same dump";
+  }
+  Say(place, inv, said);
+  return exit_status::kOk;
+}
+
+int Receive(const Invocation& inv, CommandPlace& place) {
+  CheckOutput(place, inv);
+  Pc& pc = place.midi();
+  const std::vector<uint8_t> dump = Captured(pc, inv, place, "nothing was written");
+  WriteDump(place, inv, dump);
+  Say(place, inv, "received " + TheDump(inv.kind) + Into(inv));
+  return exit_status::kOk;
+}
+
+int Send(const Invocation& inv, CommandPlace& place) {
+  const SyxContents contents = ReadSyx(ReadSyxFile(place.files, inv.syx_file));
+  if (!contents.problem.empty()) {
+    Refuse(exit_status::kDataError, InputName(inv.syx_file) + " " + contents.problem);
+  }
+  Pc& pc = place.midi();
+  MpuReset(pc);
+  SendMessages(pc, place.waiter(), contents.messages, inv.pause, place.progress);
+  size_t bytes = 0;
+  for (const std::vector<uint8_t>& m : contents.messages) bytes += m.size();
+  const size_t count = contents.messages.size();
+  Say(place, inv,
+      "sent " + std::to_string(count) + (count == 1 ? " message (" : " messages (") +
+          std::to_string(bytes) + " bytes) of " + InputName(inv.syx_file) + " to the RX11");
+  return exit_status::kOk;
+}
+
+}  // namespace
+
+int RunBankCommand(const Invocation& inv, CommandPlace& place) {
+  switch (inv.command) {
+    case Command::kList:
+      return List(inv, place);
+    case Command::kExport:
+      return Export(inv, place);
+    case Command::kImport:
+      return Import(inv, place);
+    case Command::kBackup:
+      return Backup(inv, place);
+    case Command::kRestore:
+      return Restore(inv, place);
+    case Command::kReceive:
+      return Receive(inv, place);
+    case Command::kSend:
+      return Send(inv, place);
+    default:
+      break;
+  }
+  Fail(exit_status::kSoftware, "rx11: internal error: " + std::string(CommandWord(inv.command)) +
+                                   " is no command of the bank file");
+}
+
+}  // namespace rx11

@@ -1,0 +1,99 @@
+#include "commands/io/hex_text.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "platform/connection/midi_log.h"
+#include "platform/text/printable.h"
+
+namespace rx11 {
+namespace {
+
+constexpr std::array<uint8_t, 3> kByteOrderMark = {0xEF, 0xBB, 0xBF};
+// The most of a word that is not hex shown in a message.
+constexpr size_t kShownWord = 16;
+
+bool IsSpace(uint8_t c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool IsPrintableAscii(uint8_t c) {
+  return c >= 0x20 && c < 0x7F;
+}
+
+std::span<const uint8_t> WithoutByteOrderMark(std::span<const uint8_t> file) {
+  if (file.size() >= kByteOrderMark.size() &&
+      std::equal(kByteOrderMark.begin(), kByteOrderMark.end(), file.begin())) {
+    return file.subspan(kByteOrderMark.size());
+  }
+  return file;
+}
+
+std::optional<uint8_t> HexDigit(uint8_t c) {
+  if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
+  if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
+  if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
+  return std::nullopt;
+}
+
+// Appends the bytes a word of pairs spells; false when it is not one.
+bool TakeWord(std::span<const uint8_t> word, std::vector<uint8_t>& bytes) {
+  if (word.size() % 2 != 0) return false;
+  for (size_t i = 0; i < word.size(); i += 2) {
+    const std::optional<uint8_t> high = HexDigit(word[i]);
+    const std::optional<uint8_t> low = HexDigit(word[i + 1]);
+    if (!high || !low) return false;
+    bytes.push_back(static_cast<uint8_t>(*high << 4 | *low));
+  }
+  return true;
+}
+
+std::string NotHex(std::span<const uint8_t> word, size_t line, size_t column) {
+  std::string shown(word.begin(), word.begin() + std::min(word.size(), kShownWord));
+  if (word.size() > kShownWord) shown += "...";
+  return "holds '" + Printable(shown) + "' at line " + std::to_string(line) + ", column " +
+         std::to_string(column) + ", which is not hex bytes";
+}
+
+}  // namespace
+
+bool IsText(std::span<const uint8_t> file) {
+  const std::span<const uint8_t> text = WithoutByteOrderMark(file);
+  return std::all_of(text.begin(), text.end(),
+                     [](uint8_t c) { return IsPrintableAscii(c) || IsSpace(c); });
+}
+
+HexBytes ParseHexText(std::span<const uint8_t> file) {
+  const std::span<const uint8_t> text = WithoutByteOrderMark(file);
+  HexBytes hex;
+  size_t line = 1;
+  size_t line_start = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (IsSpace(text[i])) {
+      if (text[i] == '\n') {
+        ++line;
+        line_start = i + 1;
+      }
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    while (i < text.size() && !IsSpace(text[i])) ++i;
+    const std::span<const uint8_t> word = text.subspan(start, i - start);
+    if (!TakeWord(word, hex.bytes)) {
+      hex.problem = NotHex(word, line, start - line_start + 1);
+      return hex;
+    }
+  }
+  if (hex.bytes.empty()) hex.problem = "holds only blanks and line ends";
+  return hex;
+}
+
+std::string HexLine(std::span<const uint8_t> message) {
+  return MidiLogLine("", message);
+}
+
+}  // namespace rx11

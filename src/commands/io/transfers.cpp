@@ -1,0 +1,84 @@
+#include "commands/io/transfers.h"
+
+#include <cstdio>
+#include <string>
+
+#include "commands/io/syx_reader.h"
+#include "mpu_uart/mpu_uart.h"
+#include "platform/program_exit.h"
+#include "rx11/messages.h"
+
+namespace rx11 {
+namespace {
+
+std::string Seconds(Duration d) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", std::chrono::duration<double>(d).count());
+  return text;
+}
+
+[[noreturn]] void NoReply(const Pc& pc, message::Dump kind, uint8_t channel, Duration timeout) {
+  Fail(exit_status::kMidiUnavailable,
+       "rx11: no reply to the " + DumpName(kind) + " request on MIDI device " + pc.midi_device +
+           " within " + Seconds(timeout) + " s: check both MIDI cables and the RX11's channel (" +
+           std::to_string(channel + 1) + ")");
+}
+
+[[noreturn]] void ReplyStopped(const Pc& pc, size_t got, size_t total, Duration timeout) {
+  Fail(exit_status::kDataError, "rx11: the reply on MIDI device " + pc.midi_device +
+                                    " stopped after " + std::to_string(got) + " of " +
+                                    std::to_string(total) + " bytes (nothing for " +
+                                    Seconds(timeout) + " s)");
+}
+
+void Receive(Pc& pc, std::span<uint8_t> into, message::Dump kind, uint8_t channel, Duration timeout,
+             Progress& progress) {
+  for (size_t i = 0; i < into.size(); ++i) {
+    const int16_t byte = MpuReceiveBy(pc, pc.clock.Now() + timeout);
+    if (byte < 0) {
+      progress.Ended();
+      if (i == 0) NoReply(pc, kind, channel, timeout);
+      ReplyStopped(pc, i, into.size(), timeout);
+    }
+    into[i] = static_cast<uint8_t>(byte);
+    progress.Moved(i + 1, into.size());
+  }
+  progress.Ended();
+}
+
+}  // namespace
+
+std::vector<uint8_t> CaptureDump(Pc& pc, message::Dump kind, uint8_t channel, Duration timeout,
+                                 Progress& progress) {
+  MpuReset(pc);
+  SendBytes(pc, message::DumpRequest(channel, kind));
+  std::vector<uint8_t> dump(message::DumpSize(kind));
+  Receive(pc, dump, kind, channel, timeout, progress);
+  if (!message::IsWholeDump(dump, kind)) {
+    Fail(exit_status::kDataError,
+         "rx11: the reply on MIDI device " + pc.midi_device + " is not a whole " + DumpName(kind));
+  }
+  return dump;
+}
+
+void SendDump(Pc& pc, std::span<const uint8_t> bytes, Progress& progress) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    MpuSend(pc, bytes[i]);
+    progress.Moved(i + 1, bytes.size());
+  }
+  progress.Ended();
+}
+
+void VerifyDump(Pc& pc, std::span<const uint8_t> sent, message::Dump kind, uint8_t channel,
+                Duration timeout, Progress& progress) {
+  const std::vector<uint8_t> back = CaptureDump(pc, kind, channel, timeout, progress);
+  for (size_t i = 0; i < sent.size(); ++i) {
+    if (i == message::kDeviceByte || back[i] == sent[i]) continue;
+    Fail(exit_status::kDataError, "rx11: the RX11 returned a different " + DumpName(kind) +
+                                      ": byte " + std::to_string(i + 1) + " of " +
+                                      std::to_string(sent.size()) + " is " + HexByte(back[i]) +
+                                      ", not " + HexByte(sent[i]));
+  }
+}
+
+}  // namespace rx11

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "commands/io/progress.h"
+#include "platform/clock.h"
+#include "platform/pc/pc.h"
+#include "rx11/frames.h"
+
+namespace rx11 {
+
+// The transfers of the commands, through the same MPU-401 routines as the menus. Where the
+// menus wait for the instrument without limit, these give up after `timeout`: no byte by then
+// is exit_status::kMidiUnavailable (no reply); a reply that pauses longer, or that is not a
+// whole dump of its kind, is exit_status::kDataError. Every message names the device.
+
+// Resets the interface, asks the RX11 on `channel` for its dump of `kind` and returns it.
+std::vector<uint8_t> CaptureDump(Pc& pc, message::Dump kind, uint8_t channel, Duration timeout,
+                                 Progress& progress);
+
+// Sends `bytes` as they are, at the pace the interface takes them.
+void SendDump(Pc& pc, std::span<const uint8_t> bytes, Progress& progress);
+
+// Asks the RX11 for the dump `sent` was and compares every byte but the device byte; a
+// difference is exit_status::kDataError naming the first byte that differs.
+void VerifyDump(Pc& pc, std::span<const uint8_t> sent, message::Dump kind, uint8_t channel,
+                Duration timeout, Progress& progress);
+
+}  // namespace rx11

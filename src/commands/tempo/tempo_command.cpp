@@ -1,0 +1,86 @@
+#include "commands/tempo/tempo_command.h"
+
+#include <optional>
+#include <string>
+
+#include "commands/control/control_plan.h"
+#include "commands/tempo/tempo_clock.h"
+#include "mpu_uart/mpu_uart.h"
+#include "platform/program_exit.h"
+#include "rx11/frames.h"
+
+namespace rx11 {
+namespace {
+
+// "96 timing clocks (4 beats)", "353 timing clocks (14 beats and 17 clocks)"
+std::string Clocks(uint64_t count) {
+  const uint64_t beats = count / kClocksPerBeat;
+  const uint64_t rest = count % kClocksPerBeat;
+  std::string text = std::to_string(count) + (count == 1 ? " timing clock (" : " timing clocks (");
+  text += std::to_string(beats) + (beats == 1 ? " beat" : " beats");
+  if (rest > 0) text += " and " + std::to_string(rest) + (rest == 1 ? " clock" : " clocks");
+  return text + ")";
+}
+
+ClockRun RunOf(const Invocation& inv) {
+  ClockRun run{*inv.tempo, inv.tempo_decimal, std::nullopt, inv.start};
+  if (inv.beats) run.clocks = *inv.beats * kClocksPerBeat;
+  return run;
+}
+
+// The messages of a tempo clock that ends, for a dry run: they go at once, not at the tempo.
+ControlPlan TempoPlan(const ClockRun& run) {
+  ControlPlan plan;
+  if (run.start) plan.messages.push_back({message::kStart});
+  plan.messages.insert(plan.messages.end(), *run.clocks,
+                       std::vector<uint8_t>{message::kTimingClock});
+  if (run.start) plan.messages.push_back({message::kStop});
+  plan.what = Clocks(*run.clocks) + " at " + TempoText(run.tempo, run.decimal) + " BPM";
+  if (run.start) plan.what = "Start, " + plan.what + " and Stop";
+  return plan;
+}
+
+// Sends the Stop a run ended by a signal owes, and says how far it got.
+[[noreturn]] void Stopped(const ProgramExit& e, Pc& pc, const TempoClock& clock) {
+  bool stop_sent = false;
+  if (clock.OwesStop()) {
+    try {
+      MpuSend(pc, message::kStop);
+      stop_sent = true;
+    } catch (const ProgramExit&) {
+      // The device that cannot take the Stop now is not told to stop; the line says so.
+    }
+  }
+  Fail(e.status(), "rx11: stopped after " + Clocks(clock.sent()) + " at " + clock.TempoShown() +
+                       " BPM" +
+                       (stop_sent          ? "; sent Stop"
+                        : clock.OwesStop() ? "; Stop not sent"
+                                           : ""));
+}
+
+}  // namespace
+
+int RunTempoClock(const Invocation& inv, CommandPlace& place) {
+  const ClockRun run = RunOf(inv);
+  if (inv.dry_run) return DryRun(TempoPlan(run), inv, place);
+  Pc& pc = place.midi();
+  MpuReset(pc);
+  NoTempoLine no_line;
+  TempoLine& line = place.tempo_line ? *place.tempo_line : no_line;
+  TimedSending at_instants;
+  TempoClock clock(pc, place.sleeper(), place.timing ? place.timing() : at_instants, line, run);
+  try {
+    clock.Run();
+  } catch (const ProgramExit& e) {
+    if (!IsSignalStatus(e.status())) throw;
+    line.Ended();
+    Stopped(e, pc, clock);
+  }
+  line.Ended();
+  std::string said = Clocks(clock.sent()) + " at " + clock.TempoShown() + " BPM";
+  if (run.start) said = "Start, " + said + " and Stop";
+  SayDone(place, inv, "sent " + said + " to the RX11");
+  return exit_status::kOk;
+}
+
+}  // namespace rx11

@@ -1,0 +1,467 @@
+// The commands of the bank file and .syx files, run against the fault-injecting file system and a
+// scripted instrument.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands/dispatch.h"
+#include "commands/invocation.h"
+#include "commands/io/hex_text.h"
+#include "platform/program_exit.h"
+#include "rx11/bank_lock.h"
+#include "support/command_rig.h"
+#include "support/exit_of.h"
+#include "support/pty_device.h"
+
+namespace rx11 {
+namespace {
+
+using message::Dump;
+using testing::BanksWithDumps;
+using testing::CommandRig;
+using testing::Half;
+using testing::Invoke;
+using testing::WholeDump;
+using Names = std::vector<std::string>;
+
+std::vector<uint8_t> HalfOf(const std::vector<uint8_t>& file, uint8_t bank, Half half) {
+  const size_t at = bank * kBankRecordSize + testing::DumpOffset(half);
+  return {file.begin() + at, file.begin() + at + testing::DumpSizeOf(half)};
+}
+
+std::string DescriptionOf(const std::vector<uint8_t>& file, uint8_t bank, Half half) {
+  const size_t at = bank * kBankRecordSize + testing::DescriptionOffset(half);
+  return {file.begin() + at + 1, file.begin() + at + 1 + file[at]};
+}
+
+Invocation Forced(Invocation inv) {
+  inv.force = true;
+  return inv;
+}
+
+TEST(ImportCommand, IntoAHalfThatIsNotEmptyOnlyWithForce) {
+  struct Case {
+    uint8_t bank;
+    bool force;
+    int status;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {1, false, 73,
+       "rx11: the pattern/song dump half of bank 1 of RX11.DAT holds \"Song 1\"; --force "
+       "replaces it"},
+      {1, true, 0, ""},
+      {3, false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bank) + (c.force ? " forced" : ""));
+    CommandRig r(BanksWithDumps());
+    const std::vector<uint8_t> dump = WholeDump(Dump::kPatternSong, 0, 0x22);
+    r.dir.WriteFile("new song.syx", dump);
+    Invocation inv = Invoke(Command::kImport, Dump::kPatternSong, c.bank, "new song.syx");
+    inv.force = c.force;
+    EXPECT_EQ(r.Run(inv), c.status);
+    EXPECT_EQ(r.failure, c.failure);
+    if (c.status != 0) {
+      EXPECT_EQ(r.File(), BanksWithDumps());
+      EXPECT_FALSE(r.Changed());
+      continue;
+    }
+    EXPECT_EQ(HalfOf(r.File(), c.bank, Half::kPatternSong), dump);
+    EXPECT_EQ(DescriptionOf(r.File(), c.bank, Half::kPatternSong), "new song");
+    EXPECT_EQ(r.dir.ReadFile("RX11.DAT.bak"), BanksWithDumps());
+    EXPECT_EQ(r.err.str(), "rx11: saved the pattern/song dump (8210 bytes) into bank " +
+                               std::to_string(c.bank) + " of RX11.DAT\n");
+  }
+}
+
+TEST(BackupCommand, IntoAHalfThatIsNotEmptyOnlyWithForce) {
+  CommandRig refused(BanksWithDumps());
+  refused.reply = WholeDump(Dump::kParameter, 0, 0x33);
+  EXPECT_EQ(refused.Run(Invoke(Command::kBackup, Dump::kParameter, 2)), 73);
+  EXPECT_EQ(refused.failure,
+            "rx11: the parameter dump half of bank 2 of RX11.DAT holds \"Kit 2\"; --force "
+            "replaces it");
+  EXPECT_FALSE(refused.midi_opened);
+  EXPECT_FALSE(refused.Changed());
+  EXPECT_EQ(refused.File(), BanksWithDumps());
+
+  CommandRig forced(BanksWithDumps());
+  forced.reply = WholeDump(Dump::kParameter, 0, 0x33);
+  EXPECT_EQ(forced.Run(Forced(Invoke(Command::kBackup, Dump::kParameter, 2))), 0);
+  EXPECT_EQ(HalfOf(forced.File(), 2, Half::kParameter), forced.reply);
+  EXPECT_EQ(DescriptionOf(forced.File(), 2, Half::kParameter), "2026-01-02 03:04");
+  EXPECT_EQ(forced.err.str(),
+            "rx11: saved the parameter dump (196 bytes) into bank 2 of RX11.DAT\n");
+}
+
+// Every command that reads the bank file refuses one that ends inside a bank, before any
+// device is touched or anything written.
+TEST(Commands, ABankFileThatEndsInsideABankIsNoBankFile) {
+  std::vector<uint8_t> short_file = BanksWithDumps();
+  short_file.resize(9 * kBankRecordSize + 100);
+  for (Command command :
+       {Command::kList, Command::kExport, Command::kImport, Command::kBackup, Command::kRestore}) {
+    SCOPED_TRACE(CommandWord(command));
+    CommandRig r(short_file);
+    r.dir.WriteFile("in.syx", WholeDump(Dump::kPatternSong));
+    r.reply = WholeDump(Dump::kPatternSong);
+    const std::string syx = command == Command::kImport ? "in.syx" : "out.syx";
+    EXPECT_EQ(r.Run(Forced(Invoke(command, Dump::kPatternSong, 3, syx))), 65);
+    EXPECT_EQ(r.failure,
+              "rx11: RX11.DAT is not a bank file: it ends inside bank 9 (10 banks of 8458 bytes "
+              "are 84580)");
+    EXPECT_FALSE(r.midi_opened);
+    EXPECT_FALSE(r.Changed());
+    EXPECT_EQ(r.File(), short_file);
+    EXPECT_EQ(r.out.str(), "");
+  }
+}
+
+TEST(Commands, AHalfWithNoWholeDumpIsNeitherExportedNorRestored) {
+  struct Case {
+    Command command;
+    uint8_t bank;  // 3: an empty half; 5: a described one that holds no whole dump
+    const char* failure;
+  };
+  const Case cases[] = {
+      {Command::kExport, 3,
+       "rx11: bank 3 of RX11.DAT holds no whole pattern/song dump; nothing written"},
+      {Command::kExport, 5,
+       "rx11: bank 5 of RX11.DAT holds no whole pattern/song dump; nothing written"},
+      {Command::kRestore, 3,
+       "rx11: bank 3 of RX11.DAT holds no whole pattern/song dump; nothing sent"},
+      {Command::kRestore, 5,
+       "rx11: bank 5 of RX11.DAT holds no whole pattern/song dump; nothing sent"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure);
+    CommandRig r(BanksWithDumps());
+    EXPECT_EQ(r.Run(Invoke(c.command, Dump::kPatternSong, c.bank, "out.syx")), 65);
+    EXPECT_EQ(r.failure, c.failure);
+    EXPECT_FALSE(r.midi_opened);
+    EXPECT_TRUE(r.rig.instrument.sent.empty());
+    EXPECT_FALSE(r.Changed());
+    EXPECT_EQ(r.dir.Names(), Names{"RX11.DAT"});
+  }
+}
+
+std::string ListLine(int bank, const std::string& pattern, const std::string& param) {
+  return std::to_string(bank) + "  " + pattern + std::string(44 - pattern.size(), ' ') + "  " +
+         param + "\n";
+}
+
+TEST(ListCommand, ShowsEachHalfsDescriptionADashOrWhatItIsNot) {
+  std::vector<uint8_t> file = BanksWithDumps();
+  testing::SetDescription(file, 0, Half::kPatternSong, "A");
+  testing::SetDescription(file, 1, Half::kParameter, "B");
+  CommandRig r(file);
+  EXPECT_EQ(r.Run(Invoke(Command::kList)), 0);
+  std::string expected;
+  for (int k = 0; k < 10; ++k) {
+    std::string pattern = k == 0 ? "A" : k == 3 ? "-" : "Song " + std::to_string(k);
+    if (k == 5) pattern += " (not a whole dump)";
+    const std::string param = k == 1 ? "B" : k == 6 ? "-" : "Kit " + std::to_string(k);
+    expected += ListLine(k, pattern, param);
+  }
+  EXPECT_EQ(r.out.str(), expected);
+  EXPECT_EQ(r.err.str(), "");
+  EXPECT_FALSE(r.Changed());
+}
+
+// A writer has the file to itself: another command's lock, shared or exclusive, keeps it out,
+// and it keeps out every other.
+TEST(Commands, AWriterNeedsTheBankFileToItself) {
+  struct Case {
+    LockMode held;
+    Command command;
+  };
+  const Case cases[] = {
+      {LockMode::kShared, Command::kImport},     {LockMode::kShared, Command::kBackup},
+      {LockMode::kExclusive, Command::kImport},  {LockMode::kExclusive, Command::kList},
+      {LockMode::kExclusive, Command::kRestore},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(CommandWord(c.command)) +
+                 (c.held == LockMode::kShared ? " beside a reader" : " beside a writer"));
+    CommandRig r(BanksWithDumps());
+    r.dir.WriteFile("in.syx", WholeDump(Dump::kPatternSong));
+    PosixFileSystem other(r.dir.path());
+    int handle = -1;
+    FileOp failed = FileOp::kOpen;
+    ASSERT_EQ(OpenLocked(other, "RX11.DAT", c.held, handle, failed), 0);
+    EXPECT_EQ(r.Run(Forced(Invoke(c.command, Dump::kPatternSong, 1, "in.syx"))), 75);
+    EXPECT_EQ(r.failure, "rx11: RX11.DAT is in use by another rx11");
+    EXPECT_FALSE(r.midi_opened);
+    EXPECT_FALSE(r.Changed());
+  }
+}
+
+TEST(Commands, AWriterThatCannotTakeTheLockRefuses) {
+  CommandRig r(BanksWithDumps());
+  r.dir.WriteFile("in.syx", WholeDump(Dump::kPatternSong));
+  r.files.lock = {.error = ENOLCK, .times = -1};
+  EXPECT_EQ(r.Run(Invoke(Command::kImport, Dump::kPatternSong, 3, "in.syx")), 74);
+  EXPECT_EQ(r.failure, "rx11: cannot lock RX11.DAT: No locks available");
+  EXPECT_FALSE(r.Changed());
+  EXPECT_EQ(r.File(), BanksWithDumps());
+}
+
+// Only where nobody may replace the file can a reader do without the lock.
+TEST(ListCommand, GoesWithoutTheLockOnlyInAFolderNobodyCanChange) {
+  for (int folder_error : {EACCES, 0}) {
+    SCOPED_TRACE(folder_error);
+    CommandRig r(BanksWithDumps());
+    r.files.lock = {.error = ENOLCK, .times = -1};
+    r.files.can_change = {.error = folder_error};
+    EXPECT_EQ(r.Run(Invoke(Command::kList)), folder_error != 0 ? 0 : 74);
+    EXPECT_EQ(r.failure, folder_error != 0 ? "" : "rx11: cannot lock RX11.DAT: No locks available");
+    EXPECT_EQ(r.out.str().empty(), folder_error == 0);
+  }
+}
+
+// A .syx file that exists is never replaced without --force, also one that cannot be read.
+TEST(Commands, AnExistingSyxFileIsReplacedOnlyWithForce) {
+  for (Command command : {Command::kExport, Command::kReceive}) {
+    for (bool readable : {true, false}) {
+      SCOPED_TRACE(std::string(CommandWord(command)) + (readable ? "" : " unreadable"));
+      CommandRig r(BanksWithDumps());
+      r.reply = WholeDump(Dump::kPatternSong, 0, 0x44);
+      r.dir.WriteFile("taken.syx", {'m', 'i', 'n', 'e'});
+      // Every open of it fails; an export opens the bank file first.
+      const int bank_file_opens = command == Command::kExport ? 1 : 0;
+      if (!readable) r.files.open = {.error = EACCES, .after = bank_file_opens, .times = -1};
+      EXPECT_EQ(r.Run(Invoke(command, Dump::kPatternSong, 1, "taken.syx")), 73);
+      EXPECT_EQ(r.failure, "rx11: taken.syx exists; --force replaces it");
+      EXPECT_EQ(r.dir.ReadFile("taken.syx"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+      EXPECT_FALSE(r.midi_opened);
+    }
+  }
+}
+
+TEST(Commands, ForcedOutputReplacesAFileAndKeepsItsBits) {
+  for (Command command : {Command::kExport, Command::kReceive}) {
+    SCOPED_TRACE(CommandWord(command));
+    CommandRig r(BanksWithDumps());
+    r.reply = WholeDump(Dump::kPatternSong, 0, 0x44);
+    r.dir.WriteFile("taken.syx", {'m', 'i', 'n', 'e'});
+    ASSERT_EQ(::chmod(r.dir.PathOf("taken.syx").c_str(), 0600), 0);
+    EXPECT_EQ(r.Run(Forced(Invoke(command, Dump::kPatternSong, 1, "taken.syx"))), 0);
+    EXPECT_EQ(r.dir.ReadFile("taken.syx"), command == Command::kExport
+                                               ? HalfOf(BanksWithDumps(), 1, Half::kPatternSong)
+                                               : r.reply);
+    struct stat st {};
+    ASSERT_EQ(::stat(r.dir.PathOf("taken.syx").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
+}
+
+// The ten banks must never become one dump: a .syx output that is the bank file, by whatever
+// name, is refused.
+TEST(Commands, TheBankFileIsNeverWrittenAsASyxFile) {
+  const std::function<void(const testing::TempDir&)> names[] = {
+      [](const testing::TempDir&) {},
+      [](const testing::TempDir& d) {
+        std::filesystem::create_symlink("RX11.DAT", d.PathOf("out.syx"));
+      },
+      [](const testing::TempDir& d) {
+        std::filesystem::create_hard_link(d.PathOf("RX11.DAT"), d.PathOf("out.syx"));
+      },
+  };
+  for (Command command : {Command::kExport, Command::kReceive}) {
+    for (size_t n = 0; n < std::size(names); ++n) {
+      SCOPED_TRACE(std::string(CommandWord(command)) + " " + std::to_string(n));
+      CommandRig r(BanksWithDumps());
+      r.reply = WholeDump(Dump::kPatternSong);
+      names[n](r.dir);
+      const std::string syx = n == 0 ? "RX11.DAT" : "out.syx";
+      EXPECT_EQ(r.Run(Forced(Invoke(command, Dump::kPatternSong, 1, syx))), 73);
+      EXPECT_EQ(r.failure,
+                "rx11: " + syx + " is the bank file; the dump goes into a .syx file of its own");
+      EXPECT_EQ(r.File(), BanksWithDumps());
+      EXPECT_FALSE(r.Changed());
+      EXPECT_FALSE(r.midi_opened);
+    }
+  }
+}
+
+// Names come from the command line: their control characters never reach the terminal.
+TEST(Commands, TheLinesThatSayWhatWasDoneShowNamesSafely) {
+  const std::string evil = "evil\x1b]0;TITLE\a\n.syx";
+  const std::string shown = "evil?]0;TITLE??.syx";
+  CommandRig r(BanksWithDumps());
+  r.dir.WriteFile(evil, WholeDump(Dump::kParameter));
+  EXPECT_EQ(r.Run(Invoke(Command::kSend, Dump::kPatternSong, 0, evil)), 0);
+  EXPECT_EQ(r.Run(Forced(Invoke(Command::kExport, Dump::kParameter, 1, evil))), 0);
+  Invocation import = Forced(Invoke(Command::kImport, Dump::kParameter, 2, evil));
+  std::filesystem::copy_file(r.dir.PathOf("RX11.DAT"), r.dir.PathOf("b\x1b[2J.dat"));
+  import.bank_file = "b\x1b[2J.dat";
+  EXPECT_EQ(r.Run(import), 0);
+  EXPECT_EQ(r.err.str(),
+            "rx11: sent 1 message (196 bytes) of " + shown +
+                " to the RX11\n"
+                "rx11: exported the parameter dump (196 bytes) of bank 1 of RX11.DAT into " +
+                shown +
+                "\n"
+                "rx11: saved the parameter dump (196 bytes) into bank 2 of b?[2J.dat\n");
+}
+
+// `-` is standard input for import and send and standard output for export and receive, named
+// so in what they say; nothing else is written on standard output.
+TEST(Commands, DashIsStandardInputOrOutput) {
+  const std::vector<uint8_t> param = WholeDump(Dump::kParameter, 0, 0x33);
+  const std::vector<uint8_t> stored = HalfOf(BanksWithDumps(), 1, Half::kParameter);
+  struct Case {
+    Invocation inv;
+    std::vector<uint8_t> in, out;
+    std::string said;
+  };
+  Invocation hex = Invoke(Command::kExport, Dump::kParameter, 1, "-");
+  hex.hex = true;
+  std::string line = HexLine(stored);
+  const Case cases[] = {
+      {Invoke(Command::kImport, Dump::kParameter, 6, "-"),
+       param,
+       {},
+       "rx11: saved the parameter dump (196 bytes) into bank 6 of RX11.DAT\n"},
+      {Invoke(Command::kSend, Dump::kPatternSong, 0, "-"),
+       param,
+       {},
+       "rx11: sent 1 message (196 bytes) of standard input to the RX11\n"},
+      {Invoke(Command::kExport, Dump::kParameter, 1, "-"),
+       {},
+       stored,
+       "rx11: exported the parameter dump (196 bytes) of bank 1 of RX11.DAT into standard "
+       "output\n"},
+      {hex,
+       {},
+       std::vector<uint8_t>(line.begin(), line.end()),
+       "rx11: exported the parameter dump (196 bytes) of bank 1 of RX11.DAT into standard output "
+       "as hex text\n"},
+      {Invoke(Command::kReceive, Dump::kParameter, 0, "-"),
+       {},
+       param,
+       "rx11: received the parameter dump (196 bytes) into standard output\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(CommandWord(c.inv.command));
+    CommandRig r(BanksWithDumps());
+    r.reply = param;
+    r.pipes.Feed(c.in);
+    EXPECT_EQ(r.Run(c.inv), 0) << r.failure;
+    EXPECT_EQ(r.err.str(), c.said);
+    EXPECT_EQ(r.pipes.Output(), c.out);
+    EXPECT_EQ(r.out.str(), "");
+    if (c.inv.command != Command::kImport) continue;
+    EXPECT_EQ(HalfOf(r.File(), 6, Half::kParameter), param);
+    EXPECT_EQ(DescriptionOf(r.File(), 6, Half::kParameter), "2026-01-02 03:04")
+        << "described as a backup is, having no name";
+  }
+}
+
+// What standard input holds is refused as a file's content is, naming it.
+TEST(Commands, WhatStandardInputHoldsIsRefusedByItsName) {
+  CommandRig r(BanksWithDumps());
+  const std::vector<uint8_t> param = WholeDump(Dump::kParameter);
+  std::vector<uint8_t> two = param;
+  two.insert(two.end(), param.begin(), param.end());
+  r.pipes.Feed(two);
+  EXPECT_EQ(r.Run(Invoke(Command::kImport, Dump::kParameter, 3, "-")), 65);
+  EXPECT_EQ(r.failure, "rx11: standard input holds 2 messages: 2 parameter dumps");
+  EXPECT_EQ(r.File(), BanksWithDumps());
+  EXPECT_FALSE(r.Changed());
+}
+
+// A receive to standard output on a terminal is refused before the instrument is asked.
+TEST(Commands, AReceiveOntoATerminalIsRefusedBeforeTheTransfer) {
+  testing::PtyPair pty;
+  CommandRig r(BanksWithDumps());
+  r.reply = WholeDump(Dump::kParameter);
+  PosixFileSystem on_terminal(r.dir.path(), {0, pty.slave()});
+  CommandPlace place{on_terminal,  r.out,          r.err,      r.progress,
+                     r.place.midi, r.place.waiter, r.place.now};
+  const ProgramExit e = testing::ExitOf(
+      [&] { RunCommand(Invoke(Command::kReceive, Dump::kParameter, 0, "-"), place); });
+  EXPECT_EQ(e.status(), 73);
+  EXPECT_FALSE(r.midi_opened);
+  EXPECT_TRUE(pty.Read(1, 50).empty());
+}
+
+// A user's own files at the names older versions used for their temporary files stay.
+TEST(Commands, AUsersFilesBesideTheOutputsStay) {
+  CommandRig r(BanksWithDumps());
+  const std::vector<uint8_t> notes = {'n', 'o', 't', 'e', 's'};
+  for (const char* name : {"RX11.DAT.tmp", "RX11.DAT.bak.tmp", "song.syx.tmp"}) {
+    r.dir.WriteFile(name, notes);
+  }
+  r.dir.WriteFile("in.syx", WholeDump(Dump::kPatternSong));
+  EXPECT_EQ(r.Run(Invoke(Command::kImport, Dump::kPatternSong, 3, "in.syx")), 0);
+  EXPECT_EQ(r.Run(Invoke(Command::kExport, Dump::kPatternSong, 3, "song.syx")), 0);
+  EXPECT_EQ(r.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.bak", "RX11.DAT.bak.tmp", "RX11.DAT.tmp",
+                                  "in.syx", "song.syx", "song.syx.tmp"}));
+  for (const char* name : {"RX11.DAT.tmp", "RX11.DAT.bak.tmp", "song.syx.tmp"}) {
+    EXPECT_EQ(r.dir.ReadFile(name), notes) << name;
+  }
+}
+
+}  // namespace
+}  // namespace rx11
+
+namespace rx11 {
+namespace {
+
+// Ctrl-C (or SIGTERM) while a transfer goes: one line says how far it got and what is as it
+// was, the progress line is ended first, and nothing is written.
+TEST(Commands, ASignalDuringATransferSaysHowFarItGotAndWritesNothing) {
+  struct Case {
+    Invocation inv;
+    bool capture;  // the signal comes while the RX11's reply comes; else while the dump goes
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {Forced(Invoke(Command::kBackup, Dump::kPatternSong, 4)), true, 130,
+       "rx11: interrupted after 2820 of 8210 bytes; bank 4 is as it was"},
+      {Invoke(Command::kReceive, Dump::kParameter, 0, "p.syx"), true, 143,
+       "rx11: interrupted after 2820 of 196 bytes; nothing was written"},
+      {Invoke(Command::kRestore, Dump::kPatternSong, 1), false, 130,
+       "rx11: interrupted after 2820 of 8210 bytes; the RX11 has no whole dump of it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    CommandRig r(BanksWithDumps());
+    const testing::RecordedProgress& progress = r.progress;
+    const std::vector<uint8_t> before = r.File();
+    const size_t stop_at = c.inv.kind == Dump::kParameter ? 100 : 2820;
+    if (c.capture) {
+      const std::vector<uint8_t> whole = WholeDump(c.inv.kind);
+      r.reply.assign(whole.begin(), whole.begin() + static_cast<long>(stop_at));
+    } else {
+      // The device takes one byte more, and then no more: MpuSend waits for it to go.
+      r.rig.instrument.on_send = [&](uint8_t) {
+        if (r.rig.instrument.sent.size() == stop_at + 1) r.rig.instrument.stuck = true;
+      };
+    }
+    r.rig.waiter.on_park = [&] {
+      if (progress.last == stop_at && (c.capture || r.rig.instrument.stuck)) {
+        rx11::Fail(c.status, "");
+      }
+    };
+    EXPECT_EQ(r.Run(c.inv), c.status);
+    std::string expected = c.message;
+    if (stop_at != 2820) expected.replace(expected.find("2820"), 4, std::to_string(stop_at));
+    EXPECT_EQ(r.failure, expected);
+    EXPECT_TRUE(progress.ended) << "the progress line is ended before the message";
+    EXPECT_EQ(r.File(), before);
+    EXPECT_FALSE(r.dir.Exists("p.syx"));
+  }
+}
+
+}  // namespace
+}  // namespace rx11
