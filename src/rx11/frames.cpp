@@ -38,6 +38,31 @@ bool IsWholeDump(std::span<const uint8_t> bytes, Dump kind) {
                      [](uint8_t b) { return b <= kHighestData; });
 }
 
+size_t DumpDataCount(Dump kind) {
+  constexpr size_t kFrameBytes = 8;  // F0 43 0n format, two count bytes, checksum, F7
+  return DumpSize(kind) - kFrameBytes;
+}
+
+uint8_t DumpChecksum(std::span<const uint8_t> data) {
+  constexpr unsigned kSevenBits = 0x7F;
+  unsigned sum = 0;
+  for (uint8_t b : data) sum += b;
+  return static_cast<uint8_t>(-sum & kSevenBits);
+}
+
+uint8_t NeededChecksum(std::span<const uint8_t> dump) {
+  return DumpChecksum(dump.subspan(kDumpDataStart, dump.size() - kDumpDataStart - 2));
+}
+
+DumpState StateOfDump(std::span<const uint8_t> bytes, Dump kind) {
+  if (!IsWholeDump(bytes, kind)) return DumpState::kNotWhole;
+  const size_t count = DumpDataCount(kind);
+  const bool counted =
+      bytes[kCountHighByte] == (count >> 7) && bytes[kCountLowByte] == (count & 0x7F);
+  const bool summed = bytes[bytes.size() - 2] == NeededChecksum(bytes);
+  return counted && summed ? DumpState::kWhole : DumpState::kDamaged;
+}
+
 DumpRequestFrame DumpRequest(uint8_t channel, Dump kind) {
   return {kSysExStart, kYamaha, static_cast<uint8_t>(kDumpRequestBase + channel), FormatByte(kind),
           kSysExEnd};

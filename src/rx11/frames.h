@@ -54,6 +54,25 @@ uint8_t FormatByte(Dump kind);
 // short holds FF (System Reset) bytes.
 bool IsWholeDump(std::span<const uint8_t> bytes, Dump kind);
 
+// What a dump's bytes are. kWhole: IsWholeDump, the kind's count bytes (40 0A, 01 3C) and a
+// checksum that matches; kDamaged: the frame and length of IsWholeDump, but the count bytes or
+// the checksum wrong, so that a byte changed on the way (sending it is still safe: every byte
+// between F0 and F7 is data); kNotWhole: anything else.
+enum class DumpState { kWhole, kDamaged, kNotWhole };
+DumpState StateOfDump(std::span<const uint8_t> bytes, Dump kind);
+
+// Where a dump keeps its count of data bytes (two 7-bit bytes, high first), and the count.
+inline constexpr size_t kCountHighByte = 4;
+inline constexpr size_t kCountLowByte = 5;
+inline constexpr size_t kDumpDataStart = 6;
+size_t DumpDataCount(Dump kind);
+// The checksum that makes the low seven bits of the sum of `data` (the bytes after the count
+// bytes, up to the checksum) and the checksum zero: the usual Yamaha rule.
+uint8_t DumpChecksum(std::span<const uint8_t> data);
+// The checksum a dump's data need (its second-last byte is the one it carries). Only for bytes
+// of the kind's size.
+uint8_t NeededChecksum(std::span<const uint8_t> dump);
+
 using ParameterChangeFrame = std::array<uint8_t, 7>;
 using DumpRequestFrame = std::array<uint8_t, 5>;
 using SongSelectFrame = std::array<uint8_t, 2>;

@@ -18,12 +18,6 @@ size_t DumpDataSize(message::Dump kind) {
   return message::DumpSize(kind) - kDumpFrameBytes;
 }
 
-uint8_t DumpChecksum(std::span<const uint8_t> data) {
-  unsigned sum = 0;
-  for (uint8_t b : data) sum += b;
-  return static_cast<uint8_t>(-sum & kSevenBits);
-}
-
 std::vector<uint8_t> MakeDump(message::Dump kind, uint8_t channel, std::span<const uint8_t> data) {
   const size_t count = DumpDataSize(kind);
   const std::array<uint8_t, kDataStart> header = {message::kSysExStart,
@@ -35,7 +29,7 @@ std::vector<uint8_t> MakeDump(message::Dump kind, uint8_t channel, std::span<con
   std::vector<uint8_t> dump(header.size() + data.size() + 2);
   std::copy(header.begin(), header.end(), dump.begin());
   std::copy(data.begin(), data.end(), dump.begin() + kDataStart);
-  dump[dump.size() - 2] = DumpChecksum(data);
+  dump[dump.size() - 2] = message::DumpChecksum(data);
   dump.back() = message::kSysExEnd;
   return dump;
 }

@@ -14,9 +14,6 @@ namespace rx11::sim {
 inline constexpr size_t kDumpFrameBytes = 8;  // everything but the data
 size_t DumpDataSize(message::Dump kind);
 
-// The checksum that makes the low seven bits of the data's sum and the checksum zero.
-uint8_t DumpChecksum(std::span<const uint8_t> data);
-
 // The dump of `kind` on `channel` carrying `data` (DumpDataSize(kind) bytes, each below 80h).
 std::vector<uint8_t> MakeDump(message::Dump kind, uint8_t channel, std::span<const uint8_t> data);
 

@@ -63,5 +63,55 @@ TEST(IsWholeDump, RefusesADumpThatBreaksAnyRule) {
   }
 }
 
+// WholeDump with the kind's count bytes and the checksum its data need.
+std::vector<uint8_t> CountedDump(Dump kind) {
+  std::vector<uint8_t> bytes = WholeDump(kind);
+  const size_t count = message::DumpDataCount(kind);
+  bytes[4] = static_cast<uint8_t>(count >> 7);
+  bytes[5] = static_cast<uint8_t>(count & 0x7F);
+  bytes[bytes.size() - 2] = message::NeededChecksum(bytes);
+  return bytes;
+}
+
+TEST(StateOfDump, KnowsTheCountBytesAndTheChecksumOfEachKind) {
+  EXPECT_EQ(message::DumpDataCount(Dump::kPatternSong), 0x40u * 128 + 0x0A);
+  EXPECT_EQ(message::DumpDataCount(Dump::kParameter), 0x01u * 128 + 0x3C);
+  // Data 01 02 7F sum to 82h: 7E brings the low seven bits to zero.
+  const std::vector<uint8_t> data = {0x01, 0x02, 0x7F};
+  EXPECT_EQ(message::DumpChecksum(data), 0x7E);
+  EXPECT_EQ(message::DumpChecksum({}), 0x00);
+}
+
+TEST(StateOfDump, TellsAWholeDumpFromADamagedOneAndFromOneThatIsNotWhole) {
+  struct Case {
+    std::string what;
+    std::function<void(std::vector<uint8_t>&)> make;
+    message::DumpState state;
+  };
+  const Case cases[] = {
+      {"as made", [](auto&) {}, message::DumpState::kWhole},
+      {"one data bit flipped", [](auto& b) { b[b.size() / 2] ^= 0x01; },
+       message::DumpState::kDamaged},
+      {"the checksum one off", [](auto& b) { b[b.size() - 2] ^= 0x40; },
+       message::DumpState::kDamaged},
+      {"a count byte changed", [](auto& b) { b[5] ^= 0x01; }, message::DumpState::kDamaged},
+      {"a status byte inside", [](auto& b) { b[b.size() / 2] = 0x90; },
+       message::DumpState::kNotWhole},
+      {"one byte short", [](auto& b) { b.erase(b.end() - 2); }, message::DumpState::kNotWhole},
+  };
+  for (Dump kind : {Dump::kPatternSong, Dump::kParameter}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      std::vector<uint8_t> bytes = CountedDump(kind);
+      c.make(bytes);
+      EXPECT_EQ(message::StateOfDump(bytes, kind), c.state);
+    }
+  }
+  // The checksum covers the data alone: a different channel keeps a dump whole.
+  std::vector<uint8_t> moved = CountedDump(Dump::kParameter);
+  moved[2] = 0x0F;
+  EXPECT_EQ(message::StateOfDump(moved, Dump::kParameter), message::DumpState::kWhole);
+}
+
 }  // namespace
 }  // namespace rx11
