@@ -42,6 +42,7 @@ constexpr const char* kUsage =
     "  CHANNEL             the RX11's system-exclusive channel, 1-16 (default 1)\n"
     "  KIND                pattern (the pattern/song dump) or param (the parameters)\n"
     "  BANK                a bank of the bank file, 0-9\n"
+    "  N, BANK, ...        numbers are decimal, or hexadecimal as 0x24 or '$24'\n"
     "  FILE                a file; - is standard input (import, send, apply) or\n"
     "                      standard output (export, receive)\n"
     "  SETTING             drum DRUM channel|note|level|accent|pan N, volume N,\n"

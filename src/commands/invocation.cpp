@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commands/control/settings.h"
-#include "console/number.h"
+#include "console/argument_number.h"
 #include "platform/program_exit.h"
 #include "platform/text/cp437.h"
 #include "platform/text/printable.h"
@@ -122,7 +122,7 @@ message::Dump KindOf(const std::string& text) {
 
 uint8_t BankOf(const std::string& text) {
   int32_t value = 0;
-  if (ParseNumber(text, value) != 0 || value < 0 || value > 9) {
+  if (ParseArgumentNumber(text, value) != 0 || value < 0 || value > 9) {
     Refuse("BANK must be a number from 0 to 9, not " + Quoted(text));
   }
   return static_cast<uint8_t>(value);
@@ -141,7 +141,7 @@ Duration TimeoutOf(const std::string& text) {
 
 Duration PauseOf(const std::string& text) {
   int32_t value = 0;
-  if (ParseNumber(text, value) != 0 || value < 0 || value > kLongestPauseMs) {
+  if (ParseArgumentNumber(text, value) != 0 || value < 0 || value > kLongestPauseMs) {
     Refuse("--pause must be a number of milliseconds from 0 to 60000, not " + Quoted(text));
   }
   return std::chrono::milliseconds(value);
@@ -156,7 +156,7 @@ std::string DescriptionOf(const std::string& text) {
 
 uint8_t SongOf(const std::string& text) {
   int32_t value = 0;
-  if (ParseNumber(text, value) != 0 || value < 0 || value > 9) {
+  if (ParseArgumentNumber(text, value) != 0 || value < 0 || value > 9) {
     Refuse("a song is a number from 0 to 9, not " + (text.empty() ? "''" : Printable(text)));
   }
   return static_cast<uint8_t>(value);
@@ -208,7 +208,7 @@ void TakeTempo(const CommandLine& cl, Invocation& inv) {
   inv.tempo_decimal = cl.bpm->find('.') != std::string::npos;
   if (cl.beats) {
     int32_t beats = 0;
-    if (ParseNumber(*cl.beats, beats) != 0 || beats < 1) {
+    if (ParseArgumentNumber(*cl.beats, beats) != 0 || beats < 1) {
       Refuse("--beats is a number of beats from 1 up, not " + Quoted(*cl.beats));
     }
     inv.beats = static_cast<uint64_t>(beats);

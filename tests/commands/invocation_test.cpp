@@ -101,6 +101,11 @@ TEST(Invocation, TheControlCommandsTakeTheirWords) {
   EXPECT_FALSE(apply.dry_run);
 
   EXPECT_EQ(Resolve({"song", "$7"}).song, 7);
+  EXPECT_EQ(Resolve({"song", "0x7"}).song, 7);
+  EXPECT_EQ(Resolve({"set", "drum", "A", "note", "0x24"}).settings,
+            (std::vector<ParameterSetting>{{0x10, 0x24}}));
+  EXPECT_EQ(Resolve({"export", "pattern", "0x9", "p.syx"}).bank, 9);
+  EXPECT_EQ(Resolve({"send", "p.syx", "--pause", "0x10"}).pause, std::chrono::milliseconds(16));
   const std::pair<const char*, Command> words[] = {
       {"start", Command::kStart}, {"stop", Command::kStop},   {"continue", Command::kContinue},
       {"break", Command::kBreak}, {"clock", Command::kClock},

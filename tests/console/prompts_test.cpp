@@ -99,6 +99,7 @@ TEST(ReadNumber, AcceptsOnlyAValidNumberInRange) {
       {"lower bound", "1", true, 1},
       {"leading blank", " 5", true, 5},
       {"hexadecimal", "$10", true, 16},
+      {"the command line's 0x is no number here", "0x10", false, 0},
       {"tab is ignored by line input", "\t5", true, 5},
       {"plus sign", "+7", true, 7},
       {"above the range", "17", false, 0},

@@ -16,7 +16,7 @@ TEST(SysExChannelArgument, TakesANumberFrom1To16) {
     uint8_t channel;
   };
   const Case cases[] = {
-      {std::nullopt, 0}, {"1", 0}, {"16", 15}, {"$10", 15}, {" 5", 4}, {"+5", 4}, {"005", 4},
+      {std::nullopt, 0}, {"1", 0}, {"16", 15}, {"$10", 15}, {"0x10", 15}, {"0XA", 9}, {" 5", 4}, {"+5", 4}, {"005", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument.value_or("(none)"));
@@ -38,6 +38,8 @@ TEST(SysExChannelArgument, RefusesAnythingElseQuotingItPrintably) {
       {"\t5", "?5"},
       {"x", "x"},
       {"$", "$"},
+      {"0x", "0x"},
+      {"0x11", "0x11"},
       {"4294967297", "4294967297"},
       {"1\x1b[2J", "1?[2J"},
       {"\xff", "?"},

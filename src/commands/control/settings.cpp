@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "console/number.h"
+#include "console/argument_number.h"
 #include "platform/text/printable.h"
 #include "rx11/drums.h"
 
@@ -85,7 +85,7 @@ std::string Range(const ValueRange& range) {
 uint8_t NumberIn(Words& words, const ValueRange& range, const std::string& what) {
   const std::string& text = words.Next(Range(range));
   int32_t value = 0;
-  if (ParseNumber(text, value) != 0 || !range.Holds(value)) {
+  if (ParseArgumentNumber(text, value) != 0 || !range.Holds(value)) {
     throw Refusal{what + " is " + Range(range) + ", not " + Shown(text)};
   }
   return static_cast<uint8_t>(value);
@@ -139,7 +139,7 @@ std::vector<ParameterSetting> DrumChanges(Words& words) {
 // A number from 1 to `count`, or one of `names`; the index counts from 0.
 std::optional<uint8_t> Choice(const std::string& text, std::span<const std::string_view> names) {
   int32_t number = 0;
-  if (ParseNumber(text, number) == 0) {
+  if (ParseArgumentNumber(text, number) == 0) {
     if (number < 1 || number > static_cast<int32_t>(names.size())) return std::nullopt;
     return static_cast<uint8_t>(number - 1);
   }
