@@ -6,8 +6,10 @@ import os
 import random
 import re
 import resource
+import shutil
 import signal
 import subprocess
+import tempfile
 import time
 import unittest
 
@@ -47,8 +49,10 @@ def file_size_limit(size):
 
 
 class FileTestCase(Rx11TestCase):
+    program = RX11
+
     def rx11(self, *args, env=None, **kwargs):
-        result = subprocess.run([RX11, *args], cwd=self.dir, env=environment(env),
+        result = subprocess.run([self.program, *args], cwd=self.dir, env=environment(env),
                                 stdin=subprocess.DEVNULL, capture_output=True, timeout=30, **kwargs)
         return result.returncode, result.stdout.decode(), result.stderr.decode()
 
@@ -296,11 +300,23 @@ class Owners(FileTestCase):
         if os.geteuid() != 0:
             self.skipTest("needs root to play two users")
         os.chmod(self.dir, 0o777)
+        self.program = self.reachable_copy()
         self.init_bank_file()
         os.chown(self.path("RX11.DAT"), 1234, 5678)
         os.chmod(self.path("RX11.DAT"), 0o664)
         self.write("p.syx", dump("pattern", 0))
         os.chmod(self.path("p.syx"), 0o644)
+
+    def reachable_copy(self):
+        """The program where every user may run it: the build may lie in a folder only its
+        owner can enter (a checkout in root's home), and the other user must reach it too."""
+        folder = tempfile.mkdtemp(prefix="rx11-e2e-bin-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        os.chmod(folder, 0o755)
+        program = os.path.join(folder, "rx11")
+        shutil.copy(RX11, program)
+        os.chmod(program, 0o755)
+        return program
 
     def as_user(self, groups):
         def become():
