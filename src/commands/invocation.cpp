@@ -314,6 +314,7 @@ Invocation ResolveInvocation(const CommandLine& cl) {
     channel = cl.operands.front();
   }
   inv.channel = SysExChannelArgument(channel);
+  inv.channel_given = cl.channel_option.has_value();
   if (cl.file) inv.bank_file = *cl.file;
   if (cl.description) {
     inv.has_description = true;

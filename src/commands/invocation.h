@@ -39,6 +39,7 @@ enum class Command {
 struct Invocation {
   Command command = Command::kMenus;
   uint8_t channel = 0;  // 0-based system-exclusive channel
+  bool channel_given = false;  // --channel was given: send readdresses the Yamaha messages
   std::string bank_file = "RX11.DAT";
   message::Dump kind = message::Dump::kPatternSong;
   uint8_t bank = 0;

@@ -62,14 +62,14 @@ TEST(Invocation, OptionsAndTheirDefaults) {
   EXPECT_EQ(plain.bank_file, "RX11.DAT");
   EXPECT_FALSE(plain.has_description);
   EXPECT_EQ(plain.timeout, std::chrono::seconds(5));
-  EXPECT_FALSE(plain.force || plain.quiet);
+  EXPECT_FALSE(plain.force || plain.quiet || plain.channel_given);
 
   const Invocation inv = Resolve({"backup", "-q", "pattern", "--channel", "$10", "1", "--force",
                                   "--file=x/B.DAT", "--timeout", "0.5", "--description",
                                   "Caf\xC3\xA9 \xE2\x99\xAA with a name far too long"});
   EXPECT_EQ(inv.channel, 15);
   EXPECT_EQ(inv.bank_file, "x/B.DAT");
-  EXPECT_TRUE(inv.force && inv.quiet && inv.has_description);
+  EXPECT_TRUE(inv.force && inv.quiet && inv.has_description && inv.channel_given);
   EXPECT_EQ(inv.timeout, std::chrono::milliseconds(500));
   // Code page 437, 25 characters; a character with no printable form there is '?'.
   EXPECT_EQ(inv.description, "Caf\x82 ? with a name far to");

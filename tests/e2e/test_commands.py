@@ -257,6 +257,21 @@ class OtherToolsFiles(CommandTestCase):
                                             "RX11\n"))
         self.assertEqual(peer.settle(), note * 2)
 
+    def test_send_with_a_channel_readdresses_each_yamaha_message_and_says_so(self):
+        peer = self.peer()
+        roland = bytes([0xF0, 0x41, 0x10, 0x42, 0x12, 0xF7])
+        param = dump("param", 0, salt=4)
+        change = bytes([0xF0, 0x43, 0x1B, 0x03, 0x7E, 0x00, 0xF7])
+        with open(os.path.join(self.dir, "q.syx"), "wb") as f:
+            f.write(param + roland + change)
+        status, _, err = Command(["send", "--channel", "5", "--pause", "0", "q.syx", "--midi",
+                                  peer.path], self.dir).finish()
+        self.assertEqual((status, err), (0, "rx11: sent 3 messages (209 bytes) of q.syx to the "
+                                            "RX11, 2 of them readdressed to system-exclusive "
+                                            "channel 5\n"))
+        self.assertEqual(peer.settle(), param[:2] + b"\x04" + param[3:] + roland +
+                         bytes([0xF0, 0x43, 0x14, 0x03, 0x7E, 0x00, 0xF7]))
+
 
 class Pipes(CommandTestCase):
     """`-` as FILE, pipes and FIFOs, as a shell hands them to rx11."""

@@ -8,6 +8,7 @@
 #include "commands/io/hex_text.h"
 #include "commands/io/interruption.h"
 #include "commands/io/message_sending.h"
+#include "commands/io/readdressing.h"
 #include "commands/io/standard_streams.h"
 #include "commands/io/syx_file.h"
 #include "commands/io/syx_reader.h"
@@ -238,20 +239,33 @@ int Receive(const Invocation& inv, CommandPlace& place) {
   return exit_status::kOk;
 }
 
+// ", readdressed to system-exclusive channel 5" after the line of a send with --channel: all of
+// its messages, some ("2 of them"), or none of them Yamaha messages.
+std::string Readdressed(size_t readdressed, size_t count, uint8_t channel) {
+  const std::string to = "readdressed to system-exclusive channel " + std::to_string(channel + 1);
+  if (readdressed == 0) return "; none of them is a Yamaha message to be " + to;
+  if (readdressed == count) return ", " + to;
+  return ", " + std::to_string(readdressed) + " of them " + to;
+}
+
 int Send(const Invocation& inv, CommandPlace& place) {
-  const SyxContents contents = ReadSyx(ReadSyxFile(place.files, inv.syx_file));
+  SyxContents contents = ReadSyx(ReadSyxFile(place.files, inv.syx_file));
   if (!contents.problem.empty()) {
     Refuse(exit_status::kDataError, InputName(inv.syx_file) + " " + contents.problem);
   }
+  const size_t readdressed =
+      inv.channel_given ? ReaddressYamahaMessages(contents.messages, inv.channel) : 0;
   Pc& pc = place.midi();
   MpuReset(pc);
   SendMessages(pc, place.waiter(), contents.messages, inv.pause, place.progress);
   size_t bytes = 0;
   for (const std::vector<uint8_t>& m : contents.messages) bytes += m.size();
   const size_t count = contents.messages.size();
-  Say(place, inv,
-      "sent " + std::to_string(count) + (count == 1 ? " message (" : " messages (") +
-          std::to_string(bytes) + " bytes) of " + InputName(inv.syx_file) + " to the RX11");
+  std::string said = "sent " + std::to_string(count) + (count == 1 ? " message (" : " messages (") +
+                     std::to_string(bytes) + " bytes) of " + InputName(inv.syx_file) +
+                     " to the RX11";
+  if (inv.channel_given) said += Readdressed(readdressed, count, inv.channel);
+  Say(place, inv, said);
   return exit_status::kOk;
 }
 

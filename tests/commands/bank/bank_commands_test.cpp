@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -460,6 +462,58 @@ TEST(Commands, ASignalDuringATransferSaysHowFarItGotAndWritesNothing) {
     EXPECT_TRUE(progress.ended) << "the progress line is ended before the message";
     EXPECT_EQ(r.File(), before);
     EXPECT_FALSE(r.dir.Exists("p.syx"));
+  }
+}
+
+}  // namespace
+}  // namespace rx11
+
+namespace rx11 {
+namespace {
+
+// send --channel readdresses each Yamaha message of the file as restore readdresses a dump, and
+// says so; without it the file's bytes go as they are.
+TEST(SendCommand, WithAChannelReaddressesTheYamahaMessagesAndSaysSo) {
+  const std::vector<uint8_t> dump = WholeDump(Dump::kParameter, 0x0B);
+  const std::vector<uint8_t> roland = {0xF0, 0x41, 0x10, 0x42, 0xF7};
+  struct Case {
+    std::optional<uint8_t> channel;
+    std::vector<uint8_t> file;
+    uint8_t device_byte;  // of the dump as it is sent
+    std::string said;
+  };
+  const Case cases[] = {
+      {std::nullopt, dump, 0x0B, "rx11: sent 1 message (196 bytes) of q.syx to the RX11\n"},
+      {4, dump, 0x04,
+       "rx11: sent 1 message (196 bytes) of q.syx to the RX11, readdressed to system-exclusive "
+       "channel 5\n"},
+      {4, [&] {
+         std::vector<uint8_t> both = roland;
+         both.insert(both.end(), dump.begin(), dump.end());
+         return both;
+       }(),
+       0x04,
+       "rx11: sent 2 messages (201 bytes) of q.syx to the RX11, 1 of them readdressed to "
+       "system-exclusive channel 5\n"},
+      {4, roland, 0,
+       "rx11: sent 1 message (5 bytes) of q.syx to the RX11; none of them is a Yamaha message to "
+       "be readdressed to system-exclusive channel 5\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    CommandRig r(BanksWithDumps());
+    r.dir.WriteFile("q.syx", c.file);
+    Invocation inv = Invoke(Command::kSend, Dump::kPatternSong, 0, "q.syx");
+    inv.pause = std::chrono::milliseconds(0);
+    if (c.channel) {
+      inv.channel = *c.channel;
+      inv.channel_given = true;
+    }
+    EXPECT_EQ(r.Run(inv), 0) << r.failure;
+    EXPECT_EQ(r.err.str(), c.said);
+    std::vector<uint8_t> expected = c.file;
+    if (c.device_byte != 0) expected[expected.size() - dump.size() + 2] = c.device_byte;
+    EXPECT_EQ(testing::Hex(r.rig.instrument.sent), testing::Hex(expected));
   }
 }
 
