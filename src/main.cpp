@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/invocation.h"
+#include "commands/log_file_check.h"
 #include "platform/connection/stack_connection.h"
 #include "platform/host/command_line.h"
 #include "platform/host/file_system.h"
@@ -131,6 +132,10 @@ int Run(const CommandLine& cl) {
   if (cl.list_midi) return ListMidi();
   Invocation inv = ResolveInvocation(cl);
   inv.bank_file = BankFileName(cl);
+  if (cl.midi_log) {
+    PosixFileSystem files;
+    CheckMidiLogFile(files, *cl.midi_log, inv);
+  }
   if (inv.command == Command::kMenus) return RunMenus(cl, inv);
   return RunCommandLine(cl, inv);
 }

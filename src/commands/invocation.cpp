@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "commands/bank/description.h"
 #include "commands/control/settings.h"
 #include "console/argument_number.h"
 #include "platform/program_exit.h"
@@ -145,13 +146,6 @@ Duration PauseOf(const std::string& text) {
     Refuse("--pause must be a number of milliseconds from 0 to 60000, not " + Quoted(text));
   }
   return std::chrono::milliseconds(value);
-}
-
-// Descriptions are stored in code page 437, as typed at the menus.
-std::string DescriptionOf(const std::string& text) {
-  std::string cp437 = Cp437FromUtf8(text);
-  if (cp437.size() > kDescriptionLength) cp437.resize(kDescriptionLength);
-  return cp437;
 }
 
 uint8_t SongOf(const std::string& text) {
@@ -317,8 +311,10 @@ Invocation ResolveInvocation(const CommandLine& cl) {
   inv.channel_given = cl.channel_option.has_value();
   if (cl.file) inv.bank_file = *cl.file;
   if (cl.description) {
+    const KeptDescription kept = KeepDescription(*cl.description);
     inv.has_description = true;
-    inv.description = DescriptionOf(*cl.description);
+    inv.description = kept.cp437;
+    inv.description_whole = kept.whole;
   }
   if (cl.timeout) inv.timeout = TimeoutOf(*cl.timeout);
   if (cl.pause) inv.pause = PauseOf(*cl.pause);

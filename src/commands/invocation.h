@@ -54,7 +54,8 @@ struct Invocation {
   std::optional<uint64_t> beats;
   bool start = false;  // --start
   bool has_description = false;
-  std::string description;  // code page 437, at most 25 characters
+  std::string description;        // code page 437, at most 25 characters
+  bool description_whole = true;  // --description was kept as given, not cut nor changed
   bool force = false;
   bool verify = false;
   bool quiet = false;

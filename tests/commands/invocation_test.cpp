@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/exit_of.h"
@@ -73,6 +73,9 @@ TEST(Invocation, OptionsAndTheirDefaults) {
   EXPECT_EQ(inv.timeout, std::chrono::milliseconds(500));
   // Code page 437, 25 characters; a character with no printable form there is '?'.
   EXPECT_EQ(inv.description, "Caf\x82 ? with a name far to");
+  EXPECT_FALSE(inv.description_whole);
+  EXPECT_TRUE(
+      Resolve({"backup", "pattern", "1", "--description", "Caf\xC3\xA9"}).description_whole);
 
   EXPECT_EQ(Resolve({"send", "--pause", "0", "f.syx"}).pause, std::chrono::milliseconds(0));
   EXPECT_EQ(Resolve({"send", "f.syx"}).pause, std::chrono::milliseconds(100));
@@ -231,14 +234,16 @@ TEST(Invocation, RefusesWhatDoesNotFitWithOneLine) {
       {{"clock", "--bpm", "120", "--pause", "5"}, "rx11: --pause does not go with clock"},
       {{"start", "--bpm", "120"}, "rx11: --bpm does not go with start"},
       {{"set", "volume", "1", "--beats", "2"}, "rx11: --beats does not go with set"},
-      {{"start", "--midi-in", "bridge"}, "rx11: --midi-in does not go with start: it listens to "
-                                         "nothing"},
+      {{"start", "--midi-in", "bridge"},
+       "rx11: --midi-in does not go with start: it listens to "
+       "nothing"},
       {{"clock", "--bpm", "120", "--midi-in", "bridge"},
        "rx11: --midi-in does not go with clock: it listens to nothing"},
       {{"restore", "param", "1", "--midi-in", "bridge"},
        "rx11: --midi-in does not go with restore without --verify: it listens to nothing"},
-      {{"list", "--midi-in", "bridge"}, "rx11: --midi-in does not go with list: it listens to "
-                                        "nothing"},
+      {{"list", "--midi-in", "bridge"},
+       "rx11: --midi-in does not go with list: it listens to "
+       "nothing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -49,6 +49,20 @@ class CommandTestCase(Rx11TestCase):
         result = run_plain(list(args), cwd=self.dir, env=env, timeout=timeout)
         return result.returncode, result.stdout.decode(), result.stderr.decode()
 
+    def shell(self, line, timeout=15):
+        """Runs a shell command line in the scratch directory with $RX11 the built program."""
+        environment = dict(os.environ, LSAN_OPTIONS=LSAN_OPTIONS, RX11=os.path.abspath(RX11))
+        environment.pop("RX11_MIDI", None)
+        environment.pop("RX11_FILE", None)
+        result = subprocess.run(["bash", "-c", "set -o pipefail; " + line], cwd=self.dir,
+                                env=environment, capture_output=True, stdin=subprocess.DEVNULL,
+                                timeout=timeout)
+        return result.returncode, result.stdout, result.stderr.decode()
+
+    def write(self, name, data):
+        with open(os.path.join(self.dir, name), "wb") as f:
+            f.write(data)
+
     def bank_file(self):
         with open(os.path.join(self.dir, "RX11.DAT"), "rb") as f:
             return f.read()
@@ -276,20 +290,6 @@ class OtherToolsFiles(CommandTestCase):
 class Pipes(CommandTestCase):
     """`-` as FILE, pipes and FIFOs, as a shell hands them to rx11."""
 
-    def shell(self, line, timeout=15):
-        """Runs a shell command line in the scratch directory with $RX11 the built program."""
-        environment = dict(os.environ, LSAN_OPTIONS=LSAN_OPTIONS, RX11=os.path.abspath(RX11))
-        environment.pop("RX11_MIDI", None)
-        environment.pop("RX11_FILE", None)
-        result = subprocess.run(["bash", "-c", "set -o pipefail; " + line], cwd=self.dir,
-                                env=environment, capture_output=True, stdin=subprocess.DEVNULL,
-                                timeout=timeout)
-        return result.returncode, result.stdout, result.stderr.decode()
-
-    def write(self, name, data):
-        with open(os.path.join(self.dir, name), "wb") as f:
-            f.write(data)
-
     def test_a_dump_goes_through_pipes_both_ways(self):
         self.init_bank_file()
         pattern = dump("pattern", 0, salt=8)
@@ -437,6 +437,47 @@ class Refusals(CommandTestCase):
         self.assertEqual(self.rx11("list"), (75, "", "rx11: RX11.DAT is in use by another rx11\n"))
         self.assertLess(time.monotonic() - start, 1)
         menus.keys("q")
+
+
+class FilesTheRunTakes(CommandTestCase):
+    def test_a_midi_log_onto_the_bank_file_or_a_file_the_command_takes_is_refused(self):
+        self.init_bank_file()
+        self.write("p.syx", dump("param", 0))
+        self.assertEqual(self.rx11("import", "param", "1", "p.syx")[0], 0)  # makes RX11.DAT.bak
+        os.symlink("RX11.DAT", os.path.join(self.dir, "log"))
+        before = {name: self.file(name) for name in os.listdir(self.dir) if name != "log"}
+        refused = [
+            (["--midi-log", "RX11.DAT", "start"], "RX11.DAT is the bank file"),
+            (["--midi-log", "log", "--midi", "sim", "start"], "log is the bank file"),
+            (["--midi-log", "RX11.DAT.bak", "backup", "param", "2"],
+             "RX11.DAT.bak is the bank file's .bak copy"),
+            (["--midi-log", "p.syx", "send", "p.syx"], "p.syx is the file send reads"),
+            (["--midi-log", "out.syx", "receive", "param", "out.syx"],
+             "out.syx is the file receive writes"),
+        ]
+        for args, what in refused:
+            with self.subTest(args=args):
+                self.assertEqual(self.rx11(*args),
+                                 (73, "", "rx11: --midi-log %s; the log goes into a file of its "
+                                          "own\n" % what))
+        self.assertEqual({name: self.file(name) for name in os.listdir(self.dir) if name != "log"},
+                         before)
+
+    def test_a_description_that_cannot_be_kept_is_said_and_a_descriptor_is_no_name(self):
+        self.init_bank_file()
+        self.write("p.syx", dump("param", 0))
+        status, _, err = self.rx11("import", "param", "1", "p.syx", "--description",
+                                   "Caf\u00e9\u2013Groove \U0001F941")
+        self.assertEqual((status, err.splitlines()[0]),
+                         (0, "rx11: the description is kept as 'Caf\u00e9?Groove ?'"))
+        param_desc = RECORD + PARAM_DUMP + PARAM_SIZE
+        self.assertEqual(self.bank_file()[param_desc:param_desc + 26],
+                         bytes([13]) + b"Caf\x82?Groove ?" + bytes(12))
+        status, _, err = self.shell('"$RX11" import param 7 <(cat p.syx)')
+        self.assertEqual((status, err), (0, "rx11: saved the parameter dump (196 bytes) into bank "
+                                            "7 of RX11.DAT\n"))
+        status, out, _ = self.rx11("list")
+        self.assertRegex(out.splitlines()[7], r"^7  -  +\d{4}-\d\d-\d\d \d\d:\d\d$")
 
 
 class BankFileFromTheEnvironment(CommandTestCase):

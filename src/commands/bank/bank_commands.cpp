@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/bank/bank_store.h"
+#include "commands/bank/description.h"
 #include "commands/io/hex_text.h"
 #include "commands/io/interruption.h"
 #include "commands/io/message_sending.h"
@@ -107,22 +108,21 @@ void SetDescription(Description& desc, const std::string& cp437) {
   std::copy_n(cp437.begin(), desc.length, desc.chars.begin());
 }
 
-// The file's name without its folder and its extension, as the description of an import.
-std::string NameOfFile(const std::string& path) {
-  std::string name = path.substr(path.rfind('/') + 1);
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0) name.resize(dot);
-  return name;
+// The description a dump is stored with: --description, else `default_description`; one
+// that could not be kept as given is said once it is stored.
+KeptDescription DescriptionFor(const Invocation& inv, const std::string& default_description) {
+  if (inv.has_description) return {inv.description, inv.description_whole};
+  return KeepDescription(default_description);
 }
 
-void Store(BankStore& store, const Invocation& inv, std::span<const uint8_t> dump,
-           const std::string& default_description) {
+void Store(CommandPlace& place, BankStore& store, const Invocation& inv,
+           std::span<const uint8_t> dump, const std::string& default_description) {
   BankRecord rec = store.Bank(inv.bank);
   std::copy(dump.begin(), dump.end(), HalfOf(rec, inv.kind).begin());
-  std::string description =
-      inv.has_description ? inv.description : Cp437FromUtf8(default_description);
-  SetDescription(DescriptionOf(rec, inv.kind), description);
+  const KeptDescription description = DescriptionFor(inv, default_description);
+  SetDescription(DescriptionOf(rec, inv.kind), description.cp437);
   store.Write(inv.bank, rec);
+  if (!description.whole) Say(place, inv, KeptAsLine(description.cp437));
 }
 
 void Readdress(std::vector<uint8_t>& dump, uint8_t channel) {
@@ -184,9 +184,9 @@ int Import(const Invocation& inv, CommandPlace& place) {
   }
   BankStore store(place.files, inv.bank_file, BankStore::Access::kWrite, place.err);
   CheckHalfFree(store, inv);
-  // What came through a pipe has no name; it is described as a backup is.
-  Store(store, inv, found.dump,
-        IsStandardStream(inv.syx_file) ? place.now() : NameOfFile(inv.syx_file));
+  // What came through a pipe or a descriptor has no name; it is described as a backup is.
+  const std::string named = DescriptionOfFileName(place.files, inv.syx_file);
+  Store(place, store, inv, found.dump, named.empty() ? place.now() : named);
   Say(place, inv, "saved " + TheDump(inv.kind) + " into " + BankIn(inv.bank, store.name()));
   return exit_status::kOk;
 }
@@ -205,7 +205,7 @@ int Backup(const Invocation& inv, CommandPlace& place) {
   Pc& pc = place.midi();
   const std::vector<uint8_t> dump =
       Captured(pc, inv, place, "bank " + std::to_string(inv.bank) + " is as it was");
-  Store(store, inv, dump, place.now());
+  Store(place, store, inv, dump, place.now());
   Say(place, inv, "saved " + TheDump(inv.kind) + " into " + BankIn(inv.bank, store.name()));
   return exit_status::kOk;
 }

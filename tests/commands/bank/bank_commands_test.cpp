@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/bank/description.h"
 #include "commands/dispatch.h"
 #include "commands/invocation.h"
 #include "commands/io/hex_text.h"
@@ -81,6 +82,63 @@ TEST(ImportCommand, IntoAHalfThatIsNotEmptyOnlyWithForce) {
     EXPECT_EQ(r.err.str(), "rx11: saved the pattern/song dump (8210 bytes) into bank " +
                                std::to_string(c.bank) + " of RX11.DAT\n");
   }
+}
+
+// A description is stored as the bank can keep it, and one that it could not keep as given is
+// said in one line before the success line, unless -q.
+TEST(ImportCommand, SaysWhenADescriptionCannotBeKeptAsGiven) {
+  const std::string full = std::string(24, '-') + "YZ";
+  ASSERT_EQ(full.size(), 26u);
+  const struct {
+    std::string given;
+    bool quiet;
+    std::string stored;
+    std::string notice;
+  } cases[] = {
+      {full.substr(1), false, full.substr(1), ""},
+      {full, false, full.substr(0, 25),
+       "rx11: the description is kept as '" + full.substr(0, 25) + "'\n"},
+      {"Cafe\xE2\x80\x93Groove \xF0\x9F\xA5\x81", false, "Cafe?Groove ?",
+       "rx11: the description is kept as 'Cafe?Groove ?'\n"},
+      {"one\ttwo", true, "one?two", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    CommandRig r(BanksWithDumps());
+    r.dir.WriteFile("new.syx", WholeDump(Dump::kPatternSong, 0, 0x22));
+    Invocation inv = Invoke(Command::kImport, Dump::kPatternSong, 3, "new.syx");
+    const KeptDescription kept = KeepDescription(c.given);
+    inv.has_description = true;
+    inv.description = kept.cp437;
+    inv.description_whole = kept.whole;
+    inv.quiet = c.quiet;
+    inv.force = true;
+    EXPECT_EQ(r.Run(inv), 0);
+    EXPECT_EQ(DescriptionOf(r.File(), 3, Half::kPatternSong), c.stored);
+    const std::string saved =
+        "rx11: saved the pattern/song dump (8210 bytes) into bank 3 of RX11.DAT\n";
+    EXPECT_EQ(r.err.str(), c.notice + (c.quiet ? "" : saved));
+  }
+}
+
+// The file's name is the default description only where the name is a regular file's.
+TEST(ImportCommand, ADumpFromADescriptorIsDescribedByTheDateAndTime) {
+  const std::vector<uint8_t> dump = WholeDump(Dump::kParameter, 0, 0x22);
+  CommandRig named(BanksWithDumps());
+  named.dir.WriteFile(".syx", dump);
+  EXPECT_EQ(named.Run(Forced(Invoke(Command::kImport, Dump::kParameter, 3, ".syx"))), 0);
+  EXPECT_EQ(DescriptionOf(named.File(), 3, Half::kParameter), ".syx");
+
+  CommandRig piped(BanksWithDumps());
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_EQ(::write(ends[1], dump.data(), dump.size()), static_cast<ssize_t>(dump.size()));
+  ::close(ends[1]);
+  const std::string descriptor = "/dev/fd/" + std::to_string(ends[0]);
+  EXPECT_EQ(piped.Run(Forced(Invoke(Command::kImport, Dump::kParameter, 3, descriptor))), 0);
+  ::close(ends[0]);
+  EXPECT_EQ(HalfOf(piped.File(), 3, Half::kParameter), dump);
+  EXPECT_EQ(DescriptionOf(piped.File(), 3, Half::kParameter), "2026-01-02 03:04");
 }
 
 TEST(BackupCommand, IntoAHalfThatIsNotEmptyOnlyWithForce) {

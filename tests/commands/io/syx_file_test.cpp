@@ -107,6 +107,18 @@ TEST(WriteSyxFile, ASymbolicLinkStaysAndTheFileItNamesIsReplaced) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(r.dir.PathOf("kept")), {}), 1);
 }
 
+// A symbolic link that leads nowhere still stands at the name: a user's link is never written
+// through without --force.
+TEST(WriteSyxFile, ADanglingSymbolicLinkCountsAsAnExistingName) {
+  SyxRig r;
+  std::filesystem::create_symlink("nowhere/gone.syx", r.dir.PathOf("song.syx"));
+  const ProgramExit e = ExitOf([&] { r.Write("song.syx", false); });
+  EXPECT_EQ(e.status(), exit_status::kCannotCreate);
+  EXPECT_EQ(std::string(e.what()), "rx11: song.syx exists; --force replaces it");
+  EXPECT_TRUE(std::filesystem::is_symlink(r.dir.PathOf("song.syx")));
+  EXPECT_EQ(r.dir.Names(), Names{"song.syx"});
+}
+
 // A failure ends the program with the name as it was, and nothing left beside it.
 TEST(WriteSyxFile, AFailedWriteLeavesTheNameAsItWas) {
   struct Case {
