@@ -369,6 +369,8 @@ TEST(Commands, TheLinesThatSayWhatWasDoneShowNamesSafely) {
                 "rx11: exported the parameter dump (196 bytes) of bank 1 of RX11.DAT into " +
                 shown +
                 "\n"
+                // Its control characters are no description either.
+                "rx11: the description is kept as 'evil?]0;TITLE??'\n"
                 "rx11: saved the parameter dump (196 bytes) into bank 2 of b?[2J.dat\n");
 }
 
