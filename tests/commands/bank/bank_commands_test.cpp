@@ -370,7 +370,7 @@ TEST(Commands, TheLinesThatSayWhatWasDoneShowNamesSafely) {
                 shown +
                 "\n"
                 // Its control characters are no description either.
-                "rx11: the description is kept as 'evil?]0;TITLE??'\n"
+                "rx11: the description is kept as 'evil?]0;TITLE?" "?'\n"
                 "rx11: saved the parameter dump (196 bytes) into bank 2 of b?[2J.dat\n");
 }
 
