@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <csignal>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -24,10 +27,17 @@ inline constexpr int kTempFail = 75;   // the bank file is in use by another rx1
 inline constexpr int kBreak = 255;
 }  // namespace exit_status
 
-// Whether `status` is that of a signal that ends the program through ProgramExit: 128 + the
-// number of SIGHUP (1), SIGINT (2) or SIGTERM (15).
+// The signals whose default action ends a process and that end the program through its waits
+// instead (ProgramExit with 128 + the signal), so that a run ends as Ctrl-C ends it: what it
+// owes the instrument sent, the devices' modes given back, one line. SIGPIPE and SIGXFSZ are
+// ignored; a crash's signals end the program as they would.
+inline constexpr std::array kEndingSignals = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1,
+                                              SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU};
+
+// Whether `status` is that of one of kEndingSignals: 128 + its number.
 inline bool IsSignalStatus(int status) {
-  return status == 128 + 1 || status == 128 + 2 || status == 128 + 15;
+  return std::find(kEndingSignals.begin(), kEndingSignals.end(), status - 128) !=
+         kEndingSignals.end();
 }
 
 // The one way the program ends early: thrown where the cause is found, caught in main, which

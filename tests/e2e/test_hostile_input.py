@@ -55,6 +55,7 @@ def fresh_terminal_modes():
 INTERRUPTIONS = [
     ("SIGTERM", lambda rx: rx.send_signal(signal.SIGTERM), 128 + signal.SIGTERM),
     ("SIGHUP", lambda rx: rx.send_signal(signal.SIGHUP), 128 + signal.SIGHUP),
+    ("SIGUSR1", lambda rx: rx.send_signal(signal.SIGUSR1), 128 + signal.SIGUSR1),
     ("SIGINT", lambda rx: rx.send_signal(signal.SIGINT), 255),
     ("Ctrl-C", lambda rx: rx.keys("\x03"), 255),
 ]

@@ -275,7 +275,8 @@ class Endings(Rx11TestCase):
                 self.assertEqual(rx.modes(), fresh_terminal_modes())
 
     def test_termination_signals_end_with_128_plus_the_signal(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2,
+                    signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU):
             with self.subTest(signal=sig):
                 rx = self.start()
                 rx.expect("Select 1-9")
@@ -285,9 +286,7 @@ class Endings(Rx11TestCase):
                 self.assertEqual(rx.modes(), fresh_terminal_modes())
 
     def test_every_other_signal_that_ends_it_gives_the_terminal_back_first(self):
-        for sig in (signal.SIGQUIT, signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM,
-                    signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU, signal.SIGABRT,
-                    signal.SIGRTMIN + 3):
+        for sig in (signal.SIGABRT, signal.SIGRTMIN + 3):
             with self.subTest(signal=sig):
                 rx = self.start()
                 rx.expect("Select 1-9")

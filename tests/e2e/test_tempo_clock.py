@@ -37,17 +37,27 @@ class TempoClockTest(Rx11TestCase):
         self.assertEqual(heard, bytes([CLOCK]) * 24)
 
     def test_a_signal_sends_the_stop_it_owes_and_ends_with_its_status(self):
-        for sig, status in [(signal.SIGINT, 130), (signal.SIGTERM, 143)]:
+        for sig, status in [(signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGQUIT, 131),
+                            (signal.SIGUSR1, 138), (signal.SIGALRM, 142)]:
             with self.subTest(signal=sig):
                 peer = self.peer()
+                # Modes the program's raw ones differ from, to see them given back.
+                modes = termios.tcgetattr(peer.slave)
+                modes[3] |= termios.ICANON | termios.ECHO
+                modes[6][termios.VMIN] = 7
+                termios.tcsetattr(peer.slave, termios.TCSANOW, modes)
+                before = termios.tcgetattr(peer.slave)
                 command = Command(["clock", "--bpm", "200", "--start", "--midi", peer.path],
                                   self.dir)
                 self.assertTrue(peer.wait_for(bytes([START, CLOCK, CLOCK, CLOCK])),
                                 peer.received.hex(" "))
+                self.assertNotEqual(termios.tcgetattr(peer.slave), before, "raw while it runs")
                 command.process.send_signal(sig)
                 code, _, err = command.finish()
                 heard = peer.settle(0.1)
                 self.assertEqual(code, status, err)
+                self.assertEqual(termios.tcgetattr(peer.slave), before,
+                                 "the device's modes given back")
                 self.assertEqual(heard[-1], STOP, heard[-5:].hex(" "))
                 self.assertEqual(set(heard[1:-1]), {CLOCK})
                 clocks = len(heard) - 2
@@ -113,7 +123,8 @@ class LiveTest(Rx11TestCase):
                     self.assertTrue(peer.wait_for(bytes([CLOCK]) * 3))
                     os.kill(rx.pid, ending)
                 status = rx.wait_exit()
-                self.assertEqual(status, 0 if ending is None else -ending, "ended by the signal")
+                self.assertEqual(status, 0 if ending is None else 128 + ending,
+                                 "ended as by Ctrl-C, with the signal's status")
                 modes = termios.tcgetattr(rx.master)
                 self.assertTrue(modes[3] & termios.ECHO and modes[3] & termios.ICANON,
                                 "the terminal echoes and edits lines again")

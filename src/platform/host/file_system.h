@@ -72,7 +72,7 @@ struct FileInfo {
 //
 // A stream (a pipe, a FIFO, a terminal or a socket) is read and written as the program waits
 // for anything: the wait lets the program's signals through, and one that ends the program
-// (SIGINT, SIGTERM, SIGHUP) ends it there (ProgramExit with 128 + the signal), whatever else
+// (kEndingSignals: SIGINT, SIGTERM, SIGQUIT, ...) ends it there (ProgramExit with 128 + the signal), whatever else
 // the call was to do.
 class FileSystem {
  public:

@@ -4,9 +4,10 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
-#include <initializer_list>
 
 #include "platform/program_exit.h"
 
@@ -14,7 +15,14 @@ namespace rx11 {
 
 namespace {
 
-constexpr std::initializer_list<int> kHandled = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGIO};
+// The signals that end the program, then those it only notes.
+constexpr std::array<int, kEndingSignals.size() + 2> kHandled = [] {
+  std::array<int, kEndingSignals.size() + 2> all{};
+  std::copy(kEndingSignals.begin(), kEndingSignals.end(), all.begin());
+  all[kEndingSignals.size()] = SIGWINCH;
+  all[kEndingSignals.size() + 1] = SIGIO;
+  return all;
+}();
 
 // Shared with the signal handlers, which is why they live at namespace scope.
 volatile sig_atomic_t interrupt_flag = 0;
@@ -79,9 +87,7 @@ void InstallSignalHandlers() {
   const sigset_t handled = HandledSet();
   pthread_sigmask(SIG_BLOCK, &handled, nullptr);
   if (wake_fd < 0) wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  Handle(SIGINT, OnInterrupt);
-  Handle(SIGTERM, OnTermination);
-  Handle(SIGHUP, OnTermination);
+  for (int signal : kEndingSignals) Handle(signal, signal == SIGINT ? OnInterrupt : OnTermination);
   Handle(SIGWINCH, OnResize);
   Handle(SIGIO, OnInput);
   signal(SIGPIPE, SIG_IGN);

@@ -12,9 +12,10 @@ namespace rx11 {
 
 namespace {
 
-constexpr std::array kFatal = {SIGQUIT, SIGILL,   SIGTRAP,   SIGABRT, SIGBUS, SIGFPE,
-                               SIGUSR1, SIGSEGV,  SIGUSR2,   SIGALRM, SIGSTKFLT, SIGXCPU,
-                               SIGVTALRM, SIGPROF, SIGPWR,   SIGSYS};
+// Those the program's waits end it at (SIGQUIT, SIGUSR1, ...) are not among them: their
+// handlers only set a flag.
+constexpr std::array kFatal = {SIGILL, SIGTRAP,   SIGABRT, SIGBUS, SIGFPE,
+                               SIGSEGV, SIGSTKFLT, SIGPWR,  SIGSYS};
 
 // What the handler needs, set before any handler can run: it may touch nothing else.
 struct Guard {

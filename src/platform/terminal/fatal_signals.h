@@ -7,11 +7,12 @@
 namespace rx11 {
 
 // While the menus hold the terminal, a signal whose default action ends the program and that
-// the program neither acts on (SIGINT, SIGTERM and SIGHUP end it through its waits) nor
-// ignores (SIGPIPE, SIGXFSZ) first gives the terminal back, then ends the program as the
-// signal would have, with its status: SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU from a CPU-time
-// limit, a crash, the real-time signals. Only signals still at their default action are
-// taken, so that what a library or a sanitizer set up stays its own.
+// the program neither acts on (kEndingSignals end it through its waits: SIGINT, SIGTERM,
+// SIGQUIT, SIGUSR1, SIGXCPU from a CPU-time limit, ...) nor ignores (SIGPIPE, SIGXFSZ) first
+// gives the terminal back, then ends the program as the signal would have, with its status:
+// a crash, SIGABRT, the real-time signals. Only signals still at their default action are
+// taken, so that what a library or a sanitizer set up stays its own; a handler of the
+// program's own is one too, and keeps its signal.
 //
 // `restore` is what leaves the alternate screen and puts back the cursor and the colours, for
 // `output_fd`; `modes` and `flags` are the input's modes and file status flags as they were.

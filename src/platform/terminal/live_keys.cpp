@@ -18,8 +18,8 @@ LiveKeys::LiveKeys(const Clock& clock) : clock_(clock) {
   termios modes{};
   if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &modes) != 0) return;
   saved_ = modes;
-  // A signal that ends the program without its waits seeing it (Ctrl-\, a CPU-time limit)
-  // still gives the terminal its echo and its lines back first.
+  // A signal that ends the program without its waits seeing it (a crash, SIGABRT) still
+  // gives the terminal its echo and its lines back first.
   GuardTerminal(STDIN_FILENO, STDERR_FILENO, *saved_, fcntl(STDIN_FILENO, F_GETFL), "");
   modes.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
   modes.c_cc[VMIN] = 0;

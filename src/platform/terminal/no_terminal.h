@@ -12,8 +12,8 @@ namespace rx11 {
 
 // The keyboard and sleeper of a command run from a script: no key ever waits and nothing is
 // shown. Sleeping is one ppoll on what the waiter watches, with the program's signals let
-// through there only: Ctrl-C (SIGINT) ends the program with 130, SIGTERM and SIGHUP with 128 +
-// the signal, each with no message.
+// through there only: Ctrl-C (SIGINT) ends the program with 130, SIGTERM, SIGHUP and the other
+// signals that end it (kEndingSignals) with 128 + the signal, each with no message.
 class NoTerminal final : public Keyboard, public Sleeper {
  public:
   explicit NoTerminal(const Clock& clock) : clock_(clock) {}

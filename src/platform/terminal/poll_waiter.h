@@ -9,7 +9,8 @@ namespace rx11 {
 
 // The waiter of the real program: shows the screen, then sleeps in the operating system until
 // a key, the MIDI connection, a signal or the time it is given wakes it. Ctrl-C ends the
-// program as the console's break does; SIGTERM and SIGHUP end it with 128 + the signal.
+// program as the console's break does; SIGTERM, SIGHUP and the other signals that end it
+// (kEndingSignals) end it with 128 + the signal.
 class PollWaiter final : public Waiter {
  public:
   PollWaiter(Sleeper& terminal, MidiConnection& midi, TextConsole& console)

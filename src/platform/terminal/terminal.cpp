@@ -197,7 +197,7 @@ void Terminal::HangUp() {
 }
 
 // Every look at the keyboard looks at the signals too, so that a loop that keeps finding work
-// and never sleeps (input without end) still ends at SIGTERM, SIGHUP or SIGINT.
+// and never sleeps (input without end) still ends at a signal.
 void Terminal::PumpInput() {
   CheckSignals();
   if (TakeInputSignal() || !input_signalled_) ReadAvailable();

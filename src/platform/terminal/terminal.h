@@ -42,8 +42,8 @@ class Terminal final : public Keyboard, public Sleeper {
   void Restore();
 
   // Sleeps until a key, a signal, an event on one of `extra` (their revents are filled in) or
-  // `until`. Ends the program after SIGTERM or SIGHUP, or when the terminal hangs up; so does
-  // every look for a key.
+  // `until`. Ends the program after one of the signals that end it but SIGINT (SIGTERM, SIGHUP,
+  // SIGQUIT, ...), or when the terminal hangs up; so does every look for a key.
   void Sleep(std::span<pollfd> extra, std::optional<Time> until) override;
 
   bool KeyWaiting() override;

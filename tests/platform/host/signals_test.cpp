@@ -15,7 +15,8 @@
 namespace rx11 {
 namespace {
 
-constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGIO};
+constexpr int kHandled[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                            SIGVTALRM, SIGPROF, SIGXCPU, SIGWINCH, SIGIO};
 
 bool WakeReadable() {
   pollfd fd{SignalWakeFd(), POLLIN, 0};
@@ -97,7 +98,7 @@ TEST(Signals, AThreadStartedWhileTheConnectionOpensTakesNoSignal) {
     EXPECT_TRUE(blocked);
     EXPECT_FALSE(Blocked(signal)) << "on the program's thread";
   }
-  EXPECT_EQ(in_thread.size(), 5u);
+  EXPECT_EQ(in_thread.size(), std::size(kHandled));
 }
 
 // A write to a pipe whose reader is gone fails with EPIPE instead of killing the program.
@@ -112,9 +113,12 @@ TEST(Signals, BrokenPipesAreIgnored) {
       ::testing::ExitedWithCode(0), "");
 }
 
-// In a child process of its own: the flag stays set for good.
+// In a child process of its own: the flag stays set for good. Every signal whose default
+// action ends a process, Ctrl-\ and a CPU-time limit among them, ends the program so, with
+// 128 + its number; SIGINT only through its own flag.
 TEST(Signals, TerminationIsKeptForEveryLaterLookAndEndsTheProgram) {
-  for (int signal : {SIGTERM, SIGHUP}) {
+  for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                     SIGXCPU}) {
     SCOPED_TRACE(signal);
     EXPECT_EXIT(
         {
@@ -132,6 +136,38 @@ TEST(Signals, TerminationIsKeptForEveryLaterLookAndEndsTheProgram) {
         ::testing::ExitedWithCode(0), "");
   }
   ClearSignalWake();  // the child shares the descriptor and made it readable
+}
+
+// The statuses a run ended by a signal is stopped with (the Stop a clock owes, the line saying
+// how far it got) are those of the signals that end it, no other.
+TEST(Signals, TheStatusesOfTheSignalsThatEndTheProgram) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                     SIGPROF, SIGXCPU}) {
+    EXPECT_TRUE(IsSignalStatus(128 + signal)) << signal;
+  }
+  for (int signal : {SIGPIPE, SIGXFSZ, SIGSEGV, SIGABRT, SIGKILL, SIGWINCH, SIGIO}) {
+    EXPECT_FALSE(IsSignalStatus(128 + signal)) << signal;
+  }
+  for (int status : {0, 1, 64, 65, 66, 69, 70, 74, 255}) EXPECT_FALSE(IsSignalStatus(status));
+}
+
+// SIGINT is a command's Ctrl-C: its own flag, 130, and no termination that later waits see.
+TEST(Signals, AnInterruptIsNoTermination) {
+  EXPECT_EXIT(
+      {
+        InstallSignalHandlers();
+        AcceptSignals();
+        raise(SIGINT);
+        const bool apart = TerminationSignal() == 0;
+        try {
+          EndIfSignalled();
+        } catch (const ProgramExit& e) {
+          std::exit(apart && e.status() == 130 && TerminationSignal() == 0 ? 0 : 1);
+        }
+        std::exit(2);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ClearSignalWake();
 }
 
 }  // namespace
