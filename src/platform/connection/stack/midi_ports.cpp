@@ -68,8 +68,33 @@ bool OfClient(const std::string& name, const std::string& client) {
   return ClientOf(name) == client;
 }
 
+// JACK gives a client that asks for a name already taken that name with `-01`, `-02`... up to
+// `-99` after it; an application that opens one client for each direction (as RtMidi does) has
+// its second one named so.
+bool OfRenamedClient(const std::string& name, const std::string& client) {
+  const std::string own = ClientOf(name);
+  return own.size() == client.size() + 3 && own.starts_with(client) &&
+         own[client.size()] == '-' && AllDigits(own.substr(client.size() + 1));
+}
+
 bool Contains(const std::string& name, const std::string& text) {
   return name.find(text) != std::string::npos;
+}
+
+// The one port of the clients that JACK named after the client `client`, which has no port
+// among `names`.
+unsigned OfRenamed(const std::vector<std::string>& names, const std::string& client,
+                   const std::string& device, const std::string& role) {
+  const std::vector<unsigned> renamed = Where(names, OfRenamedClient, client);
+  if (renamed.size() == 1) return renamed.front();
+  if (renamed.empty()) {
+    MidiUnavailable(device, "the client \"" + client + "\" has no port " + role + "; " +
+                                Candidates(names, role));
+  }
+  MidiUnavailable(device, "the client \"" + client + "\" has no port " + role +
+                              " and the clients named \"" + client + "-NN\" have " +
+                              std::to_string(renamed.size()) + ": " + Listed(names, renamed) +
+                              "; name one of them fully");
 }
 
 // The one of the listed `names` that `text` names by its number, its whole name, its client or
@@ -86,14 +111,13 @@ unsigned MatchListed(const std::vector<std::string>& names, const std::string& t
   if (exact != names.end()) return static_cast<unsigned>(exact - names.begin());
   const std::vector<unsigned> of_client = Where(names, OfClient, text);
   if (of_client.size() == 1) return of_client.front();
-  if (of_client.empty() && std::find(clients.begin(), clients.end(), text) != clients.end()) {
-    MidiUnavailable(device, "the client \"" + text + "\" has no port " + role + "; " +
-                                Candidates(names, role));
-  }
   if (of_client.size() > 1) {
     MidiUnavailable(device, "the client \"" + text + "\" has " + std::to_string(of_client.size()) +
                                 " ports " + role + ": " + Listed(names, of_client) +
                                 "; name one of them fully");
+  }
+  if (std::find(clients.begin(), clients.end(), text) != clients.end()) {
+    return OfRenamed(names, text, device, role);
   }
   const std::vector<unsigned> fits = Where(names, Contains, text);
   if (fits.size() == 1) return fits.front();

@@ -15,7 +15,9 @@ struct StackPorts {
   std::vector<std::string> from;  // ports that give messages: the program listens to one
 };
 
-// The client a port belongs to: its full name up to the first ':' ("drums" of "drums:in").
+// The client a port belongs to: its full name up to the first ':' ("drums" of "drums:in"; the
+// name RtMidi gives an ALSA port ends in the client's and the port's numbers, another ':', so
+// "Midi Through:Midi Through Port-0 14:0" is of "Midi Through").
 std::string ClientOf(const std::string& port);
 
 // The order --list-midi shows `names` in, as indexes into it: grouped by client, the clients
@@ -26,9 +28,11 @@ std::vector<unsigned> ListedOrder(const std::vector<std::string>& names);
 // Which of a MIDI stack's ports `text` (what followed `jack:` or `alsa:` in --midi) names:
 // - digits alone: the port of that number, counting from 0 in the order of ListedOrder;
 // - otherwise the port whose full name is `text`, or else the one port of the client named
-//   `text` (one of `clients`, the stack's clients, that has no port this way is refused), or
-//   else the one port whose name contains it (an empty `text` is in every name, so it picks
-//   the only port there is).
+//   `text`; a client of that name (one of `clients`, the stack's clients) that has no port
+//   this way stands for the one port of the clients JACK named after it, `text-01` to
+//   `text-99` (an application with one client for each direction), and is refused when they
+//   have none; a name that is no client's picks the one port whose name contains it (an empty
+//   `text` is in every name, so it picks the only port there is).
 // Anything else ends the program with exit_status::kMidiUnavailable and a message that lists
 // the candidates: every port when none fits, the ones that fit when several do. `device` is the
 // connection as the user wrote it; `role` says what the ports are for ("to send to"). The

@@ -34,7 +34,31 @@ TEST(MatchPort, PicksThePortTheTextNames) {
 }
 
 TEST(MatchPort, AWholeNameWinsOverNamesThatContainIt) {
-  EXPECT_EQ(MatchPort({"synth 2", "synth"}, "synth", "jack:synth", "to send to"), 1u);
+  struct Case {
+    std::vector<std::string> names;
+    std::string text;
+    unsigned port;
+  };
+  const std::vector<Case> cases = {
+      {{"synth 2", "synth"}, "synth", 1},
+      {{"peer:in", "peer:in2"}, "peer:in", 0},
+      {{"synth:in 2", "synth:in"}, "synth:in", 1},
+      {{"synth:in 128:0", "synth:in 128:01"}, "synth:in 128:0", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(MatchPort(c.names, c.text, "jack:" + c.text, "to send to"), c.port);
+  }
+}
+
+// RtMidi names an ALSA port "CLIENT:PORT C:P", C and P its client's and its own numbers.
+TEST(MatchPort, AnAlsaPortIsOfTheClientBeforeItsFirstColon) {
+  const std::vector<std::string> ports = {"Midi Through:Midi Through Port-0 14:0", "synth:in 128:0",
+                                          "synth 2:in 129:0"};
+  EXPECT_EQ(ClientOf(ports[0]), "Midi Through");
+  EXPECT_EQ(MatchPort(ports, "synth", "alsa:synth", "to send to"), 1u)
+      << "not refused because \"synth 2:in 129:0\" holds the name too";
+  EXPECT_EQ(MatchPort(ports, "Midi Through", "alsa:Midi Through", "to send to"), 0u);
 }
 
 TEST(MatchPort, EmptyTextPicksTheOnlyPort) {
@@ -129,6 +153,12 @@ TEST(PortLines, EachClientThenItsPortsToListenToAndToSendTo) {
   for (const Case& c : cases) {
     EXPECT_EQ(PortLines("jack", c.ports), c.lines);
   }
+  EXPECT_EQ(PortLines("alsa", {{"Midi Through:Midi Through Port-0 14:0", "synth:in 128:0"},
+                               {"synth:out 129:0", "Midi Through:Midi Through Port-0 14:0"}}),
+            (std::vector<std::string>{
+                "alsa:Midi Through", "  alsa:Midi Through:Midi Through Port-0 14:0 (in)",
+                "  alsa:Midi Through:Midi Through Port-0 14:0 (out)", "alsa:synth",
+                "  alsa:synth:out 129:0 (in)", "  alsa:synth:in 128:0 (out)"}));
 }
 
 // The port lines of one direction, in the order --list-midi shows them.
@@ -173,6 +203,81 @@ TEST(ChoosePorts, ThePortToListenToByATextOfItsOwn) {
   EXPECT_EQ(ports.to[choice.to], "drums:in");
   ASSERT_TRUE(choice.from);
   EXPECT_EQ(ports.from[*choice.from], "bridge:capture");
+}
+
+// An application with one client for each direction, as RtMidi opens them: on JACK the second
+// client asks for the name that the first has taken and is given it with "-01" after it; on
+// ALSA both have the same name.
+TEST(ChoosePorts, AClientsNameReachesTheApplicationsClientForTheOtherDirection) {
+  struct Case {
+    StackPorts ports;
+    std::string to;
+    std::string from;
+  };
+  const std::vector<Case> cases = {
+      {{{"system:midi_playback_1", "synthapp:in"}, {"system:midi_capture_1", "synthapp-01:out"}},
+       "synthapp:in",
+       "synthapp-01:out"},
+      {{{"synthapp-01:in"}, {"synthapp:out"}}, "synthapp-01:in", "synthapp:out"},
+      // The renamed client is the one meant, not another whose name holds the text.
+      {{{"synthapp:in", "synthapp 2:in"}, {"synthapp 2:out", "synthapp-01:out"}},
+       "synthapp:in",
+       "synthapp-01:out"},
+      // Another copy of the application has both its clients renamed: the first copy's own
+      // port comes first.
+      {{{"synthapp-02:in", "synthapp:in"}, {"synthapp-01:out", "synthapp-03:out", "synthapp:out"}},
+       "synthapp:in",
+       "synthapp:out"},
+      {{{"Midi Through:Midi Through Port-0 14:0", "synthapp:in 128:0", "synthapp 2:in 130:0"},
+        {"Midi Through:Midi Through Port-0 14:0", "synthapp:out 129:0", "synthapp 2:out 130:1"}},
+       "synthapp:in 128:0",
+       "synthapp:out 129:0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    const PortChoice choice = ChoosePorts(c.ports, {"synthapp", "synthapp"}, "jack:synthapp");
+    EXPECT_EQ(c.ports.to[choice.to], c.to);
+    ASSERT_TRUE(choice.from);
+    EXPECT_EQ(c.ports.from[*choice.from], c.from);
+  }
+}
+
+// The message ChoosePorts ends the program with; fails the test when it does not end it.
+std::string ChoiceRefusal(const StackPorts& ports, const std::string& text) {
+  try {
+    ChoosePorts(ports, {text, text}, "jack:" + text);
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status(), exit_status::kMidiUnavailable);
+    return e.what();
+  }
+  ADD_FAILURE() << "no refusal for '" << text << "'";
+  return "";
+}
+
+TEST(ChoosePorts, OnlyOneRenamedPortStandsForTheClient) {
+  struct Case {
+    StackPorts ports;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{{"synthapp:in", "synthapp-02:in"}, {"synthapp-03:out", "synthapp-01:out"}},
+       "rx11: cannot open MIDI device jack:synthapp: the client \"synthapp\" has no port to "
+       "listen to and the clients named \"synthapp-NN\" have 2: 0 \"synthapp-01:out\", "
+       "1 \"synthapp-03:out\"; name one of them fully"},
+      {{{"synthapp:in"}, {"synthapp-01:out", "synthapp-01:out 2"}},
+       "rx11: cannot open MIDI device jack:synthapp: the client \"synthapp\" has no port to "
+       "listen to and the clients named \"synthapp-NN\" have 2: 0 \"synthapp-01:out\", "
+       "1 \"synthapp-01:out 2\"; name one of them fully"},
+      // JACK renames with two digits: these clients are others of their own.
+      {{{"synthapp:in"},
+        {"synthapp-1:out", "synthapp-001:out", "synthapp-0x:out", "synthapp_01:out"}},
+       "rx11: cannot open MIDI device jack:synthapp: the client \"synthapp\" has no port to "
+       "listen to; the ports to listen to are 0 \"synthapp-001:out\", 1 \"synthapp-0x:out\", "
+       "2 \"synthapp-1:out\", 3 \"synthapp_01:out\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChoiceRefusal(c.ports, "synthapp"), c.message);
+  }
 }
 
 // A client that has ports only the other way is not mistaken for a part of another's name.
