@@ -11,8 +11,9 @@ import time
 import unittest
 
 import jack_peer
+import rtmidi_peer
 from harness import PATTERN_DESC, PATTERN_SIZE, RECORD, Rx11TestCase, run_plain
-from test_commands import Command
+from test_commands import PARAM_DUMP, PARAM_SIZE, Command, dump, request
 
 WHY_NOT = jack_peer.unavailable()
 
@@ -313,6 +314,28 @@ class JackConnection(Rx11TestCase):
         self.assertEqual(listener.wait_for_events(2, timeout=0.5), [b"\xfa"])
 
     @allowing_for_missed_cycles
+    def test_an_application_with_a_client_each_way_is_reached_by_its_name(self):
+        path = self.init_bank_file()
+        reply = dump("param", 0, salt=3)
+        peer = rtmidi_peer.RtMidiPeer("jack", "synthapp", request("param", 0), reply,
+                                      self.server.env)
+        self.jack_peers.append(peer)
+        self.addCleanup(peer.close)
+        lines = run_plain(["--list-midi"]).stdout.decode().splitlines()
+        self.assertIn("jack:synthapp-01", lines)
+        self.assertEqual(jack_lines(lines, "out"), ["jack:synthapp:in (out)"])
+        self.assertEqual(jack_lines(lines, "in"), ["jack:synthapp-01:out (in)"])
+
+        result = run_plain(["--midi", "jack:synthapp", "backup", "param", "1"], cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr.decode(),
+                         "rx11: saved the parameter dump (196 bytes) into bank 1 of RX11.DAT\n")
+        with open(path, "rb") as f:
+            stored = f.read()
+        self.assertEqual(stored[RECORD + PARAM_DUMP:RECORD + PARAM_DUMP + PARAM_SIZE], reply)
+        self.assertEqual(peer.wait_for_messages(2, timeout=1), [request("param", 0)])
+
+    @allowing_for_missed_cycles
     def test_midi_in_names_the_port_to_listen_to(self):
         dump = pattern_dump()
         playback = self.jack_peer("bridge playback", sends=False)
@@ -460,6 +483,17 @@ class AlsaConnection(Rx11TestCase):
         rx.expect("RX11 Main Menu:")
         rx.keys("q")
         self.assertEqual(rx.wait_exit(), 0)
+
+    def test_an_application_with_a_client_each_way_is_reached_by_its_name(self):
+        path = self.init_bank_file()
+        reply = dump("param", 0, salt=3)
+        peer = rtmidi_peer.RtMidiPeer("alsa", "rx11 alsa synthapp", request("param", 0), reply)
+        self.addCleanup(peer.close)
+        result = run_plain(["--midi", "alsa:rx11 alsa synthapp", "backup", "param", "1"],
+                           cwd=self.dir)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(path, "rb") as f:
+            self.assertEqual(f.read()[RECORD + PARAM_DUMP:RECORD + PARAM_DUMP + PARAM_SIZE], reply)
 
 
 if __name__ == "__main__":
