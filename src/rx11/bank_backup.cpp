@@ -1,5 +1,7 @@
 #include "rx11/bank_backup.h"
 
+#include <cerrno>
+
 #include "rx11/bank_copy.h"
 #include "rx11/file_replacement.h"
 
@@ -29,21 +31,40 @@ bool IsAlready(FileSystem& files, const std::string& backup, const FileInfo& fil
          there.id == file.id;
 }
 
+// A second name for the file `file` under a name of the undo copy's own; ENOENT when the name
+// `target` leads to another file by the time the link is made, which the link then leaves.
+int LinkBeside(FileSystem& files, const std::string& target, const std::string& backup,
+               const FileInfo& file, std::string& temp) {
+  int error = files.LinkUnique(target, TempPrefixOf(backup), temp);
+  if (error != 0) return error;
+  FileInfo linked;
+  error = files.Inspect(temp, false, linked);
+  if (error == 0 && linked.id == file.id) return 0;
+  files.Remove(temp);
+  return error != 0 ? error : ENOENT;
+}
+
 }  // namespace
 
-int KeepBackup(FileSystem& files, std::string_view name, int handle, std::string& owner_notice) {
+bool IsBackupOf(FileSystem& files, std::string_view name, const FileInfo& file) {
+  return IsAlready(files, std::string(name) + ".bak", file);
+}
+
+int KeepBackup(FileSystem& files, std::string_view name, int handle, BackupForm form,
+               std::string& owner_notice) {
   const std::string backup = std::string(name) + ".bak";
   FileInfo file;
   int error = files.InspectOpen(handle, file);
   if (error != 0) return WriteError(error);
-  if (IsAlready(files, backup, file)) return 0;
+  if (form == BackupForm::kLinkOrCopy && IsAlready(files, backup, file)) return 0;
   RemoveLeftovers(files, backup, &file.id);
+  if (form == BackupForm::kCopy) return CopyBackup(files, backup, handle, owner_notice);
   std::string target;
   error = files.Resolve(name, target);
   if (error != 0) return WriteError(error);
   std::string temp;
   // A link to a symbolic link would keep the link, not the file.
-  if (files.LinkUnique(target, TempPrefixOf(backup), temp) != 0) {
+  if (LinkBeside(files, target, backup, file, temp) != 0) {
     return CopyBackup(files, backup, handle, owner_notice);
   }
   error = files.Rename(temp, backup);

@@ -5,9 +5,8 @@
 #include <string>
 
 #include "platform/program_exit.h"
-#include "rx11/bank_backup.h"
-#include "rx11/bank_copy.h"
 #include "rx11/bank_lock.h"
+#include "rx11/bank_write.h"
 #include "rx11/file_replacement.h"
 
 namespace rx11 {
@@ -47,15 +46,15 @@ int CheckFolders(FileSystem& files, const std::string& name) {
 }
 
 // A program that takes no lock may have put another file under the name since the open: that
-// one is locked and becomes the one the write copies.
-void HoldCurrentFile(Pc& pc, BankFile& file, uint8_t bank) {
-  if (StillUnder(pc.files, pc.bank_file.name, file.handle)) return;
-  int handle = -1;
+// one is locked and is the one read and written from then on. Its undo copy is made anew, of it,
+// before the first write into it.
+bool Follow(Pc& pc, BankFile& file, uint8_t bank) {
+  bool moved = false;
   FileOp failed = FileOp::kOpen;
-  Check(pc, OpenLocked(pc.files, pc.bank_file.name, LockMode::kExclusive, handle, failed), failed,
-        bank);
-  pc.files.Close(file.handle);
-  file.handle = handle;
+  Check(pc, FollowName(pc.files, pc.bank_file.name, LockMode::kExclusive, file.handle, moved, failed),
+        failed, bank);
+  if (moved) pc.bank_file.backed_up = false;
+  return moved;
 }
 
 void Note(BankFileRun& run, const std::string& notice) {
@@ -64,20 +63,6 @@ void Note(BankFileRun& run, const std::string& notice) {
   if (std::find(run.notices.begin(), run.notices.end(), line) == run.notices.end()) {
     run.notices.push_back(line);
   }
-}
-
-// The file anew with `rec` as bank `bank`, in the place of the one open as file.handle, which
-// it then is. Returns 0 or the DOS error number of the failure, the file then unchanged.
-int ReplaceBank(Pc& pc, BankFile& file, uint8_t bank, const BankRecord& rec) {
-  Copied copied;
-  const int number =
-      ReplaceByCopy(pc.files, pc.bank_file.name, Links::kFollow, file.handle, &rec, bank, copied);
-  if (number != 0) return number;
-  // The old version was only read through this handle: its close has nothing to report.
-  pc.files.Close(file.handle);
-  file.handle = copied.handle;
-  Note(pc.bank_file, copied.owner_notice);
-  return 0;
 }
 
 }  // namespace
@@ -120,18 +105,17 @@ void ReadBank(Pc& pc, BankFile& file, uint8_t bank, BankRecord& rec) {
   if (got < kBankRecordSize) RuntimeError(pc, dos_error::kDiskRead, FileOp::kRead, bank);
 }
 
+bool FollowBankFile(Pc& pc, BankFile& file) {
+  return Follow(pc, file, 0);
+}
+
 void WriteBank(Pc& pc, BankFile& file, uint8_t bank, const BankRecord& rec) {
   BankFileRun& run = pc.bank_file;
-  HoldCurrentFile(pc, file, bank);
-  if (!run.backed_up) {
-    std::string notice;
-    const int number = KeepBackup(pc.files, run.name, file.handle, notice);
-    if (number != 0) RuntimeError(pc, number, FileOp::kWrite, bank);
-    run.backed_up = true;
-    Note(run, notice);
-  }
-  const int number = ReplaceBank(pc, file, bank, rec);
-  if (number != 0) RuntimeError(pc, number, FileOp::kWrite, bank);
+  Follow(pc, file, bank);
+  BankWriteResult result;
+  WriteBankRecord(pc.files, run.name, file.handle, bank, rec, run.backed_up, result);
+  for (const std::string& notice : result.owner_notices) Note(run, notice);
+  if (result.number != 0) RuntimeError(pc, result.number, FileOp::kWrite, bank);
 }
 
 void CloseBankFile(Pc& pc, BankFile& file) {

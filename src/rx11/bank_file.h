@@ -87,12 +87,16 @@ struct BankFile {
 void OpenBankFile(Pc& pc, BankFile& file);
 // Reads the whole record of `bank` into `rec`.
 void ReadBank(Pc& pc, BankFile& file, uint8_t bank, BankRecord& rec);
-// Writes `rec` as bank `bank`: the whole file anew, beside it, flushed, then in its place in
-// one step (a Replacement), so that the file holds either its old banks or the new ones
-// whatever happens. Before the run's first write NAME.bak becomes the file as it stands
-// (KeepBackup); a failure of either leaves the file as it was. The other banks are those of the
-// file under the name at that moment: one that something else put there since the open is
-// locked and copied from, never the version it replaced.
+// Makes `file` the bank file the run's name leads to now: where a program that takes no lock
+// (mv, a copy, another tool) put another file there since, that one is locked and read from
+// then on, so that the bank lists, the overwrite question and the record a save changes are of
+// the file the save writes into. Returns whether it was another file.
+bool FollowBankFile(Pc& pc, BankFile& file);
+// Writes `rec` as bank `bank` into the file the name leads to now (FollowBankFile), as
+// WriteBankRecord writes: a file with one name anew, beside it, flushed, then in its place in
+// one step, so that it holds either its old banks or the new ones whatever happens; a file with
+// more names in place, so that every name keeps seeing it. Before the run's first write into
+// that file NAME.bak becomes the file as it stands; a failure there writes nothing.
 void WriteBank(Pc& pc, BankFile& file, uint8_t bank, const BankRecord& rec);
 // Closes the file, releasing the lock.
 void CloseBankFile(Pc& pc, BankFile& file);

@@ -43,4 +43,19 @@ int OpenLocked(FileSystem& files, std::string_view name, LockMode mode, int& han
   return EWOULDBLOCK;
 }
 
+int FollowName(FileSystem& files, std::string_view name, LockMode mode, int& handle, bool& moved,
+               FileOp& failed) {
+  moved = false;
+  if (StillUnder(files, name, handle)) return 0;
+  int current = -1;
+  const int error = OpenLocked(files, name, mode, current, failed);
+  if (error != 0) return error;
+  // The old file was only read or written through this handle, each write flushed: its close
+  // has nothing left to report.
+  files.Close(handle);
+  handle = current;
+  moved = true;
+  return 0;
+}
+
 }  // namespace rx11

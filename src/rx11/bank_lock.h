@@ -22,4 +22,12 @@ int OpenLocked(FileSystem& files, std::string_view name, LockMode mode, int& han
 // Whether `name` still leads to the file open as `handle`.
 bool StillUnder(FileSystem& files, std::string_view name, int handle);
 
+// Makes `handle` the file `name` leads to now. Where a program that takes no lock (mv, a copy,
+// another tool) put another file under the name since `handle` was opened, that one is opened
+// and locked as OpenLocked does and the old one let go (`moved`), so that what the caller reads
+// and writes next is of the file the name gives. Returns 0 or the operating system's error
+// number, with `failed` the step; `handle` is then the old file still.
+int FollowName(FileSystem& files, std::string_view name, LockMode mode, int& handle, bool& moved,
+               FileOp& failed);
+
 }  // namespace rx11

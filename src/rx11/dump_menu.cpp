@@ -102,6 +102,7 @@ void RefuseToSend(TextConsole& con, uint8_t bank, const DumpKind& kind) {
 
 // The stored dump goes out readdressed to the menu's channel; the file keeps what it holds.
 void SendDump(Pc& pc, DumpMenuState& m, const DumpKind& kind) {
+  FollowBankFile(pc, m.file);
   kind.select(pc, m.quit, m.file, m.bank, m.rec);
   if (m.quit) return;
   pc.console.WriteLn(kind.sending);
@@ -197,6 +198,16 @@ bool ConfirmOverwrite(TextConsole& con, uint8_t bank, const Description& desc) {
   return answer == 'Y';
 }
 
+// Reads the chosen bank and, where its half is not empty, asks before it is overwritten.
+// Returns whether the save goes on.
+bool MayOverwrite(Pc& pc, DumpMenuState& m, const DumpKind& kind) {
+  ReadBank(pc, m.file, m.bank, m.rec);
+  const Description& desc = kind.desc(m.rec);
+  return desc.length == 0 || ConfirmOverwrite(pc.console, m.bank, desc);
+}
+
+// The bank list, the record and the question are of the file the name leads to when they are
+// shown, and asked anew of a file that something put under the name while the user typed.
 void SaveDump(Pc& pc, DumpMenuState& m, const DumpKind& kind) {
   TextConsole& con = pc.console;
   MpuReset(pc);
@@ -206,13 +217,14 @@ void SaveDump(Pc& pc, DumpMenuState& m, const DumpKind& kind) {
   SendBytes(pc, message::DumpRequest(m.channel, kind.dump));
   std::span<uint8_t> capture = CaptureOf(m, kind);
   Capture(pc, capture, kind, m.channel);
+  FollowBankFile(pc, m.file);
   kind.select(pc, m.quit, m.file, m.bank, m.rec);
   if (m.quit) return;
-  ReadBank(pc, m.file, m.bank, m.rec);
-  Description& desc = kind.desc(m.rec);
-  if (desc.length != 0 && !ConfirmOverwrite(con, m.bank, desc)) return;
+  if (!MayOverwrite(pc, m, kind)) return;
   con.Write("Enter Data Bank Description (Up to 25 Characters) : ");
-  Assign(desc, con.ReadLine(kDescriptionLength));
+  const std::string text = con.ReadLine(kDescriptionLength);
+  if (FollowBankFile(pc, m.file) && !MayOverwrite(pc, m, kind)) return;
+  Assign(kind.desc(m.rec), text);
   std::copy(capture.begin(), capture.end(), kind.field(m.rec).begin());
   WriteBank(pc, m.file, m.bank, m.rec);
 }

@@ -115,14 +115,24 @@ KeptDescription DescriptionFor(const Invocation& inv, const std::string& default
   return KeepDescription(default_description);
 }
 
+// Into the file the name leads to now, which is checked and read anew where something put it
+// there since the open (a backup waits seconds for its dump).
 void Store(CommandPlace& place, BankStore& store, const Invocation& inv,
            std::span<const uint8_t> dump, const std::string& default_description) {
+  store.FollowName();
+  CheckHalfFree(store, inv);
   BankRecord rec = store.Bank(inv.bank);
   std::copy(dump.begin(), dump.end(), HalfOf(rec, inv.kind).begin());
   const KeptDescription description = DescriptionFor(inv, default_description);
   SetDescription(DescriptionOf(rec, inv.kind), description.cp437);
   store.Write(inv.bank, rec);
   if (!description.whole) Say(place, inv, KeptAsLine(description.cp437));
+  if (store.links() > 1) {
+    Say(place, inv,
+        store.name() + " has " + std::to_string(store.links()) +
+            " hard links: written in place to keep them; " + store.name() +
+            ".bak holds it as it was");
+  }
 }
 
 void Readdress(std::vector<uint8_t>& dump, uint8_t channel) {

@@ -4,9 +4,8 @@
 
 #include "platform/program_exit.h"
 #include "platform/text/printable.h"
-#include "rx11/bank_backup.h"
-#include "rx11/bank_copy.h"
 #include "rx11/bank_lock.h"
+#include "rx11/bank_write.h"
 #include "rx11/file_replacement.h"
 
 namespace rx11 {
@@ -72,14 +71,31 @@ void BankStore::Open(Access access) {
   if (error == 0) return;
   handle_ = -1;
   if (failed == FileOp::kOpen) OpenRefused(access, error);
-  if (error == EWOULDBLOCK || error == EAGAIN) {
-    Refuse(exit_status::kTempFail, name_ + " is in use by another rx11");
-  }
-  if (access == Access::kRead && files_.CanChangeFolder(FolderOf(name_)) != 0) {
+  if (access == Access::kRead && error != EWOULDBLOCK && error != EAGAIN &&
+      files_.CanChangeFolder(FolderOf(name_)) != 0) {
     OpenUnlocked(error);
     return;
   }
-  Refuse(exit_status::kIoError, "cannot lock " + name_ + ": " + OsErrorText(error));
+  LockRefused(error);
+}
+
+void BankStore::LockRefused(int os_error) {
+  if (os_error == EWOULDBLOCK || os_error == EAGAIN) {
+    Refuse(exit_status::kTempFail, name_ + " is in use by another rx11");
+  }
+  Refuse(exit_status::kIoError, "cannot lock " + name_ + ": " + OsErrorText(os_error));
+}
+
+void BankStore::FollowName() {
+  bool moved = false;
+  FileOp failed = FileOp::kOpen;
+  const int error = rx11::FollowName(files_, name_, LockMode::kExclusive, handle_, moved, failed);
+  if (error != 0 && failed == FileOp::kOpen) OpenRefused(Access::kWrite, error);
+  if (error != 0) LockRefused(error);
+  if (!moved) return;
+  for (std::unique_ptr<BankRecord>& bank : banks_) bank.reset();
+  backed_up_ = false;
+  CheckSize();
 }
 
 void BankStore::OpenRefused(Access access, int os_error) {
@@ -139,32 +155,31 @@ void BankStore::Notice(const std::string& notice) {
 }
 
 void BankStore::Write(uint8_t bank, const BankRecord& rec) {
-  if (!backed_up_) {
+  FollowName();
+  BankWriteResult result;
+  WriteBankRecord(files_, name_, handle_, bank, rec, backed_up_, result);
+  for (const std::string& notice : result.owner_notices) Notice(notice);
+  if (result.at_backup) {
     const std::string backup = name_ + ".bak";
-    std::string notice;
-    const int number = KeepBackup(files_, name_, handle_, notice);
-    if (number != 0) WriteFailed(number, "cannot make " + backup, backup);
-    backed_up_ = true;
-    Notice(notice);
+    WriteFailed(result.number, "cannot make " + backup, backup, false);
   }
-  Copied copied;
-  const int number = ReplaceByCopy(files_, name_, Links::kFollow, handle_, &rec, bank, copied);
-  if (number != 0) WriteFailed(number, "cannot write " + name_, name_);
-  files_.Close(handle_);
-  handle_ = copied.handle;
+  if (result.number != 0) {
+    WriteFailed(result.number, "cannot write " + name_, name_, result.part_written);
+  }
+  links_ = result.links;
   banks_[bank] = std::make_unique<BankRecord>(rec);
-  Notice(copied.owner_notice);
 }
 
 // `at`: the name the write failed at, which is named when a folder stands there.
-void BankStore::WriteFailed(int dos_number, const std::string& what, const std::string& at) {
+void BankStore::WriteFailed(int dos_number, const std::string& what, const std::string& at,
+                            bool part_written) {
   const bool refused =
       dos_number == dos_error::kAccessDenied || dos_number == dos_error::kWriteProtected;
   FileInfo there;
   const bool folder = files_.Inspect(at, false, there) == 0 && there.kind == FileKind::kDirectory;
   const std::string cause = folder ? at + " is a directory" : Cause(dos_number);
-  Refuse(refused ? exit_status::kCannotCreate : exit_status::kIoError,
-         what + ": " + cause + "; " + name_ + " is as it was");
+  const std::string kept = part_written ? name_ + ".bak holds it as it was" : name_ + " is as it was";
+  Refuse(refused ? exit_status::kCannotCreate : exit_status::kIoError, what + ": " + cause + "; " + kept);
 }
 
 }  // namespace rx11

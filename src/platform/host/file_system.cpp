@@ -76,6 +76,7 @@ FileInfo InfoOf(const struct stat& st) {
   info.id = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   info.bits = st.st_mode & 07777;
   info.owner = {st.st_uid, st.st_gid};
+  info.links = static_cast<uint64_t>(st.st_nlink);
   if (S_ISREG(st.st_mode)) info.size = static_cast<uint64_t>(st.st_size);
   return info;
 }

@@ -62,6 +62,7 @@ struct FileInfo {
   uint32_t bits = 0;  // the permission bits, 07777 of the mode
   FileOwner owner;
   uint64_t size = 0;  // in bytes, of a regular file
+  uint64_t links = 0;  // the names (hard links) the file has
 };
 
 // The system calls the bank file and the .syx files need, as a seam: every method returns 0 on
