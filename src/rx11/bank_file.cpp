@@ -51,8 +51,9 @@ int CheckFolders(FileSystem& files, const std::string& name) {
 bool Follow(Pc& pc, BankFile& file, uint8_t bank) {
   bool moved = false;
   FileOp failed = FileOp::kOpen;
-  Check(pc, FollowName(pc.files, pc.bank_file.name, LockMode::kExclusive, file.handle, moved, failed),
-        failed, bank);
+  const int error =
+      FollowName(pc.files, pc.bank_file.name, LockMode::kExclusive, file.handle, moved, failed);
+  Check(pc, error, failed, bank);
   if (moved) pc.bank_file.backed_up = false;
   return moved;
 }

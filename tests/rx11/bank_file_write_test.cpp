@@ -52,15 +52,59 @@ ino_t InodeOf(const std::string& path) {
   return st.st_ino;
 }
 
+// What a reader holds open of the old file stays as it was: only a whole new one takes its place.
 TEST(BankFileWrite, TheOldFileIsNeverWrittenButReplacedByAWholeNewOne) {
   WriteRig b;
-  ASSERT_EQ(::link(b.dir.PathOf("RX11.DAT").c_str(), b.dir.PathOf("OLD").c_str()), 0);
+  PosixFileSystem reader(b.dir.path());
+  int old = -1;
+  ASSERT_EQ(reader.OpenForReading("RX11.DAT", old), 0);
+  const ino_t inode = InodeOf(b.dir.PathOf("RX11.DAT"));
   b.Open();
-  b.Write(4, Filled(0x5A));
-  EXPECT_EQ(b.dir.ReadFile("OLD"), b.before);
-  EXPECT_NE(InodeOf(b.dir.PathOf("RX11.DAT")), InodeOf(b.dir.PathOf("OLD")));
-  EXPECT_EQ(b.File(), With(b.before, 4, Filled(0x5A)));
-  EXPECT_EQ(b.dir.Names(), (Names{"OLD", "RX11.DAT", "RX11.DAT.bak"}));
+  b.Write(4, Filled(4));
+  std::vector<uint8_t> seen(b.before.size() + 1);
+  size_t got = 0;
+  ASSERT_EQ(reader.Read(old, seen.data(), seen.size(), got), 0);
+  seen.resize(got);
+  reader.Close(old);
+  EXPECT_EQ(seen, b.before);
+  EXPECT_NE(InodeOf(b.dir.PathOf("RX11.DAT")), inode);
+  EXPECT_EQ(b.File(), With(b.before, 4, Filled(4)));
+  EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.bak"}));
+}
+
+// A bank file with a second name stays one file: both names see every save, the lock taken by
+// either name keeps another instance out, and the undo copy is a copy of its own.
+TEST(BankFileWrite, AHardLinkedFileIsWrittenInPlaceAndBothNamesSeeIt) {
+  WriteRig b;
+  ASSERT_EQ(::link(b.dir.PathOf("RX11.DAT").c_str(), b.dir.PathOf("OTHER").c_str()), 0);
+  b.Open();
+  b.Write(4, Filled(4));
+  b.Write(5, Filled(5));
+  const std::vector<uint8_t> now = With(With(b.before, 4, Filled(4)), 5, Filled(5));
+  EXPECT_EQ(b.File(), now);
+  EXPECT_EQ(b.dir.ReadFile("OTHER"), now);
+  EXPECT_EQ(InodeOf(b.dir.PathOf("OTHER")), InodeOf(b.dir.PathOf("RX11.DAT")));
+  EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak"), b.before);
+  EXPECT_TRUE(b.rig.pc.bank_file.notices.empty());
+  PosixFileSystem other_files(b.dir.path());
+  testing::Rig other(&other_files);
+  other.pc.bank_file.name = "OTHER";
+  BankFile other_file;
+  EXPECT_EQ(std::string(ExitOf([&] { OpenBankFile(other.pc, other_file); }).what()),
+            "Runtime error 005 at 0006:0000.");
+}
+
+// A part-way failure of a write in place is the write's run-time error; the undo copy holds the
+// file whole.
+TEST(BankFileWrite, AHardLinkedFileStoppedPartWayLeavesTheBakWhole) {
+  WriteRig b;
+  ASSERT_EQ(::link(b.dir.PathOf("RX11.DAT").c_str(), b.dir.PathOf("OTHER").c_str()), 0);
+  b.Open();
+  b.files.write = {.error = ENOSPC, .after = 10, .partial = 4096};
+  const ProgramExit e = ExitOf([&] { b.Write(7, Filled(7)); });
+  EXPECT_EQ(std::string(e.what()), "Runtime error 101 at 0004:0007.");
+  EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak"), b.before);
+  EXPECT_EQ(b.dir.ReadFile("OTHER"), b.File());
 }
 
 // The new file's bytes are on the disk before its name is, and its name before the write is
@@ -181,6 +225,9 @@ TEST(BankFileWrite, AnOwnerThatCannotBeKeptIsSaidOnce) {
     b.files.set_owner = {.error = EPERM, .times = c.refusals};
     b.Open();
     b.Write(5, Filled(5));
+    // Given back between two saves, so that the second cannot keep it either.
+    ASSERT_EQ(::chown(b.dir.PathOf("RX11.DAT").c_str(), 1234, 5678), 0);
+    b.files.set_owner = {.error = EPERM, .times = c.refusals};
     b.Write(6, Filled(6));
     struct stat st {};
     ASSERT_EQ(::stat(b.dir.PathOf("RX11.DAT").c_str(), &st), 0);
@@ -451,8 +498,11 @@ TEST(BankFileBackup, ASymbolicLinkAtItsNameIsReplacedNotFollowed) {
 TEST(BankFileBackup, ABakThatIsTheFileAlreadyStaysAndNothingIsLeftBehind) {
   WriteRig b;
   ASSERT_EQ(::link(b.dir.PathOf("RX11.DAT").c_str(), b.dir.PathOf("RX11.DAT.bak").c_str()), 0);
+  const ino_t old = InodeOf(b.dir.PathOf("RX11.DAT"));
   b.Open();
   b.Write(2, Filled(2));
+  EXPECT_EQ(InodeOf(b.dir.PathOf("RX11.DAT.bak")), old);
+  EXPECT_NE(InodeOf(b.dir.PathOf("RX11.DAT")), old);
   EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak"), b.before);
   EXPECT_EQ(b.File(), With(b.before, 2, Filled(2)));
   EXPECT_EQ(b.dir.Names(), (Names{"RX11.DAT", "RX11.DAT.bak"}));
@@ -582,6 +632,42 @@ TEST(BankFileLock, ASaveCopiesTheFileUnderTheNameNotAStaleOne) {
   int handle = -1;
   ASSERT_EQ(other.OpenExisting("RX11.DAT", handle), 0);
   EXPECT_EQ(other.LockExclusive(handle), EWOULDBLOCK);
+}
+
+// The run's undo copy was made of the file it opened; a file put under the name later gets one
+// of its own before the first write into it, so that the .bak is always the version a write
+// replaced.
+TEST(BankFileLock, AFileMovedInAfterTheFirstSaveGetsAnUndoCopyOfItsOwn) {
+  WriteRig b;
+  b.Open();
+  b.Write(1, Filled(1));
+  const std::vector<uint8_t> theirs = testing::DescribedBanks();
+  b.dir.WriteFile("theirs", theirs);
+  std::filesystem::rename(b.dir.PathOf("theirs"), b.dir.PathOf("RX11.DAT"));
+  b.Write(2, Filled(2));
+  EXPECT_EQ(b.File(), With(theirs, 2, Filled(2)));
+  EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak"), theirs);
+  b.Write(3, Filled(3));
+  EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak"), theirs);
+}
+
+// Where the lock on a file moved in is held by another instance, the save is refused at the
+// lock and nothing is written.
+TEST(BankFileLock, AFileMovedInThatAnotherInstanceHoldsIsRefusedAtTheLock) {
+  WriteRig b;
+  b.Open();
+  const std::vector<uint8_t> theirs = testing::DescribedBanks();
+  b.dir.WriteFile("theirs", theirs);
+  PosixFileSystem other(b.dir.path());
+  int held = -1;
+  ASSERT_EQ(other.OpenExisting("theirs", held), 0);
+  ASSERT_EQ(other.LockExclusive(held), 0);
+  std::filesystem::rename(b.dir.PathOf("theirs"), b.dir.PathOf("RX11.DAT"));
+  const ProgramExit e = ExitOf([&] { b.Write(2, Filled(2)); });
+  EXPECT_EQ(std::string(e.what()), "Runtime error 005 at 0006:0002.");
+  EXPECT_EQ(b.File(), theirs);
+  EXPECT_EQ(b.dir.Names(), Names{"RX11.DAT"});
+  other.Close(held);
 }
 
 }  // namespace

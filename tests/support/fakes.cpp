@@ -28,6 +28,7 @@ uint8_t ScriptedKeyboard::NextKey() {
 
 uint8_t ScriptedKeyboard::TakeAnswer() {
   if (answers_.empty()) throw ScriptExhausted("the program waits for a key the script lacks");
+  if (on_answer) on_answer(answered_);
   if (screen_) {
     std::array<std::string, Screen::kRows> rows;
     for (int r = 1; r <= Screen::kRows; ++r) rows[r - 1] = screen_->RowText(r);

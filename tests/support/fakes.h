@@ -63,6 +63,10 @@ class ScriptedKeyboard final : public Keyboard {
   // Keys typed ahead and not yet read.
   size_t Pending() const { return codes_.size(); }
 
+  // Runs as answer key `index` is taken, before the program sees it: something that happens
+  // while the user types.
+  std::function<void(size_t index)> on_answer;
+
  private:
   static constexpr int kBreakAnswer = -1;
   uint8_t TakeAnswer();
