@@ -198,9 +198,10 @@ bool ConfirmOverwrite(TextConsole& con, uint8_t bank, const Description& desc) {
   return answer == 'Y';
 }
 
-// Reads the chosen bank and, where its half is not empty, asks before it is overwritten.
-// Returns whether the save goes on.
+// Reads the chosen bank of the file the name leads to now and, where its half is not empty,
+// asks before it is overwritten. Returns whether the save goes on.
 bool MayOverwrite(Pc& pc, DumpMenuState& m, const DumpKind& kind) {
+  FollowBankFile(pc, m.file);
   ReadBank(pc, m.file, m.bank, m.rec);
   const Description& desc = kind.desc(m.rec);
   return desc.length == 0 || ConfirmOverwrite(pc.console, m.bank, desc);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -463,6 +464,73 @@ TEST(DumpMenu, CtrlCDuringASaveWritesNothing) {
     }
     EXPECT_EQ(d.File(), DescribedBanks());
     EXPECT_FALSE(Wrote(d.files));
+  }
+}
+
+// Whether some row of the screen shows `text` as answer key `key` is taken.
+bool ShownAt(const ScriptedKeyboard& keyboard, size_t key, std::string_view text) {
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    if (keyboard.Seen(key, row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// A program that takes no lock puts another bank file under the name while a save goes on:
+// the bank list, the question and the record the save changes are of that file, and the save
+// goes into it; put there while the user types, its bank is asked about anew.
+TEST(DumpMenu, ASaveIntoAFileMovedInAsksOfThatFileAndWritesIntoIt) {
+  enum When { kCapture, kBankList, kDescription };
+  struct Case {
+    const char* name;
+    When when;
+    const char* answer;  // at the question of the file moved in
+  };
+  const Case cases[] = {
+      {"during the capture, overwritten", kCapture, "y"},
+      {"during the capture, kept", kCapture, "n"},
+      {"at the bank list", kBankList, "y"},
+      {"while the description is typed, overwritten", kDescription, "y"},
+      {"while the description is typed, kept", kDescription, "n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> theirs = DescribedBanks();
+    SetDescription(theirs, 3, Half::kPatternSong, "Theirs 3");  // empty in the menu's file
+    DumpRig d;
+    const auto move_in = [&] {
+      d.dir.WriteFile("theirs", theirs);
+      std::filesystem::rename(d.dir.PathOf("theirs"), d.dir.PathOf("RX11.DAT"));
+    };
+    d.keyboard.Answer("2");
+    const size_t bank_key = d.keyboard.Answer("3");
+    size_t question = 0;
+    if (c.when != kDescription) question = d.keyboard.Answer(c.answer);
+    const size_t desc_end = d.keyboard.Answer("New\r") + 3;
+    if (c.when == kDescription) question = d.keyboard.Answer(c.answer);
+    d.keyboard.Answer("q");
+    if (c.when == kCapture) {
+      d.instrument.on_send = [&](uint8_t byte) {
+        d.AnswerRequests();
+        if (byte == 0xF7 && d.instrument.sent.size() == 12) move_in();  // the break, the request
+      };
+    }
+    d.keyboard.on_answer = [&](size_t key) {
+      if ((c.when == kBankList && key == bank_key) || (c.when == kDescription && key == desc_end)) {
+        move_in();
+      }
+    };
+    EXPECT_EQ(d.Run(), -1);
+    if (c.when == kCapture) EXPECT_TRUE(ShownAt(d.keyboard, bank_key, "Theirs 3"));
+    EXPECT_EQ(d.keyboard.Seen(question, 11),
+              Row("Do You Wish to Overwrite Data Bank #3 [Theirs 3] (Y/N) ?"));
+    if (c.answer[0] == 'y') {
+      EXPECT_EQ(d.File(), Stored(theirs, 3, Half::kPatternSong, kPatternReply, "New"));
+      EXPECT_EQ(d.dir.ReadFile("RX11.DAT.bak"), theirs);
+    } else {
+      EXPECT_EQ(d.File(), theirs);
+      EXPECT_FALSE(Wrote(d.files));
+    }
+    EXPECT_EQ(d.keyboard.Pending(), 0u);
   }
 }
 
