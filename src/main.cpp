@@ -74,6 +74,7 @@ constexpr const char* kUsage =
     "  --dry-run           set, apply, start, ...: print the messages, send nothing\n"
     "  --hex               export, receive: write the .syx file as hex text, a line\n"
     "                      a message\n"
+    "  --tsv               list: tab-separated fields for scripts\n"
     "  --bpm BPM           clock: 24 timing clocks a beat at BPM, 20-300 (120.5),\n"
     "                      until Ctrl-C; on a terminal + - > < change it, the space\n"
     "                      bar stops and continues, q ends\n"

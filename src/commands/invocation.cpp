@@ -51,6 +51,7 @@ enum Option : unsigned {
   kDryRun = 1 << 5,
   kBpm = 1 << 6,
   kHex = 1 << 7,
+  kTsv = 1 << 8,
 };
 
 // What each command takes after its word (a SETTING is all the words that follow), and which
@@ -64,7 +65,7 @@ struct CommandForm {
 
 using enum Operand;
 const CommandForm kForms[] = {
-    {Command::kList, "list", {}, 0},
+    {Command::kList, "list", {}, kTsv},
     {Command::kExport, "export", {kKind, kBank, kFile}, kForce | kHex},
     {Command::kImport, "import", {kKind, kBank, kFile}, kDescription | kForce},
     {Command::kBackup, "backup", {kKind, kBank}, kDescription | kForce | kTimeout},
@@ -177,6 +178,7 @@ void CheckOptions(const CommandLine& cl, const CommandForm* form, const std::str
       {cl.pause.has_value(), kPause, "--pause"},
       {cl.dry_run, kDryRun, "--dry-run"},
       {cl.hex, kHex, "--hex"},
+      {cl.tsv, kTsv, "--tsv"},
       {cl.bpm.has_value(), kBpm, "--bpm"},
       {cl.beats.has_value(), kBpm, "--beats"},
       {cl.start, kBpm, "--start"},
@@ -283,6 +285,7 @@ void CheckStandalone(const CommandLine& cl) {
       {cl.verify, "--verify", false},
       {cl.dry_run, "--dry-run", false},
       {cl.hex, "--hex", false},
+      {cl.tsv, "--tsv", false},
       {cl.bpm.has_value(), "--bpm", false},
       {cl.beats.has_value(), "--beats", false},
       {cl.start, "--start", false},
@@ -323,6 +326,7 @@ Invocation ResolveInvocation(const CommandLine& cl) {
   inv.verify = cl.verify;
   inv.dry_run = cl.dry_run;
   inv.hex = cl.hex;
+  inv.tsv = cl.tsv;
   inv.quiet = cl.quiet;
   inv.midi_in = cl.midi_in;
   if (inv.midi_in && !ListensToMidi(inv)) {

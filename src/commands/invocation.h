@@ -49,6 +49,7 @@ struct Invocation {
   uint8_t song = 0;                        // song: 0-9
   bool dry_run = false;
   bool hex = false;            // export, receive: the .syx file written as hex text
+  bool tsv = false;            // list: tab-separated fields for scripts
   std::optional<Tempo> tempo;  // clock --bpm
   bool tempo_decimal = false;  // --bpm was given with a decimal
   std::optional<uint64_t> beats;

@@ -88,6 +88,8 @@ TEST(Invocation, OptionsAndTheirDefaults) {
   EXPECT_TRUE(Resolve({"export", "--hex", "param", "2", "p.txt"}).hex);
   EXPECT_TRUE(Resolve({"receive", "param", "p.txt", "--hex"}).hex);
   EXPECT_FALSE(Resolve({"receive", "param", "p.syx"}).hex);
+  EXPECT_TRUE(Resolve({"list", "--tsv"}).tsv);
+  EXPECT_FALSE(Resolve({"list"}).tsv);
 }
 
 TEST(Invocation, TheControlCommandsTakeTheirWords) {
@@ -218,6 +220,8 @@ TEST(Invocation, RefusesWhatDoesNotFitWithOneLine) {
       {{"send", "--hex", "p.txt"}, "rx11: --hex does not go with send"},
       {{"backup", "param", "1", "--hex"}, "rx11: --hex does not go with backup"},
       {{"--hex"}, "rx11: --hex does not go with the menus"},
+      {{"--tsv"}, "rx11: --tsv does not go with the menus"},
+      {{"send", "p.syx", "--tsv"}, "rx11: --tsv does not go with send"},
       {{"set", "volume", "3", "--force"}, "rx11: --force does not go with set"},
       {{"clock", "--bpm", "19.9"},
        "rx11: --bpm is a tempo from 20 to 300 with at most one decimal (120.5), not '19.9'"},
@@ -279,6 +283,7 @@ TEST(Invocation, InitAndListMidiStandAlone) {
       {{"--list-midi", "--dry-run"}, "rx11: --dry-run does not go with --list-midi"},
       {{"--list-midi", "--midi-in", "x"}, "rx11: --midi-in does not go with --list-midi"},
       {{"--init", "--hex"}, "rx11: --hex does not go with --init"},
+      {{"--list-midi", "--tsv"}, "rx11: --tsv does not go with --list-midi"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -11,6 +11,7 @@ from harness import LSAN_OPTIONS, PATTERN_DESC, PATTERN_SIZE, RECORD, RX11, Rx11
 
 PARAM_DUMP = 8236
 PARAM_SIZE = 196
+PARAM_DESC = 8432
 
 
 def dump(kind, channel, salt=0):
@@ -389,6 +390,47 @@ class Pipes(CommandTestCase):
                     self.assertEqual(f.read(), bytes(84580))
                 self.assertEqual(sorted(os.listdir(self.dir)), ["RX11.DAT", "fifo"])
                 self.assertEqual(peer.settle(0.1), b"")
+
+
+class ListForScripts(CommandTestCase):
+    """list --tsv: five fields a line however the descriptions read, for cut and awk."""
+
+    def test_every_line_has_its_five_fields_whatever_the_descriptions_hold(self):
+        data = bytearray(10 * RECORD)
+
+        def put(bank, kind, dump_bytes, description):
+            at, desc = (0, PATTERN_DESC) if kind == "pattern" else (PARAM_DUMP, PARAM_DESC)
+            at, desc = bank * RECORD + at, bank * RECORD + desc
+            data[at:at + len(dump_bytes)] = dump_bytes
+            data[desc] = len(description)
+            data[desc + 1:desc + 1 + len(description)] = description
+
+        put(2, "pattern", dump("pattern", 0), b"Caf\x82 Groove")  # 82: e acute in code page 437
+        put(2, "param", dump("param", 0), b"Tab\there")
+        damaged = bytearray(dump("param", 0))
+        damaged[50] ^= 1
+        put(4, "param", damaged, b"Hit")
+        put(5, "pattern", bytes([0xF0, 0x43, 0, 0x7E]) + bytes([0xFF] * (PATTERN_SIZE - 4)), b"Cut")
+        with open(os.path.join(self.dir, "RX11.DAT"), "wb") as f:
+            f.write(data)
+        status, out, err = self.rx11("list", "--tsv")
+        self.assertEqual((status, err), (0, ""))
+        lines = out.split("\n")
+        self.assertEqual(lines.pop(), "")
+        self.assertEqual([len(line.split("\t")) for line in lines], [5] * 10)
+        self.assertEqual(lines[2], "2\tCaf\u00e9 Groove\twhole\tTab?here\twhole")
+        self.assertEqual(lines[4], "4\t\tempty\tHit\tdamaged")
+        self.assertEqual(lines[5], "5\tCut\tnot whole\t\tempty")
+        self.assertEqual(lines[0], "0\t\tempty\t\tempty")
+        # What a script does with it: the second field whatever the bytes of the first.
+        cut = subprocess.run(["cut", "-f2"], input=out.encode(), capture_output=True, check=True)
+        self.assertEqual(cut.stdout.decode().splitlines()[2], "Caf\u00e9 Groove")
+
+    def test_tsv_goes_with_list_only(self):
+        self.init_bank_file()
+        self.assertEqual(self.rx11("export", "pattern", "1", "p.syx", "--tsv"),
+                         (64, "", "rx11: --tsv does not go with export\n"
+                                  "Try 'rx11 --help' for more information.\n"))
 
 
 class Refusals(CommandTestCase):

@@ -52,8 +52,8 @@ exit 0
 COMMANDS = ["list", "export", "import", "backup", "restore", "receive", "send", "set", "apply",
             "start", "stop", "continue", "break", "song", "clock"]
 OPTIONS = ["-p", "--midi", "--midi-in", "--midi-log", "--channel", "--file", "--description",
-           "--force", "--timeout", "--verify", "--pause", "--dry-run", "--hex", "--bpm", "--beats",
-           "--start", "-q", "--quiet", "-l", "--init", "--list-midi", "-h", "--help",
+           "--force", "--timeout", "--verify", "--pause", "--dry-run", "--hex", "--tsv", "--bpm",
+           "--beats", "--start", "-q", "--quiet", "-l", "--init", "--list-midi", "-h", "--help",
            "--version"]
 # A name that is also a pattern ('a[1].syx' matches 'a1.syx') must come back as it is; the
 # folder comes last.

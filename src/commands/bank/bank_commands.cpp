@@ -6,6 +6,7 @@
 
 #include "commands/bank/bank_store.h"
 #include "commands/bank/description.h"
+#include "commands/bank/tsv_line.h"
 #include "commands/io/hex_text.h"
 #include "commands/io/interruption.h"
 #include "commands/io/message_sending.h"
@@ -143,6 +144,10 @@ int List(const Invocation& inv, CommandPlace& place) {
   BankStore store(place.files, inv.bank_file, BankStore::Access::kRead, place.err);
   for (uint8_t bank = 0; bank < kBankCount; ++bank) {
     const BankRecord& rec = store.Bank(bank);
+    if (inv.tsv) {
+      place.out << TsvLine(bank, rec) << "\n";
+      continue;
+    }
     std::string pattern = Listed(rec, Dump::kPatternSong);
     pattern.append(44 - std::min<size_t>(44, Columns(pattern)), ' ');
     place.out << int(bank) << "  " << pattern << "  " << Listed(rec, Dump::kParameter) << "\n";

@@ -18,6 +18,7 @@ enum OptionId {
   kPause,
   kDryRun,
   kHex,
+  kTsv,
   kBpm,
   kBeats,
   kStart,
@@ -45,6 +46,7 @@ const option kOptions[] = {
     {"pause", required_argument, nullptr, kPause},
     {"dry-run", no_argument, nullptr, kDryRun},
     {"hex", no_argument, nullptr, kHex},
+    {"tsv", no_argument, nullptr, kTsv},
     {"bpm", required_argument, nullptr, kBpm},
     {"beats", required_argument, nullptr, kBeats},
     {"start", no_argument, nullptr, kStart},
@@ -118,6 +120,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kHex:
         cl.hex = true;
+        break;
+      case kTsv:
+        cl.tsv = true;
         break;
       case kBpm:
         cl.bpm = optarg;

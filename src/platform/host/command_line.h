@@ -24,7 +24,8 @@ struct CommandLine {
   bool force = false;
   bool verify = false;
   bool dry_run = false;
-  bool hex = false;  // --hex
+  bool hex = false;    // --hex
+  bool tsv = false;    // --tsv
   bool quiet = false;  // -q, --quiet
   bool init = false;
   bool list_midi = false;  // -l, --list-midi
