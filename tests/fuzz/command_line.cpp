@@ -28,10 +28,10 @@ struct Option {
   std::optional<std::string> CommandLine::*value;
   bool CommandLine::*flag;
 };
-constexpr std::array<Option, 20> kOptions = {{
+constexpr std::array<Option, 21> kOptions = {{
     {"midi", &CommandLine::midi, nullptr},
-    {"midi-log", &CommandLine::midi_log, nullptr},
     {"midi-in", &CommandLine::midi_in, nullptr},
+    {"midi-log", &CommandLine::midi_log, nullptr},
     {"channel", &CommandLine::channel_option, nullptr},
     {"file", &CommandLine::file, nullptr},
     {"description", &CommandLine::description, nullptr},
@@ -41,6 +41,7 @@ constexpr std::array<Option, 20> kOptions = {{
     {"pause", &CommandLine::pause, nullptr},
     {"dry-run", nullptr, &CommandLine::dry_run},
     {"hex", nullptr, &CommandLine::hex},
+    {"tsv", nullptr, &CommandLine::tsv},
     {"bpm", &CommandLine::bpm, nullptr},
     {"beats", &CommandLine::beats, nullptr},
     {"start", nullptr, &CommandLine::start},
@@ -57,6 +58,24 @@ bool CommandLine::*ShortOption(char c) {
   if (c == 'q') return &CommandLine::quiet;
   if (c == 'l') return &CommandLine::list_midi;
   return nullptr;
+}
+
+// The options a shortened name begins, when it begins more than one and is none of them:
+// "--verify or --version", in the order of the usage; empty otherwise.
+std::string Beginning(const std::string& name) {
+  std::vector<std::string> names;
+  for (const Option& option : kOptions) {
+    if (name == option.name) return "";
+    if (std::string(option.name).rfind(name, 0) == 0)
+      names.push_back(std::string("--") + option.name);
+  }
+  if (names.size() < 2) return "";
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    text += i == 0 ? "" : i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
 }
 
 // -p, the one short option with a value, --midi's.
@@ -118,7 +137,10 @@ CommandLine ReferenceParse(const std::vector<std::string>& args) {
       const size_t equals = body.find('=');
       const std::string name = body.substr(0, equals);
       const Option* option = LongOption(name);
-      if (!option) {
+      const std::string several = Beginning(name);
+      if (!option && !several.empty()) {
+        fault("option '--" + name + "' is ambiguous: " + several);
+      } else if (!option) {
         fault("unknown option '--" + name + "'");
       } else if (option->flag && equals != std::string::npos) {
         fault("option '--" + name + "' takes no value");
@@ -181,7 +203,7 @@ CommandLine Parse(std::vector<std::string>& args) {
 }
 
 void CheckChannel(const std::string& argument) {
-  const rx11::fuzz::ReferenceNumber number = rx11::fuzz::ReferenceParse(argument);
+  const rx11::fuzz::ReferenceNumber number = rx11::fuzz::ReferenceArgumentParse(argument);
   const bool valid = number.status == 0 && number.value >= 1 && number.value <= 16;
   try {
     const uint8_t channel = rx11::SysExChannelArgument(argument);

@@ -43,11 +43,12 @@ struct Form {
   bool description, force, timeout, verify, pause, dry_run;
   bool bpm = false;  // --bpm, and with it --beats and --start
   bool hex = false;  // --hex
+  bool tsv = false;  // --tsv
 };
 
 const std::vector<Form>& Forms() {
   static const std::vector<Form> forms = {
-      {Command::kList, "list", {}, false, false, false, false, false, false},
+      {Command::kList, "list", {}, false, false, false, false, false, false, false, false, true},
       {Command::kExport,
        "export",
        {"KIND", "BANK", "FILE"},
@@ -167,6 +168,7 @@ void ExpectOptions(const CommandLine& cl, const Form* form, Expected& e) {
   option(cl.pause.has_value(), form && form->pause, "--pause");
   option(cl.dry_run, form && form->dry_run, "--dry-run");
   option(cl.hex, form && form->hex, "--hex");
+  option(cl.tsv, form && form->tsv, "--tsv");
   option(cl.bpm.has_value(), form && form->bpm, "--bpm");
   option(cl.beats.has_value(), form && form->bpm, "--beats");
   option(cl.start, form && form->bpm, "--start");
@@ -204,7 +206,7 @@ void ExpectTempo(const CommandLine& cl, Expected& e) {
   }
   e.inv.tempo_decimal = cl.bpm->find('.') != std::string::npos;
   if (cl.beats) {
-    const rx11::fuzz::ReferenceNumber n = rx11::fuzz::ReferenceParse(*cl.beats);
+    const rx11::fuzz::ReferenceNumber n = rx11::fuzz::ReferenceArgumentParse(*cl.beats);
     if (n.status != 0 || n.value < 1) {
       e.Refuse("--beats is a number of beats from 1 up, not " + Quoted(*cl.beats));
     } else {
@@ -226,14 +228,14 @@ void ExpectOperand(const std::string& name, const std::string& text, Expected& e
       e.Refuse("KIND must be pattern or param, not " + Quoted(text));
     }
   } else if (name == "BANK") {
-    const rx11::fuzz::ReferenceNumber n = rx11::fuzz::ReferenceParse(text);
+    const rx11::fuzz::ReferenceNumber n = rx11::fuzz::ReferenceArgumentParse(text);
     if (n.status != 0 || n.value < 0 || n.value > 9) {
       e.Refuse("BANK must be a number from 0 to 9, not " + Quoted(text));
     } else {
       e.inv.bank = static_cast<uint8_t>(n.value);
     }
   } else if (name == "NUMBER") {
-    const rx11::fuzz::ReferenceNumber n = rx11::fuzz::ReferenceParse(text);
+    const rx11::fuzz::ReferenceNumber n = rx11::fuzz::ReferenceArgumentParse(text);
     if (n.status != 0 || n.value < 0 || n.value > 9) {
       e.Refuse("a song is a number from 0 to 9, not " +
                (text.empty() ? "''" : rx11::Printable(text)));
@@ -290,7 +292,7 @@ void ExpectChannel(const CommandLine& cl, const Form* form, Expected& e) {
     channel = cl.operands.front();
   }
   if (!channel) return;
-  const rx11::fuzz::ReferenceNumber n = rx11::fuzz::ReferenceParse(*channel);
+  const rx11::fuzz::ReferenceNumber n = rx11::fuzz::ReferenceArgumentParse(*channel);
   if (n.status != 0 || n.value < 1 || n.value > 16) {
     e.Refuse("the system-exclusive channel must be a number from 1 to 16, not " + Quoted(*channel));
   } else {
@@ -311,7 +313,7 @@ void ExpectTimes(const CommandLine& cl, Expected& e) {
     }
   }
   if (cl.pause) {
-    const rx11::fuzz::ReferenceNumber n = rx11::fuzz::ReferenceParse(*cl.pause);
+    const rx11::fuzz::ReferenceNumber n = rx11::fuzz::ReferenceArgumentParse(*cl.pause);
     if (n.status != 0 || n.value < 0 || n.value > 60000) {
       e.Refuse("--pause must be a number of milliseconds from 0 to 60000, not " +
                Quoted(*cl.pause));
@@ -366,6 +368,7 @@ Expected Model(const CommandLine& cl) {
   e.inv.quiet = cl.quiet;
   e.inv.dry_run = cl.dry_run;
   e.inv.hex = cl.hex;
+  e.inv.tsv = cl.tsv;
   return e;
 }
 
@@ -382,8 +385,9 @@ std::string Describe(const Invocation& inv) {
          " syx '" + rx11::Printable(inv.syx_file) + "' description " +
          std::to_string(inv.has_description) + " [" + rx11::fuzz::Hex(inv.description) +
          "] flags " + std::to_string(inv.force) + std::to_string(inv.verify) +
-         std::to_string(inv.quiet) + std::to_string(inv.hex) + " timeout " +
-         std::to_string(inv.timeout.count()) + " pause " + std::to_string(inv.pause.count());
+         std::to_string(inv.quiet) + std::to_string(inv.hex) + std::to_string(inv.tsv) +
+         " timeout " + std::to_string(inv.timeout.count()) + " pause " +
+         std::to_string(inv.pause.count());
 }
 
 // The duration the program keeps is the number of seconds given, to the clock's tick.
@@ -401,7 +405,8 @@ bool Same(const Invocation& a, const Invocation& b) {
          a.force == b.force && a.verify == b.verify && a.quiet == b.quiet && a.pause == b.pause &&
          a.setup_file == b.setup_file && a.settings == b.settings && a.song == b.song &&
          a.dry_run == b.dry_run && a.tempo == b.tempo && a.tempo_decimal == b.tempo_decimal &&
-         a.beats == b.beats && a.start == b.start && a.hex == b.hex && a.midi_in == b.midi_in;
+         a.beats == b.beats && a.start == b.start && a.hex == b.hex && a.tsv == b.tsv &&
+         a.midi_in == b.midi_in;
 }
 
 void Check(const std::vector<std::string>& args, const CommandLine& cl) {

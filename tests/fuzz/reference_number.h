@@ -87,4 +87,17 @@ inline ReferenceNumber ReferenceParse(std::string_view text) {
   return ReferenceDecimal(text, i, negative);
 }
 
+// The conversion of the command line and of setup files: ReferenceParse's texts, and `0x` or
+// `0X` wherever `$` may stand, positions counted in the text as given.
+inline ReferenceNumber ReferenceArgumentParse(std::string_view text) {
+  size_t i = text.find_first_not_of(' ');
+  if (i == std::string_view::npos) return Refused(text.size());
+  const bool negative = text[i] == '-';
+  if (text[i] == '+' || text[i] == '-') ++i;
+  const bool zero_x =
+      i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X');
+  if (zero_x) return ReferenceHex(text, i + 2, negative);
+  return ReferenceParse(text);
+}
+
 }  // namespace rx11::fuzz

@@ -62,7 +62,8 @@ std::string Blanks(Input& in) {
 
 std::string Number(int value, Input& in) {
   char text[16];
-  std::snprintf(text, sizeof text, in.Byte() % 4 == 0 ? "$%X" : "%d", value);
+  static const char* const kForms[] = {"$%X", "0x%X", "%d", "%d"};
+  std::snprintf(text, sizeof text, kForms[in.Byte() % 4], value);
   return text;
 }
 
