@@ -291,6 +291,17 @@ class OtherToolsFiles(CommandTestCase):
 class Pipes(CommandTestCase):
     """`-` as FILE, pipes and FIFOs, as a shell hands them to rx11."""
 
+    def test_a_process_substitution_as_file_is_refused_naming_standard_output(self):
+        self.init_bank_file()
+        self.write("p.syx", dump("param", 0))
+        self.assertEqual(self.rx11("import", "param", "1", "p.syx")[0], 0)
+        for force in ("", " --force"):
+            with self.subTest(force=force):
+                status, out, err = self.shell('"$RX11" export param 1 >(cat >/dev/null)' + force)
+                self.assertEqual((status, out), (73, b""))
+                self.assertRegex(err, r"^rx11: cannot write (/dev/fd/\d+): \1 is not a regular "
+                                      r"file; - writes to standard output\n$")
+
     def test_a_dump_goes_through_pipes_both_ways(self):
         self.init_bank_file()
         pattern = dump("pattern", 0, salt=8)

@@ -41,16 +41,17 @@ std::vector<uint8_t> ReadSyxFile(FileSystem& files, const std::string& name) {
 
 void CheckSyxFileFree(FileSystem& files, const std::string& name, bool replace,
                       const std::string& bank_file) {
-  if (!replace && Look(files, name, false).kind != FileKind::kMissing) {
-    Refuse(exit_status::kCannotCreate, name + " exists; --force replaces it");
-  }
+  // What --force could never replace is said first, so that no one adds it in vain.
   const FileInfo file = Look(files, name, true);
   if (file.kind == FileKind::kDirectory) {
     Refuse(exit_status::kCannotCreate, "cannot write " + name + ": " + name + " is a directory");
   }
   if (file.kind != FileKind::kMissing && file.kind != FileKind::kRegular) {
-    Refuse(exit_status::kCannotCreate,
-           "cannot write " + name + ": " + name + " is not a regular file");
+    Refuse(exit_status::kCannotCreate, "cannot write " + name + ": " + name +
+                                           " is not a regular file; - writes to standard output");
+  }
+  if (!replace && Look(files, name, false).kind != FileKind::kMissing) {
+    Refuse(exit_status::kCannotCreate, name + " exists; --force replaces it");
   }
   const FileInfo bank = Look(files, bank_file, true);
   if (file.kind == FileKind::kRegular && bank.kind == FileKind::kRegular && file.id == bank.id) {

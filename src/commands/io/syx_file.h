@@ -16,9 +16,10 @@ namespace rx11 {
 // exit_status::kDataError).
 std::vector<uint8_t> ReadSyxFile(FileSystem& files, const std::string& name);
 
-// Ends the program with exit_status::kCannotCreate when something has the name `name` and
-// `replace` is not given, when it is a folder or anything else but a file, or when it is the
-// bank file `bank_file`; for a command to call before it does its work.
+// Ends the program with exit_status::kCannotCreate when `name` leads to a folder or anything
+// else but a file (said before the next, which --force would not mend), when something has the
+// name and `replace` is not given, or when it is the bank file `bank_file`; for a command to
+// call before it does its work.
 void CheckSyxFileFree(FileSystem& files, const std::string& name, bool replace,
                       const std::string& bank_file);
 

@@ -184,24 +184,27 @@ TEST(WriteSyxFile, WhatIsNotAFileIsRefusedAndStays) {
        "rx11: cannot write out: out is a directory"},
       {"a FIFO",
        [](const testing::TempDir& d) { ASSERT_EQ(::mkfifo(d.PathOf("out").c_str(), 0600), 0); },
-       "rx11: cannot write out: out is not a regular file"},
+       "rx11: cannot write out: out is not a regular file; - writes to standard output"},
       {"a device",
        [](const testing::TempDir& d) {
          std::filesystem::create_symlink("/dev/null", d.PathOf("out"));
        },
-       "rx11: cannot write out: out is not a regular file"},
+       "rx11: cannot write out: out is not a regular file; - writes to standard output"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SyxRig r;
-    c.make(r.dir);
-    const Names before = r.dir.Names();
-    const auto kind = std::filesystem::symlink_status(r.dir.PathOf("out")).type();
-    const ProgramExit e = ExitOf([&] { r.Write("out"); });
-    EXPECT_EQ(e.status(), 73);
-    EXPECT_EQ(std::string(e.what()), c.message);
-    EXPECT_EQ(r.dir.Names(), before);
-    EXPECT_EQ(std::filesystem::symlink_status(r.dir.PathOf("out")).type(), kind);
+  // With --force or without it: the name is taken, but no --force would replace it.
+  for (bool replace : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (replace ? ", with --force" : ""));
+      SyxRig r;
+      c.make(r.dir);
+      const Names before = r.dir.Names();
+      const auto kind = std::filesystem::symlink_status(r.dir.PathOf("out")).type();
+      const ProgramExit e = ExitOf([&] { r.Write("out", replace); });
+      EXPECT_EQ(e.status(), 73);
+      EXPECT_EQ(std::string(e.what()), c.message);
+      EXPECT_EQ(r.dir.Names(), before);
+      EXPECT_EQ(std::filesystem::symlink_status(r.dir.PathOf("out")).type(), kind);
+    }
   }
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
