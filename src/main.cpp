@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "commands/invocation.h"
@@ -80,7 +81,8 @@ constexpr const char* kUsage =
     "                      bar stops and continues, q ends\n"
     "  --beats N           clock --bpm: stop after N beats\n"
     "  --start             clock --bpm: Start before the first clock, Stop after\n"
-    "  -q, --quiet         no success or progress line on standard error\n"
+    "  -q, --quiet         no success or progress line on standard error (nor\n"
+    "                      --init's line)\n"
     "  --init              create the bank file with ten empty banks\n"
     "  -l, --list-midi     list the MIDI ports rx11 can use\n"
     "  -h, --help          show this help\n"
@@ -128,7 +130,9 @@ int Run(const CommandLine& cl) {
   CheckStandalone(cl);
   if (cl.init) {
     PosixFileSystem files;
-    return InitBankFile(files, BankFileName(cl), std::cout, std::cerr);
+    std::ostringstream silenced;
+    std::ostream& said = cl.quiet ? static_cast<std::ostream&>(silenced) : std::cout;
+    return InitBankFile(files, BankFileName(cl), said, std::cerr);
   }
   if (cl.list_midi) return ListMidi();
   Invocation inv = ResolveInvocation(cl);

@@ -268,6 +268,7 @@ void CheckStandalone(const CommandLine& cl) {
   if (cl.init && cl.list_midi) Refuse("--init and --list-midi do not go together");
   if (!cl.operands.empty())
     Refuse(std::string(mode) + " does not go with " + Quoted(cl.operands.front()));
+  // -q goes with both: it silences --init's line, and --list-midi prints nothing but its list.
   const struct {
     bool given;
     const char* name;
@@ -289,7 +290,6 @@ void CheckStandalone(const CommandLine& cl) {
       {cl.bpm.has_value(), "--bpm", false},
       {cl.beats.has_value(), "--beats", false},
       {cl.start, "--start", false},
-      {cl.quiet, "--quiet", false},
   };
   for (const auto& o : options) {
     if (o.given && !(cl.init && o.with_init))

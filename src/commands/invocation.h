@@ -71,8 +71,8 @@ struct Invocation {
 Invocation ResolveInvocation(const CommandLine& cl);
 
 // --init and --list-midi are whole runs of their own: either with a command word, CHANNEL, the
-// other, or an option that belongs to something else (--init takes --file) ends the program
-// with exit_status::kUsage, so that nothing the user asked for is silently dropped.
+// other, or an option that belongs to something else (--init takes --file, both take -q) ends the
+// program with exit_status::kUsage, so that nothing the user asked for is silently dropped.
 void CheckStandalone(const CommandLine& cl);
 
 // Whether the run listens to the instrument: the menus, backup, receive and restore --verify

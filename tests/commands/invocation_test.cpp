@@ -268,6 +268,8 @@ TEST(Invocation, InitAndListMidiStandAlone) {
   };
   check({"--init", "--file", "B.DAT"});
   check({"--list-midi"});
+  check({"-q", "-l"});
+  check({"--init", "-q", "--file", "B.DAT"});
   check({"list", "--file", "B.DAT"});
   struct Case {
     std::initializer_list<const char*> args;
@@ -279,7 +281,7 @@ TEST(Invocation, InitAndListMidiStandAlone) {
       {{"--list-midi", "--init"}, "rx11: --init and --list-midi do not go together"},
       {{"--list-midi", "--file", "x"}, "rx11: --file does not go with --list-midi"},
       {{"--init", "--midi", "sim"}, "rx11: --midi does not go with --init"},
-      {{"--init", "-q"}, "rx11: --quiet does not go with --init"},
+      {{"--list-midi", "--file", "x", "-q"}, "rx11: --file does not go with --list-midi"},
       {{"--list-midi", "--dry-run"}, "rx11: --dry-run does not go with --list-midi"},
       {{"--list-midi", "--midi-in", "x"}, "rx11: --midi-in does not go with --list-midi"},
       {{"--init", "--hex"}, "rx11: --hex does not go with --init"},

@@ -189,6 +189,7 @@ class HelpAndVersion(Rx11TestCase):
     USAGE_ERRORS = [
         # (arguments, the line that says what is wrong)
         (["--bogus"], "rx11: unknown option '--bogus'"),
+        (["--ver"], "rx11: option '--ver' is ambiguous: --verify or --version"),
         (["-x", "list"], "rx11: unknown option '-x'"),
         (["--midi"], "rx11: option '--midi' needs a value"),
         (["--force=yes", "list"], "rx11: option '--force' takes no value"),
@@ -208,6 +209,21 @@ class HelpAndVersion(Rx11TestCase):
                 self.assertEqual((result.returncode, result.stdout), (64, b""))
                 self.assertEqual(result.stderr.decode(), line + "\n" + TRY_HELP)
                 self.assertEqual(os.listdir(self.dir), [], "nothing was created")
+
+    def test_quiet_goes_with_init_and_silences_its_line(self):
+        result = run_plain(["--init", "-q"], cwd=self.dir)
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, b"", b""))
+        self.assertEqual(os.path.getsize(os.path.join(self.dir, "RX11.DAT")), 84580)
+        refused = run_plain(["-q", "--init"], cwd=self.dir)
+        self.assertEqual((refused.returncode, refused.stdout), (73, b""))
+        self.assertIn(b"RX11.DAT", refused.stderr, "-q never hides a refusal")
+
+    def test_quiet_goes_with_list_midi_which_prints_its_list_all_the_same(self):
+        plain = run_plain(["-l"], env=self.NOT_LOOKED_AT)
+        quiet = run_plain(["-q", "-l"], env=self.NOT_LOOKED_AT)
+        self.assertEqual(quiet.returncode, 0, quiet.stderr)
+        self.assertEqual((quiet.stdout, quiet.stderr), (plain.stdout, plain.stderr))
+        self.assertNotEqual(quiet.stdout, b"")
 
     def test_version_prints_the_project_version_with_status_0(self):
         result = run_plain(["--version", "17"], env=self.NOT_LOOKED_AT)

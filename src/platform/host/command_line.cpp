@@ -2,6 +2,10 @@
 
 #include <getopt.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace rx11 {
 namespace {
 
@@ -73,11 +77,38 @@ std::string Offending(const char* argument) {
   return text.substr(0, text.find('='));
 }
 
+// The long options whose names begin with what was typed after `--`: getopt takes a shortened
+// name that only one begins with, and reports one that several begin with as it reports an
+// unknown one.
+std::vector<std::string> Candidates(const std::string& typed) {
+  std::vector<std::string> names;
+  const std::string prefix = typed.substr(2);
+  for (const option* o = kOptions; o->name; ++o) {
+    if (std::string_view(o->name).starts_with(prefix)) names.push_back(std::string("--") + o->name);
+  }
+  return names;
+}
+
+// "--verify or --version", "--midi, --midi-in or --midi-log"
+std::string Either(const std::vector<std::string>& names) {
+  std::string text;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
 // getopt names a known long option that was given a value it does not take by its id.
 std::string Malformed(int code, const char* argument) {
-  if (code == ':') return "option '" + Offending(argument) + "' needs a value";
-  if (optopt >= kMidi) return "option '" + Offending(argument) + "' takes no value";
-  return "unknown option '" + Offending(argument) + "'";
+  const std::string typed = Offending(argument);
+  if (code == ':') return "option '" + typed + "' needs a value";
+  if (optopt >= kMidi) return "option '" + typed + "' takes no value";
+  if (!IsShortOption(optopt)) {
+    const std::vector<std::string> names = Candidates(typed);
+    if (names.size() > 1) return "option '" + typed + "' is ambiguous: " + Either(names);
+  }
+  return "unknown option '" + typed + "'";
 }
 
 }  // namespace
