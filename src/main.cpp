@@ -169,11 +169,14 @@ int Main(int argc, char** argv) {
 // What standard output could not take fails the run, as it does the core utilities: a script's
 // `rx11 list > banks.txt` on a full disk must not end as if the table were there.
 int CheckOutput(int status) {
+  // Output larger than the stream's buffer (the usage) has already been written and failed:
+  // the reason is the errno that write left, no later call having failed.
+  const int earlier = std::ferror(stdout) ? errno : 0;
   errno = 0;
   std::cout.flush();
   const bool failed = !std::cout || std::fflush(stdout) != 0 || std::ferror(stdout);
   if (!failed) return status;
-  const int error = errno != 0 ? errno : EIO;
+  const int error = errno != 0 ? errno : earlier != 0 ? earlier : EIO;
   std::cerr << "rx11: cannot write the output: " << OsErrorText(error) << "\n";
   return status == exit_status::kOk ? exit_status::kIoError : status;
 }
