@@ -13,6 +13,7 @@
 #include "platform/host/command_line.h"
 #include "platform/host/file_system.h"
 #include "platform/host/signals.h"
+#include "platform/host/standard_descriptors.h"
 #include "platform/pc/pc.h"
 #include "platform/program_exit.h"
 #include "platform/text/printable.h"
@@ -184,6 +185,7 @@ int CheckOutput(int status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  OpenClosedStandardDescriptors();
   IgnoreFileSizeLimitSignal();
   return CheckOutput(Main(argc, argv));
 }

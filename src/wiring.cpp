@@ -16,6 +16,7 @@
 #include "platform/connection/stack_connection.h"
 #include "platform/host/file_system.h"
 #include "platform/host/signals.h"
+#include "platform/host/standard_descriptors.h"
 #include "platform/mpu401/mpu401.h"
 #include "platform/pc/pc.h"
 #include "platform/pc/screen.h"
@@ -202,7 +203,7 @@ int RunCommandLine(const CommandLine& cl, const Invocation& inv) {
   // A dry run opens neither the device nor the log: it only says what would be sent.
   std::optional<MidiSide> side;
   if (!inv.dry_run) side.emplace(cl, inv, clock);
-  PosixFileSystem files;
+  PosixFileSystem files(".", StandardStreamsAsFound());
   std::unique_ptr<Progress> progress = ProgressFor(inv, clock);
   std::unique_ptr<TempoLine> tempo_line = TempoLineFor(inv);
   std::unique_ptr<LiveKeys> keys;

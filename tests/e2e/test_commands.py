@@ -444,6 +444,51 @@ class ListForScripts(CommandTestCase):
                                   "Try 'rx11 --help' for more information.\n"))
 
 
+class ClosedDescriptors(CommandTestCase):
+    """Standard descriptors a script closed (`<&-`, `>&-`, `2>&-`) before starting rx11."""
+
+    def test_nothing_meant_for_a_closed_one_goes_into_a_file_the_command_opens(self):
+        self.init_bank_file()
+        pattern = dump("pattern", 0, salt=5)
+        self.write("p.syx", pattern)
+        for _ in range(2):
+            status, out, err = self.shell(
+                '"$RX11" import pattern 2 p.syx --force <&- >&- 2>&-; echo "status $?" >&2')
+            self.assertEqual((out, err), (b"", "status 0\n"))
+            bank = self.bank_file()
+            self.assertEqual(len(bank), 84580, "no line appended to the bank file")
+            self.assertEqual(bank[2 * RECORD:2 * RECORD + PATTERN_SIZE], pattern)
+            self.assertEqual(bank[:2 * RECORD] + bank[3 * RECORD:], bytes(84580 - RECORD))
+
+    def test_dash_on_a_closed_stream_is_refused_with_nothing_done(self):
+        self.init_bank_file()
+        self.write("p.syx", dump("param", 0, salt=3))
+        self.assertEqual(self.rx11("import", "param", "1", "p.syx")[0], 0)
+        before = self.bank_file()
+        peer = self.peer()
+        cases = [
+            ("RX11_SIM_FAST=1 \"$RX11\" receive param - --midi sim --midi-log log >&-", 74,
+             "rx11: standard output is closed\n"),
+            ('"$RX11" export param 1 - >&-', 74, "rx11: standard output is closed\n"),
+            ('"$RX11" import param 2 - <&-', 66, "rx11: standard input is closed\n"),
+            ('"$RX11" send - --midi %s --midi-log log <&-' % peer.path, 66,
+             "rx11: standard input is closed\n"),
+            ('"$RX11" apply - --midi %s <&-' % peer.path, 66, "rx11: standard input is closed\n"),
+        ]
+        for line, status, message in cases:
+            with self.subTest(line=line):
+                started = time.monotonic()
+                self.assertEqual(self.shell(line, timeout=5), (status, b"", message))
+                self.assertLess(time.monotonic() - started, 4, "refused at once")
+                self.assertEqual(self.bank_file(), before)
+                if os.path.exists(os.path.join(self.dir, "log")):
+                    self.assertNotIn(b"F0 43", self.file("log"), "no dump in the MIDI log")
+                self.assertEqual(peer.settle(0.1), b"")
+                self.assertEqual(sorted(os.listdir(self.dir)),
+                                 sorted({"RX11.DAT", "RX11.DAT.bak", "p.syx", "log"} &
+                                        set(os.listdir(self.dir))))
+
+
 class Refusals(CommandTestCase):
     def test_a_damaged_syx_file_is_refused_with_what_was_found(self):
         path = self.init_bank_file()

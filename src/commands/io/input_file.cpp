@@ -26,6 +26,9 @@ std::string SizeText(size_t bytes) {
 [[noreturn]] void OpenRefused(FileSystem& files, const std::string& name, int error) {
   const std::string shown = InputName(name);
   if (error == ENOENT) Refuse(exit_status::kNoInput, "there is no " + shown);
+  if (error == EBADF && IsStandardStream(name)) {
+    Refuse(exit_status::kNoInput, "standard input is closed");
+  }
   FileInfo there;
   if (error == EACCES && !IsStandardStream(name) && files.Inspect(name, true, there) == 0 &&
       there.kind == FileKind::kOther) {

@@ -1,5 +1,7 @@
 #include "commands/io/standard_streams.h"
 
+#include <cerrno>
+
 #include "platform/program_exit.h"
 
 namespace rx11 {
@@ -13,12 +15,20 @@ namespace {
   Fail(exit_status::kCannotCreate, "rx11: " + message);
 }
 
-FileInfo StandardOutput(FileSystem& files) {
+// A standard output that was closed when the program began is refused, not written into
+// whatever took its place.
+int OpenOutput(FileSystem& files) {
   int handle = -1;
-  int error = files.OpenStandardOutput(handle);
+  const int error = files.OpenStandardOutput(handle);
+  if (error == EBADF) Fail(exit_status::kIoError, "rx11: standard output is closed");
   if (error != 0) CannotWrite(error);
+  return handle;
+}
+
+FileInfo StandardOutput(FileSystem& files) {
+  const int handle = OpenOutput(files);
   FileInfo info;
-  error = files.InspectOpen(handle, info);
+  const int error = files.InspectOpen(handle, info);
   files.Close(handle);
   if (error != 0) CannotWrite(error);
   return info;
@@ -53,11 +63,9 @@ void CheckStandardOutput(FileSystem& files, bool text, const std::string& bank_f
 }
 
 void WriteStandardOutput(FileSystem& files, std::span<const uint8_t> bytes) {
-  int handle = -1;
-  int error = files.OpenStandardOutput(handle);
-  if (error != 0) CannotWrite(error);
+  const int handle = OpenOutput(files);
   size_t written = 0;
-  error = files.Write(handle, bytes.data(), bytes.size(), written);
+  const int error = files.Write(handle, bytes.data(), bytes.size(), written);
   files.Close(handle);
   if (error != 0) CannotWrite(error);
 }

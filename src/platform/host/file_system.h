@@ -149,7 +149,8 @@ class FileSystem {
   virtual int Resolve(std::string_view name, std::string& file) = 0;
 };
 
-// The descriptors a file system hands out as standard input and standard output.
+// The descriptors a file system hands out as standard input and standard output; -1 for one
+// there is none of (closed when the program began), which is refused with EBADF.
 struct StandardStreams {
   int in = 0;
   int out = 1;

@@ -100,7 +100,7 @@ TEST(ReadInputFile, RefusesWhatCannotBeHadAndSaysWhy) {
        },
        66, "rx11: cannot read x.syx: Permission denied"},
       {"no standard input", "-", [](InputRig& r) { r.files.open = {.error = EBADF}; }, 66,
-       "rx11: cannot read standard input: Bad file descriptor"},
+       "rx11: standard input is closed"},
       {"a read error", "-",
        [](InputRig& r) {
          r.pipes.Feed(Bytes(100));
@@ -127,6 +127,38 @@ TEST(ReadInputFile, RefusesWhatCannotBeHadAndSaysWhy) {
   r.RefusalOf("x.syx");
   EXPECT_EQ(r.files.calls, (Calls{"open input x.syx", "inspect-open", "close"}))
       << "a file too large is refused by its size, unread";
+}
+
+// A pipe's pieces double until the next would pass the limit; where one ends exactly on the
+// limit (a limit of the first piece times a power of two, as 1 MiB is), the byte after it
+// still decides: a pipe of the limit is whole, one byte more is refused, never cut to fit.
+TEST(ReadInputFile, APipeOneByteOverALimitItsPiecesReachExactlyIsRefused) {
+  constexpr size_t kEven = 4 * 4096;
+  for (size_t size : {kEven, kEven + 1}) {
+    SCOPED_TRACE(size);
+    InputRig r;
+    r.pipes.Feed(Bytes(size));
+    if (size == kEven) {
+      EXPECT_EQ(ReadInputFile(r.files, "-", kEven, "any test file"), Bytes(size));
+      continue;
+    }
+    const ProgramExit e = ExitOf([&] { ReadInputFile(r.files, "-", kEven, "any test file"); });
+    EXPECT_EQ(e.status(), 65);
+    EXPECT_EQ(std::string(e.what()),
+              "rx11: standard input is larger than any test file (more than 16384 bytes)");
+  }
+}
+
+// Standard input that was closed when the program began has /dev/null in its place, which `-`
+// must not take for an empty input: refused before any read.
+TEST(ReadInputFile, StandardInputClosedAtTheStartIsRefusedUnread) {
+  testing::TempDir dir;
+  PosixFileSystem real(dir.path(), {-1, 1});
+  FaultyFileSystem files(real);
+  const ProgramExit e = ExitOf([&] { ReadInputFile(files, "-", kLimit, "any test file"); });
+  EXPECT_EQ(e.status(), 66);
+  EXPECT_EQ(std::string(e.what()), "rx11: standard input is closed");
+  EXPECT_EQ(files.calls, (Calls{"open standard input"}));
 }
 
 // Standard input left on the user's terminal is refused before anything is read from it.

@@ -73,6 +73,23 @@ TEST(StandardStreams, AnOutputThatCannotTakeTheDumpIsRefusedBeforeTheWork) {
   EXPECT_EQ(dir.ReadFile("RX11.DAT"), (std::vector<uint8_t>{1, 2, 3}));
 }
 
+// Standard output that was closed when the program began has /dev/null in its place: the dump
+// is refused, not thrown away there as if written.
+TEST(StandardStreams, StandardOutputClosedAtTheStartIsRefusedUnwritten) {
+  testing::TempDir dir;
+  PosixFileSystem real(dir.path(), {0, -1});
+  FaultyFileSystem files(real);
+  for (bool text : {false, true}) {
+    const ProgramExit e = ExitOf([&] { CheckStandardOutput(files, text, "RX11.DAT"); });
+    EXPECT_EQ(e.status(), 74);
+    EXPECT_EQ(std::string(e.what()), "rx11: standard output is closed");
+  }
+  const ProgramExit e = ExitOf([&] { WriteStandardOutput(files, kDump); });
+  EXPECT_EQ(e.status(), 74);
+  EXPECT_EQ(std::string(e.what()), "rx11: standard output is closed");
+  EXPECT_FALSE(Wrote(files));
+}
+
 TEST(StandardStreams, AFailedWriteEndsTheRunAsEveryOutputDoes) {
   struct Case {
     const char* what;
