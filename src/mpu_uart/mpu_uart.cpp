@@ -43,6 +43,14 @@ bool OutputBusy(Pc& pc) {
   return (pc.ports.In(kStatusPort) & kStatusOutputBusy) != 0;
 }
 
+// One look before a byte is written: a byte waiting at the data port is read and dropped, and
+// MIDI OUT must not be busy.
+bool ReadyToSend(Pc& pc) {
+  const uint8_t status = pc.ports.In(kStatusPort);
+  if ((status & kStatusInputEmpty) == 0) pc.ports.In(kDataPort);
+  return (status & kStatusOutputBusy) == 0;
+}
+
 }  // namespace
 
 // An interface that ignores a reset is reset again on every pass in which it is not busy.
@@ -66,17 +74,37 @@ void MpuCommand(Pc& pc, uint8_t command) {
 // The interface may hold bytes before it passes them on, and shows busy while it holds the end
 // of a message it has not passed on, so the wait after the write ends once the last byte of a
 // message has left the program.
-void MpuSend(Pc& pc, uint8_t byte) {
+void MpuSend(Pc& pc, uint8_t byte, bool& written) {
+  written = false;
   Deadline deadline;
-  for (;;) {
-    uint8_t status = pc.ports.In(kStatusPort);
-    if ((status & kStatusInputEmpty) == 0) pc.ports.In(kDataPort);
-    if ((status & kStatusOutputBusy) == 0) break;
-    KeepWaiting(pc, deadline);
-  }
+  while (!ReadyToSend(pc)) KeepWaiting(pc, deadline);
   pc.ports.Out(kDataPort, byte);
+  written = true;
   Deadline handed_on;
   while (OutputBusy(pc)) KeepWaiting(pc, handed_on);
+}
+
+void MpuSend(Pc& pc, uint8_t byte) {
+  bool written = false;
+  MpuSend(pc, byte, written);
+}
+
+// The interface parks the poller in its waiter while MIDI OUT stays busy, so this loop sleeps.
+// A look that begins by `limit` may find the room that came while it slept; the first look that
+// begins later is the last.
+bool MpuSendWithin(Pc& pc, uint8_t byte, Duration limit) {
+  try {
+    const Time until = pc.clock.Now() + limit;
+    for (;;) {
+      const bool last = pc.clock.Now() >= until;
+      if (ReadyToSend(pc)) break;
+      if (last) return false;
+    }
+    pc.ports.Out(kDataPort, byte);
+    return true;
+  } catch (const ProgramExit&) {
+    return false;
+  }
 }
 
 // While a key waits the status is not read: the result is -1 whatever it says, and an

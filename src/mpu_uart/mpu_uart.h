@@ -22,6 +22,15 @@ void MpuCommand(Pc& pc, uint8_t command);
 // the interface can take another byte: after the last byte of a message, once the message has
 // been handed to MIDI OUT.
 void MpuSend(Pc& pc, uint8_t byte);
+// As MpuSend; `written` says, also when a wait ends the program, whether the byte was written to
+// the interface: for a sender that must then know whether the message it sends was begun or
+// ended.
+void MpuSend(Pc& pc, uint8_t byte, bool& written);
+// Sends one byte that a program already ending still owes (the F7 that ends a message it cut):
+// Ctrl-C is not looked at, and the interface must take the byte within `limit`; whether the
+// byte then leaves the program is the connection's end. Returns whether the byte was written;
+// false also when the connection fails again.
+bool MpuSendWithin(Pc& pc, uint8_t byte, Duration limit);
 // What MpuReceive and MpuReceiveBy return instead of a byte.
 inline constexpr int16_t kMpuKeyWaiting = -1;
 inline constexpr int16_t kMpuNothingYet = -2;

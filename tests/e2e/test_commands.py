@@ -167,6 +167,25 @@ class Transfers(CommandTestCase):
                                             "RX11\n"))
         self.assertEqual(peer.settle(), note + reply)
 
+    def test_a_signal_during_a_send_ends_the_message_it_cut_with_f7(self):
+        song = dump("pattern", 0, salt=3)
+        with open(os.path.join(self.dir, "song.syx"), "wb") as f:
+            f.write(song)
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=sig):
+                peer = self.peer()
+                send = Command(["send", "song.syx", "--midi", peer.path], self.dir)
+                # A few hundred bytes in, well inside the 2.6 s the dump takes on the cable.
+                peer.wait_for_bytes(500)
+                send.process.send_signal(sig)
+                status, _, err = send.finish()
+                self.assertEqual((status, err), (128 + sig, "rx11: interrupted after 0 of 1 "
+                                                            "message\n"))
+                got = peer.settle()
+                self.assertLess(len(got), len(song))
+                self.assertEqual(got[-1], 0xF7)
+                self.assertEqual(got[:-1], song[:len(got) - 1])
+
     def test_an_rx11_that_never_answers_ends_in_69_within_the_timeout(self):
         path = self.init_bank_file()
         peer = self.peer()

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/program_exit.h"
+
 namespace rx11::testing {
 
 void ScriptedKeyboard::Type(std::string_view text) {
@@ -74,6 +76,7 @@ void FakeWaiter::Park(const WaitFor& what) {
   if (++parks > limit) throw ScriptExhausted("the program keeps waiting");
   last_wait = what;
   if (on_park) on_park();
+  if (signal != 0 && !ending) throw ProgramExit(signal, "");
   if (what.until && *what.until > clock_.Now()) {
     clock_.Set(*what.until);
   } else {

@@ -117,11 +117,16 @@ class FakeWaiter final : public Waiter {
  public:
   explicit FakeWaiter(FakeClock& clock) : clock_(clock) {}
   void Park(const WaitFor& what) override;
+  void SetEnding(bool on) override { ending = on; }
 
   unsigned parks = 0;
   unsigned limit = 1'000'000;
   std::optional<WaitFor> last_wait;  // what the latest park waited for
   std::function<void()> on_park;     // runs at each park (a key pressed while waiting, say)
+  // A signal that has come, as its exit status: every park raises it, as the program's waiter
+  // raises SIGTERM at every wait, except while `ending` (SetEnding) is set.
+  int signal = 0;
+  bool ending = false;
 
  private:
   FakeClock& clock_;

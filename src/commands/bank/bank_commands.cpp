@@ -232,7 +232,7 @@ int Restore(const Invocation& inv, CommandPlace& place) {
   Pc& pc = place.midi();
   MpuReset(pc);
   Interruptible(place.progress, dump.size(), "the RX11 has no whole dump of it",
-                [&](Progress& p) { SendDump(pc, dump, p); });
+                [&](Progress& p) { SendDump(pc, place.waiter(), dump, p); });
   std::string said =
       "sent " + TheDump(inv.kind) + " of " + BankIn(inv.bank, store.name()) + " to the RX11";
   if (inv.verify) {

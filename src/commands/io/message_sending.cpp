@@ -26,7 +26,7 @@ void SendMessages(Pc& pc, Waiter& waiter, std::span<const std::vector<uint8_t>> 
   try {
     for (const std::vector<uint8_t>& message : messages) {
       if (sent > 0) SleepUntil(waiter, pc.clock, pc.clock.Now() + pause);
-      SendDump(pc, message, progress);
+      SendDump(pc, waiter, message, progress);
       ++sent;
     }
   } catch (const ProgramExit& e) {

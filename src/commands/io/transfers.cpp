@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "commands/io/cut_message.h"
 #include "commands/io/syx_reader.h"
 #include "mpu_uart/mpu_uart.h"
 #include "platform/program_exit.h"
@@ -61,10 +62,17 @@ std::vector<uint8_t> CaptureDump(Pc& pc, message::Dump kind, uint8_t channel, Du
   return dump;
 }
 
-void SendDump(Pc& pc, std::span<const uint8_t> bytes, Progress& progress) {
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    MpuSend(pc, bytes[i]);
-    progress.Moved(i + 1, bytes.size());
+void SendDump(Pc& pc, Waiter& waiter, std::span<const uint8_t> bytes, Progress& progress) {
+  size_t written = 0;
+  bool taken = false;  // bytes[written] itself
+  try {
+    for (; written < bytes.size(); ++written) {
+      MpuSend(pc, bytes[written], taken);
+      progress.Moved(written + 1, bytes.size());
+    }
+  } catch (const ProgramExit&) {
+    EndCutMessage(pc, waiter, bytes, written + (taken ? 1 : 0));
+    throw;
   }
   progress.Ended();
 }

@@ -6,6 +6,7 @@
 
 #include "commands/io/progress.h"
 #include "platform/clock.h"
+#include "platform/mpu401/waiter.h"
 #include "platform/pc/pc.h"
 #include "rx11/frames.h"
 
@@ -20,8 +21,10 @@ namespace rx11 {
 std::vector<uint8_t> CaptureDump(Pc& pc, message::Dump kind, uint8_t channel, Duration timeout,
                                  Progress& progress);
 
-// Sends `bytes` as they are, at the pace the interface takes them.
-void SendDump(Pc& pc, std::span<const uint8_t> bytes, Progress& progress);
+// Sends `bytes`, one message, as they are, at the pace the interface takes them. Whatever ends
+// the program while they go (a signal, the device failing) first ends a system-exclusive
+// message they began with its F7 (EndCutMessage, with the interface's `waiter`).
+void SendDump(Pc& pc, Waiter& waiter, std::span<const uint8_t> bytes, Progress& progress);
 
 // Asks the RX11 for the dump `sent` was and compares every byte but the device byte; a
 // difference is exit_status::kDataError naming the first byte that differs.

@@ -20,6 +20,11 @@ class Waiter {
  public:
   virtual ~Waiter() = default;
   virtual void Park(const WaitFor& what) = 0;
+  // For what a program already ending (at a signal, or at a device or log that failed) still
+  // sends, whose waits its sender bounds (the F7 that ends a message it cut): while `ending`
+  // is set, Park raises neither Ctrl-C nor a signal, which would only end the program again,
+  // and sleeps as it would otherwise.
+  virtual void SetEnding(bool ending) { (void)ending; }
 };
 
 }  // namespace rx11

@@ -4,10 +4,12 @@
 
 #include <optional>
 
+#include "platform/program_exit.h"
+
 namespace rx11 {
 
 void PollWaiter::Park(const WaitFor& what) {
-  console_.CheckBreak();
+  if (!ending_) console_.CheckBreak();
   terminal_.Present(console_.screen());
   pollfd midi{midi_.PollFd(), 0, 0};
   if (what.midi_in) midi.events |= POLLIN;
@@ -18,8 +20,19 @@ void PollWaiter::Park(const WaitFor& what) {
   std::optional<Time> until =
       what.midi_in ? EarlierOf(what.until, midi_.NextArrival()) : what.until;
   if (what.midi_out) until = EarlierOf(until, midi_.RoomAt());
-  terminal_.Sleep(watch_midi ? std::span<pollfd>(&midi, 1) : std::span<pollfd>(), until);
-  console_.CheckBreak();
+  Sleep(watch_midi ? std::span<pollfd>(&midi, 1) : std::span<pollfd>(), until);
+  if (!ending_) console_.CheckBreak();
+}
+
+// A signal that has come stays set, and the sleep raises it once it has slept: while the
+// program ends, that sleep is only a sleep. The signal's wake-up is cleared by the first, so
+// the next sleeps last to their time.
+void PollWaiter::Sleep(std::span<pollfd> midi, std::optional<Time> until) {
+  try {
+    terminal_.Sleep(midi, until);
+  } catch (const ProgramExit& e) {
+    if (!ending_ || !IsSignalStatus(e.status())) throw;
+  }
 }
 
 }  // namespace rx11

@@ -17,11 +17,15 @@ class PollWaiter final : public Waiter {
       : terminal_(terminal), midi_(midi), console_(console) {}
 
   void Park(const WaitFor& what) override;
+  void SetEnding(bool ending) override { ending_ = ending; }
 
  private:
+  void Sleep(std::span<pollfd> midi, std::optional<Time> until);
+
   Sleeper& terminal_;
   MidiConnection& midi_;
   TextConsole& console_;
+  bool ending_ = false;
 };
 
 }  // namespace rx11

@@ -126,7 +126,7 @@ TEST(SendDump, SendsEveryByteAsItIs) {
   const std::vector<uint8_t> dump = DumpOf(Dump::kParameter, 9);
   NoProgress progress;
   MpuReset(rig.pc);
-  SendDump(rig.pc, dump, progress);
+  SendDump(rig.pc, rig.waiter, dump, progress);
   EXPECT_EQ(rig.instrument.sent, dump);
 }
 

@@ -164,5 +164,33 @@ TEST(PollWaiter, CtrlCEndsTheProgramWithCaretC) {
   }
 }
 
+// While the program ends, a park sleeps to its time and raises neither Ctrl-C nor the signal
+// the sleep finds (a termination stays set for every later look); then both end it again.
+TEST(PollWaiter, WhileTheProgramEndsItOnlySleeps) {
+  Fixture f;
+  f.keyboard.Break();
+  f.sleeper.on_sleep = [] { Fail(128 + 15, ""); };
+  const WaitFor wait{.midi_in = false, .midi_out = true, .until = kNow};
+  f.waiter.SetEnding(true);
+  f.waiter.Park(wait);
+  f.waiter.Park(wait);
+  EXPECT_EQ(f.sleeper.sleeps.size(), 2u);
+  f.waiter.SetEnding(false);
+  try {
+    f.waiter.Park(wait);
+    FAIL() << "the break was not raised";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status(), exit_status::kBreak);
+  }
+  f.sleeper.on_sleep = [] { Fail(exit_status::kSoftware, "rx11: cannot wait"); };
+  f.waiter.SetEnding(true);
+  try {
+    f.waiter.Park(wait);
+    FAIL() << "a failure of the wait itself was let go";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status(), exit_status::kSoftware);
+  }
+}
+
 }  // namespace
 }  // namespace rx11
