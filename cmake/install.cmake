@@ -8,8 +8,10 @@ install(TARGETS rx11 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # folder.
 install(TARGETS rx11_jack_module rx11_alsa_module rx11_curses_module
   LIBRARY DESTINATION ${RX11_MODULE_DIR})
-# The manual page's footer names the project's version; its FILES, where the modules are.
+# The manual page's footer names the project's version; its FILES, where the modules and the
+# completion are.
 set(RX11_MODULE_DIR_FULL ${CMAKE_INSTALL_FULL_LIBDIR}/rx11)
+set(RX11_COMPLETION_FULL ${CMAKE_INSTALL_FULL_DATADIR}/bash-completion/completions/rx11)
 configure_file(${PROJECT_SOURCE_DIR}/doc/rx11.1.in ${PROJECT_BINARY_DIR}/rx11.1 @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/rx11.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # bash-completion loads a command's completion on demand from a file named after the command.
@@ -61,6 +63,9 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/program_depends.cmake.in
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/program_depends.cmake)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "${RX11_JACK_PACKAGE}, ${RX11_RTMIDI_PACKAGE}")
+# The completion the package installs is loaded by bash-completion, which interactive shells
+# have where it is installed; without it nothing but the completion is missing.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The package's own files, its changelog, the man page compressed and the program stripped as
 # Debian's tools leave them: cmake/debian/finish_package.cmake, once CPack has installed the

@@ -114,6 +114,11 @@ class PackageTest(unittest.TestCase):
                             f"{soname}: {owners(soname)} not in {recommends}")
             self.assertFalse(owners(soname) & depends, f"{soname} is depended on")
 
+    # The completion it installs is loaded only by bash-completion, which it does not need.
+    def test_suggests_bash_completion_which_loads_its_completion(self):
+        self.assertIn("bash-completion", depended_on(self.field("Suggests")))
+        self.assertNotIn("bash-completion", depended_on(self.field("Depends")))
+
     def test_without_the_stacks_libraries_the_menus_run_and_jack_names_its_package(self):
         program = os.path.join(self.root.name, "usr/bin/rx11")
         libraries = UnusableLibraries(sorted(
@@ -159,6 +164,15 @@ class PackageTest(unittest.TestCase):
         changelog = os.path.join(self.root.name, "usr/share/doc/rx11/changelog.gz")
         first = run(["zcat", changelog]).stdout.splitlines()[0]
         self.assertTrue(first.startswith(f"rx11 ({version()}) "), first)
+
+    def test_the_changelog_names_every_command_the_usage_lists(self):
+        changelog = os.path.join(self.root.name, "usr/share/doc/rx11/changelog.gz")
+        words = set(re.findall(r"[\w-]+", run(["zcat", changelog]).stdout))
+        usage = run([RX11, "--help"]).stdout
+        commands = {word for group in re.findall(r"rx11 \[OPTIONS\] ([a-z|]+)", usage)
+                    for word in group.split("|")}
+        self.assertIn("set", commands)
+        self.assertEqual(commands - words, set())
 
     def test_every_lintian_override_says_why(self):
         with open(os.path.join(self.root.name, OVERRIDES)) as f:
