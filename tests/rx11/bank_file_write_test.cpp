@@ -157,7 +157,8 @@ TEST(BankFileWrite, LeftoversOfKilledRunsGoAndEveryOtherFileStays) {
   const std::vector<uint8_t> mine = {'n', 'o', 't', 'e', 's'};
   for (const char* name :
        {"RX11.DAT.tmp", "RX11.DAT.bak.tmp", "RX11.DAT.rx11-abc", "RX11.DAT.rx11-abc-12",
-        "RX11.DAT.rx11-ab_d12", "RX11.DAT.rx11-HELD12", "X.DAT.rx11-Ab12Cd"}) {
+        "RX11.DAT.rx11-ab_d12", "RX11.DAT.rx11-HELD12", "X.DAT.rx11-Ab12Cd",
+        "RX11.DAT.rx11-ABCDEFG"}) {
     b.dir.WriteFile(name, mine);
   }
   std::filesystem::create_directory(b.dir.PathOf("RX11.DAT.rx11-Folder"));
@@ -173,11 +174,12 @@ TEST(BankFileWrite, LeftoversOfKilledRunsGoAndEveryOtherFileStays) {
   EXPECT_EQ(b.File(), With(b.before, 3, Filled(3)));
   EXPECT_EQ(
       b.dir.Names(),
-      (Names{"RX11.DAT", "RX11.DAT.bak", "RX11.DAT.bak.tmp", "RX11.DAT.rx11-Folder",
-             "RX11.DAT.rx11-HELD12", "RX11.DAT.rx11-Link12", "RX11.DAT.rx11-ab_d12",
+      (Names{"RX11.DAT", "RX11.DAT.bak", "RX11.DAT.bak.tmp", "RX11.DAT.rx11-ABCDEFG", "RX11.DAT.rx11-Folder", "RX11.DAT.rx11-HELD12",
+             "RX11.DAT.rx11-Link12", "RX11.DAT.rx11-ab_d12",
              "RX11.DAT.rx11-abc", "RX11.DAT.rx11-abc-12", "RX11.DAT.tmp", "X.DAT.rx11-Ab12Cd"}));
   EXPECT_EQ(b.dir.ReadFile("RX11.DAT.tmp"), mine);
   EXPECT_EQ(b.dir.ReadFile("RX11.DAT.bak.tmp"), mine);
+  EXPECT_EQ(b.dir.ReadFile("RX11.DAT.rx11-ABCDEFG"), mine);
 }
 
 TEST(BankFileWrite, ThePermissionBitsStay) {

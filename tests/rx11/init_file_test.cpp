@@ -1,6 +1,7 @@
 #include "rx11/init_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,15 +56,22 @@ TEST(InitBankFile, RefusesADirectoryThatCannotBeWrittenTo) {
 TEST(InitBankFile, RemovesAFileItCouldNotFinish) {
   struct Case {
     const char* name;
-    testing::Fault write, sync;
+    testing::Fault write, sync, sync_dir;
     const char* message;
   };
   const Case cases[] = {
       {"disk full in the fourth bank",
        {.error = ENOSPC, .after = 3, .partial = 100},
        {},
+       {},
        "rx11: cannot write RX11.DAT: No space left on device\n"},
-      {"flush fails", {}, {.error = EIO}, "rx11: cannot write RX11.DAT: Input/output error\n"},
+      {"flush fails", {}, {.error = EIO}, {}, "rx11: cannot write RX11.DAT: Input/output error\n"},
+      // The name is made by then: it must go again.
+      {"the folder's flush after the link fails",
+       {},
+       {},
+       {.error = EIO},
+       "rx11: cannot write RX11.DAT: Input/output error\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -72,6 +80,7 @@ TEST(InitBankFile, RemovesAFileItCouldNotFinish) {
     FaultyFileSystem files(real);
     files.write = c.write;
     files.sync = c.sync;
+    files.sync_dir = c.sync_dir;
     std::ostringstream out, err;
     EXPECT_EQ(InitBankFile(files, "RX11.DAT", out, err), 73);
     EXPECT_EQ(err.str(), c.message);
@@ -96,6 +105,23 @@ TEST(InitBankFile, TheFileTakesItsNameOnlyWhenWhole) {
   EXPECT_LT(at("link RX11.DAT.rx11-XXXXXX RX11.DAT"), at("remove RX11.DAT.rx11-XXXXXX"));
   EXPECT_LT(at("remove RX11.DAT.rx11-XXXXXX"), at("sync-dir ."));
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"RX11.DAT"});
+}
+
+// A new file as the user's programs make one: rw-rw-rw- less what the umask takes away.
+TEST(InitBankFile, MakesTheFileReadableAndWritableByAllLessTheUmask) {
+  for (mode_t mask : {mode_t{022}, mode_t{027}, mode_t{0}, mode_t{0277}}) {
+    SCOPED_TRACE(std::to_string(mask));
+    TempDir dir;
+    PosixFileSystem files(dir.path());
+    std::ostringstream out, err;
+    const mode_t was = ::umask(mask);
+    const int status = InitBankFile(files, "RX11.DAT", out, err);
+    ::umask(was);
+    EXPECT_EQ(status, 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.PathOf("RX11.DAT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+  }
 }
 
 TEST(InitBankFile, RefusesANameThatSomethingHasAndLeavesNothingBehind) {

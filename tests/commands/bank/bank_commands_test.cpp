@@ -161,6 +161,77 @@ TEST(BackupCommand, IntoAHalfThatIsNotEmptyOnlyWithForce) {
             "rx11: saved the parameter dump (196 bytes) into bank 2 of RX11.DAT\n");
 }
 
+// A bank file with a second name is written in place, so that both names see the dump; one line
+// says so, which --quiet leaves out.
+TEST(ImportCommand, IntoAHardLinkedFileBothNamesSeeItAndOneLineSaysSo) {
+  for (bool quiet : {false, true}) {
+    SCOPED_TRACE(quiet ? "quiet" : "not quiet");
+    CommandRig r(BanksWithDumps());
+    ASSERT_EQ(::link(r.dir.PathOf("RX11.DAT").c_str(), r.dir.PathOf("OTHER").c_str()), 0);
+    const std::vector<uint8_t> dump = WholeDump(Dump::kPatternSong, 0, 0x22);
+    r.dir.WriteFile("song.syx", dump);
+    Invocation inv = Invoke(Command::kImport, Dump::kPatternSong, 3, "song.syx");
+    inv.quiet = quiet;
+    EXPECT_EQ(r.Run(inv), 0);
+    EXPECT_EQ(HalfOf(r.dir.ReadFile("OTHER"), 3, Half::kPatternSong), dump);
+    EXPECT_EQ(r.dir.ReadFile("OTHER"), r.File());
+    EXPECT_EQ(r.dir.ReadFile("RX11.DAT.bak"), BanksWithDumps());
+    EXPECT_EQ(r.err.str(),
+              quiet ? ""
+                    : "rx11: RX11.DAT has 2 hard links: written in place to keep them; "
+                      "RX11.DAT.bak holds it as it was\n"
+                      "rx11: saved the pattern/song dump (8210 bytes) into bank 3 of RX11.DAT\n");
+  }
+}
+
+// Another file put under the name while a backup waits for its dump (mv, by a program that takes
+// no lock) is the one the dump goes into: its other banks stay, its .bak is it as it was, and its
+// half is asked about as the open's was.
+TEST(BackupCommand, AFileMovedInDuringTheCaptureIsTheOneWrittenAndChecked) {
+  struct Case {
+    const char* name;
+    bool forced;
+    const char* theirs_desc;  // of bank 3's pattern/song half, empty in the file opened
+    int status;
+  };
+  const Case cases[] = {
+      {"an empty half", false, "", 0},
+      {"a filled half", false, "Theirs", 73},
+      {"a filled half, forced", true, "Theirs", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CommandRig r(BanksWithDumps());
+    std::vector<uint8_t> theirs = testing::PatternedRecords(10);
+    testing::SetDescription(theirs, 3, Half::kPatternSong, c.theirs_desc);
+    r.reply = WholeDump(Dump::kPatternSong, 0, 0x44);
+    const auto answer = r.rig.instrument.on_send;
+    r.rig.instrument.on_send = [&](uint8_t byte) {
+      answer(byte);
+      if (byte != 0xF7) return;
+      r.dir.WriteFile("theirs", theirs);
+      std::filesystem::rename(r.dir.PathOf("theirs"), r.dir.PathOf("RX11.DAT"));
+    };
+    Invocation inv = Invoke(Command::kBackup, Dump::kPatternSong, 3);
+    inv.force = c.forced;
+    EXPECT_EQ(r.Run(inv), c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(r.failure,
+                "rx11: the pattern/song dump half of bank 3 of RX11.DAT holds \"Theirs\"; --force "
+                "replaces it");
+      EXPECT_EQ(r.File(), theirs);
+      EXPECT_EQ(r.dir.Names(), Names{"RX11.DAT"});
+      continue;
+    }
+    std::vector<uint8_t> expected = theirs;
+    std::copy(r.reply.begin(), r.reply.end(),
+              expected.begin() + 3 * kBankRecordSize + testing::DumpOffset(Half::kPatternSong));
+    testing::SetDescription(expected, 3, Half::kPatternSong, "2026-01-02 03:04");
+    EXPECT_EQ(r.File(), expected);
+    EXPECT_EQ(r.dir.ReadFile("RX11.DAT.bak"), theirs);
+  }
+}
+
 // Every command that reads the bank file refuses one that ends inside a bank, before any
 // device is touched or anything written.
 TEST(Commands, ABankFileThatEndsInsideABankIsNoBankFile) {

@@ -154,6 +154,87 @@ TEST(BankStore, AFailedWriteSaysItsCauseAndLeavesTheFileAsItWas) {
   }
 }
 
+// A file cut short after the store looked at its size ends inside the bank that is read, as a
+// file too short at the open does; the bytes that are missing are never taken for zeros.
+TEST(BankStore, AFileCutShortAfterItsSizeWasCheckedEndsInsideTheBankRead) {
+  StoreRig r;
+  BankStore store(r.files, "RX11.DAT", BankStore::Access::kRead, r.notices);
+  ASSERT_EQ(::truncate(r.dir.PathOf("RX11.DAT").c_str(), 7 * kBankRecordSize + 100), 0);
+  const ProgramExit e = ExitOf([&] { store.Bank(7); });
+  EXPECT_EQ(e.status(), 65);
+  EXPECT_EQ(std::string(e.what()),
+            "rx11: RX11.DAT is not a bank file: it ends inside bank 7 (10 banks of 8458 bytes are "
+            "84580)");
+}
+
+// A program that takes no lock put another file under the name after the open: what the command
+// reads next and what it writes are of that file, and its .bak is that file as it was.
+TEST(BankStore, AFileMovedInIsReadAndWrittenAndKeptInTheBak) {
+  StoreRig r;
+  BankStore store(r.files, "RX11.DAT", BankStore::Access::kWrite, r.notices);
+  const std::vector<uint8_t> ours = testing::PatternedRecords(10);
+  EXPECT_EQ(std::memcmp(&store.Bank(4), ours.data() + 4 * kBankRecordSize, kBankRecordSize), 0);
+  const std::vector<uint8_t> theirs = testing::DescribedBanks();
+  r.dir.WriteFile("theirs", theirs);
+  std::filesystem::rename(r.dir.PathOf("theirs"), r.dir.PathOf("RX11.DAT"));
+  store.FollowName();
+  EXPECT_EQ(std::memcmp(&store.Bank(4), theirs.data() + 4 * kBankRecordSize, kBankRecordSize), 0);
+  store.Write(4, Filled(4));
+  std::vector<uint8_t> expected = theirs;
+  std::fill_n(expected.begin() + 4 * kBankRecordSize, kBankRecordSize, uint8_t{4});
+  EXPECT_EQ(r.dir.ReadFile("RX11.DAT"), expected);
+  EXPECT_EQ(r.dir.ReadFile("RX11.DAT.bak"), theirs);
+  // A write looks at the name again by itself.
+  r.dir.WriteFile("theirs", theirs);
+  std::filesystem::rename(r.dir.PathOf("theirs"), r.dir.PathOf("RX11.DAT"));
+  store.Write(6, Filled(6));
+  expected = theirs;
+  std::fill_n(expected.begin() + 6 * kBankRecordSize, kBankRecordSize, uint8_t{6});
+  EXPECT_EQ(r.dir.ReadFile("RX11.DAT"), expected);
+}
+
+TEST(BankStore, AFileMovedInThatIsNoBankFileIsRefusedAndStays) {
+  StoreRig r;
+  BankStore store(r.files, "RX11.DAT", BankStore::Access::kWrite, r.notices);
+  const std::vector<uint8_t> theirs(3 * kBankRecordSize + 5, 0x42);
+  r.dir.WriteFile("theirs", theirs);
+  std::filesystem::rename(r.dir.PathOf("theirs"), r.dir.PathOf("RX11.DAT"));
+  const ProgramExit e = ExitOf([&] { store.Write(1, Filled(1)); });
+  EXPECT_EQ(e.status(), 65);
+  EXPECT_EQ(std::string(e.what()),
+            "rx11: RX11.DAT is not a bank file: it ends inside bank 3 (10 banks of 8458 bytes are "
+            "84580)");
+  EXPECT_EQ(r.dir.ReadFile("RX11.DAT"), theirs);
+  EXPECT_EQ(r.dir.Names(), Names{"RX11.DAT"});
+}
+
+// A hard-linked file is written in place: both names see it. Stopped part-way, the message says
+// where the file is whole.
+TEST(BankStore, AHardLinkedFileIsWrittenInPlace) {
+  StoreRig r;
+  ASSERT_EQ(::link(r.dir.PathOf("RX11.DAT").c_str(), r.dir.PathOf("OTHER").c_str()), 0);
+  {
+    BankStore store(r.files, "RX11.DAT", BankStore::Access::kWrite, r.notices);
+    store.Write(4, Filled(4));
+    EXPECT_EQ(store.links(), 2u);
+  }
+  std::vector<uint8_t> expected = testing::PatternedRecords(10);
+  std::fill_n(expected.begin() + 4 * kBankRecordSize, kBankRecordSize, uint8_t{4});
+  EXPECT_EQ(r.dir.ReadFile("OTHER"), expected);
+  EXPECT_EQ(r.dir.ReadFile("RX11.DAT"), expected);
+
+  StoreRig failing;
+  ASSERT_EQ(::link(failing.dir.PathOf("RX11.DAT").c_str(), failing.dir.PathOf("OTHER").c_str()),
+            0);
+  BankStore store(failing.files, "RX11.DAT", BankStore::Access::kWrite, failing.notices);
+  failing.files.write = {.error = ENOSPC, .after = 10, .partial = 100};
+  const ProgramExit e = ExitOf([&] { store.Write(4, Filled(4)); });
+  EXPECT_EQ(e.status(), 74);
+  EXPECT_EQ(std::string(e.what()),
+            "rx11: cannot write RX11.DAT: the disk is full; RX11.DAT.bak holds it as it was");
+  EXPECT_EQ(failing.dir.ReadFile("RX11.DAT.bak"), testing::PatternedRecords(10));
+}
+
 TEST(BankStore, AWriteThatCannotKeepTheOwnerSaysSo) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
   StoreRig r;
