@@ -597,6 +597,51 @@ class FilesTheRunTakes(CommandTestCase):
         self.assertRegex(out.splitlines()[7], r"^7  -  +\d{4}-\d\d-\d\d \d\d:\d\d$")
 
 
+class BankFileUnderOtherNames(CommandTestCase):
+    """A bank file that has a second name, or that another tool puts in place during a run."""
+
+    def test_a_hard_linked_bank_file_is_written_in_place_and_both_names_see_it(self):
+        path = self.init_bank_file()
+        os.link(path, os.path.join(self.dir, "OTHER"))
+        self.write("p.syx", dump("param", 0))
+        status, _, err = self.rx11("import", "param", "1", "p.syx")
+        self.assertEqual((status, err),
+                         (0, "rx11: RX11.DAT has 2 hard links: written in place to keep them; "
+                             "RX11.DAT.bak holds it as it was\n"
+                             "rx11: saved the parameter dump (196 bytes) into bank 1 of "
+                             "RX11.DAT\n"))
+        self.assertEqual(self.file("OTHER"), self.bank_file())
+        self.assertEqual(os.stat(path).st_ino, os.stat(os.path.join(self.dir, "OTHER")).st_ino)
+        self.assertEqual(self.bank_file()[RECORD + PARAM_DUMP:RECORD + PARAM_DUMP + PARAM_SIZE],
+                         dump("param", 0))
+        self.assertEqual(self.file("RX11.DAT.bak"), bytes(84580))
+        self.assertEqual(self.rx11("import", "param", "2", "p.syx", "-q"), (0, "", ""))
+        self.assertEqual(self.file("OTHER"), self.bank_file())
+
+    def test_a_bank_file_moved_in_while_a_backup_waits_keeps_its_other_banks(self):
+        self.init_bank_file()
+        other = bytearray((i * 7 + 3) & 0x7F for i in range(10 * RECORD))
+        param_desc = 2 * RECORD + PARAM_DUMP + PARAM_SIZE
+        other[param_desc] = 0  # bank 2's parameter half is empty
+        self.write("OTHER.DAT", bytes(other))
+        peer = self.peer()
+        reply = dump("param", 0, salt=11)
+        backup = Command(["backup", "param", "2", "--description", "Moved", "--midi", peer.path],
+                         self.dir)
+        deadline = time.monotonic() + 10
+        while request("param", 0) not in peer.received and time.monotonic() < deadline:
+            peer.pump(0.02)
+        os.rename(os.path.join(self.dir, "OTHER.DAT"), os.path.join(self.dir, "RX11.DAT"))
+        status, _, err = self.answer(peer, backup, request("param", 0), reply)
+        self.assertEqual(status, 0, err)
+        expected = bytearray(other)
+        at = 2 * RECORD + PARAM_DUMP
+        expected[at:at + PARAM_SIZE] = reply
+        expected[param_desc:param_desc + 6] = b"\x05Moved"
+        self.assertEqual(self.bank_file(), bytes(expected))
+        self.assertEqual(self.file("RX11.DAT.bak"), bytes(other))
+
+
 class BankFileFromTheEnvironment(CommandTestCase):
     def test_rx11_file_names_the_bank_file_unless_file_does(self):
         os.mkdir(os.path.join(self.dir, "keep"))
