@@ -9,6 +9,7 @@
 #include "commands/bank/tsv_line.h"
 #include "commands/io/hex_text.h"
 #include "commands/io/interruption.h"
+#include "commands/io/listening_capture.h"
 #include "commands/io/message_sending.h"
 #include "commands/io/readdressing.h"
 #include "commands/io/standard_streams.h"
@@ -206,10 +207,12 @@ int Import(const Invocation& inv, CommandPlace& place) {
   return exit_status::kOk;
 }
 
-// The RX11's dump of the kind; a signal while it comes says how much came and that `unchanged`.
+// The RX11's dump of the kind, asked for or, with --listen, as it sends it by itself; a signal
+// while it comes says how much came and that `unchanged`.
 std::vector<uint8_t> Captured(Pc& pc, const Invocation& inv, CommandPlace& place,
                               const std::string& unchanged) {
   return Interruptible(place.progress, message::DumpSize(inv.kind), unchanged, [&](Progress& p) {
+    if (inv.listen) return ListenForDump(pc, inv.kind, inv.timeout, p);
     return CaptureDump(pc, inv.kind, inv.channel, inv.timeout, p);
   });
 }

@@ -17,6 +17,7 @@ class CountedProgress final : public Progress {
     inner_.Moved(done, total);
   }
   void Ended() override { inner_.Ended(); }
+  void Waiting(const std::string& line) override { inner_.Waiting(line); }
   size_t done() const { return done_; }
 
  private:

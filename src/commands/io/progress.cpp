@@ -19,6 +19,12 @@ void ProgressLine::Ended() {
   next_.reset();
 }
 
+void ProgressLine::Waiting(const std::string& line) {
+  if (started_) out_ << "\n";
+  started_ = false;
+  out_ << line << "\n" << std::flush;
+}
+
 void ProgressLine::Show() {
   out_ << "\r" << done_ << " of " << total_ << " bytes" << std::flush;
   started_ = true;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <ostream>
+#include <string>
 
 #include "platform/clock.h"
 
@@ -16,6 +17,8 @@ class Progress {
   virtual void Moved(size_t done, size_t total) = 0;
   // The transfer is over, whole or not.
   virtual void Ended() = 0;
+  // The transfer waits for the other side to begin it; `line` says so.
+  virtual void Waiting(const std::string& line) { (void)line; }
 };
 
 class NoProgress final : public Progress {
@@ -33,6 +36,8 @@ class ProgressLine final : public Progress {
 
   void Moved(size_t done, size_t total) override;
   void Ended() override;
+  // A line of its own, above the count.
+  void Waiting(const std::string& line) override;
 
  private:
   static constexpr Duration kInterval = std::chrono::milliseconds(100);

@@ -32,21 +32,6 @@ std::string Seconds(Duration d) {
                                     Seconds(timeout) + " s)");
 }
 
-void Receive(Pc& pc, std::span<uint8_t> into, message::Dump kind, uint8_t channel, Duration timeout,
-             Progress& progress) {
-  for (size_t i = 0; i < into.size(); ++i) {
-    const int16_t byte = MpuReceiveBy(pc, pc.clock.Now() + timeout);
-    if (byte < 0) {
-      progress.Ended();
-      if (i == 0) NoReply(pc, kind, channel, timeout);
-      ReplyStopped(pc, i, into.size(), timeout);
-    }
-    into[i] = static_cast<uint8_t>(byte);
-    progress.Moved(i + 1, into.size());
-  }
-  progress.Ended();
-}
-
 }  // namespace
 
 std::vector<uint8_t> CaptureDump(Pc& pc, message::Dump kind, uint8_t channel, Duration timeout,
@@ -54,12 +39,32 @@ std::vector<uint8_t> CaptureDump(Pc& pc, message::Dump kind, uint8_t channel, Du
   MpuReset(pc);
   SendBytes(pc, message::DumpRequest(channel, kind));
   std::vector<uint8_t> dump(message::DumpSize(kind));
-  Receive(pc, dump, kind, channel, timeout, progress);
+  FinishCapture(pc, dump, 0, kind, channel, timeout, progress);
+  return dump;
+}
+
+size_t ReceiveReply(Pc& pc, std::span<uint8_t> dump, size_t begun, Duration timeout,
+                    Progress& progress) {
+  size_t got = begun;
+  for (; got < dump.size(); ++got) {
+    const int16_t byte = MpuReceiveBy(pc, pc.clock.Now() + timeout);
+    if (byte < 0) break;
+    dump[got] = static_cast<uint8_t>(byte);
+    progress.Moved(got + 1, dump.size());
+  }
+  progress.Ended();
+  return got;
+}
+
+void FinishCapture(Pc& pc, std::span<uint8_t> dump, size_t begun, message::Dump kind,
+                   uint8_t channel, Duration timeout, Progress& progress) {
+  const size_t got = ReceiveReply(pc, dump, begun, timeout, progress);
+  if (got == 0) NoReply(pc, kind, channel, timeout);
+  if (got < dump.size()) ReplyStopped(pc, got, dump.size(), timeout);
   if (!message::IsWholeDump(dump, kind)) {
     Fail(exit_status::kDataError,
          "rx11: the reply on MIDI device " + pc.midi_device + " is not a whole " + DumpName(kind));
   }
-  return dump;
 }
 
 void SendDump(Pc& pc, Waiter& waiter, std::span<const uint8_t> bytes, Progress& progress) {

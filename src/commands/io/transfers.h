@@ -21,6 +21,18 @@ namespace rx11 {
 std::vector<uint8_t> CaptureDump(Pc& pc, message::Dump kind, uint8_t channel, Duration timeout,
                                  Progress& progress);
 
+// The bytes of a reply from `begun` on into `dump`, each within `timeout` of the one before
+// (the first of the call's start); returns how many `dump` holds when it ends, dump.size()
+// unless the reply paused longer. The progress line is ended either way.
+size_t ReceiveReply(Pc& pc, std::span<uint8_t> dump, size_t begun, Duration timeout,
+                    Progress& progress);
+
+// The rest of a reply of `kind` whose first `begun` bytes are already in `dump` (the kind's
+// size), each byte within `timeout` of the one before, then the checks every capture makes.
+// `channel` is the one asked, for the message when no byte came.
+void FinishCapture(Pc& pc, std::span<uint8_t> dump, size_t begun, message::Dump kind,
+                   uint8_t channel, Duration timeout, Progress& progress);
+
 // Sends `bytes`, one message, as they are, at the pace the interface takes them. Whatever ends
 // the program while they go (a signal, the device failing) first ends a system-exclusive
 // message they began with its F7 (EndCutMessage, with the interface's `waiter`).
