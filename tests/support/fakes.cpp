@@ -77,8 +77,12 @@ void FakeWaiter::Park(const WaitFor& what) {
   last_wait = what;
   if (on_park) on_park();
   if (signal != 0 && !ending) throw ProgramExit(signal, "");
-  if (what.until && *what.until > clock_.Now()) {
-    clock_.Set(*what.until);
+  std::optional<Time> goal = what.until;
+  if (const std::optional<Time> next = what.midi_in && arrival ? arrival() : std::nullopt) {
+    if (!goal || *next < *goal) goal = next;
+  }
+  if (goal && *goal > clock_.Now()) {
+    clock_.Set(*goal);
   } else {
     clock_.Advance(std::chrono::milliseconds(1));
   }

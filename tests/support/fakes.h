@@ -110,7 +110,9 @@ class ScriptedInstrument final : public MidiConnection {
   size_t delivered_ = 0;
 };
 
-// Parks by moving the fake clock: to `until` when given, else by one millisecond. Fails the
+// Parks by moving the fake clock: to `until` when given, else by one millisecond; a park that
+// waits for MIDI IN ends sooner at the time `arrival` gives, when the script will send
+// something then, as a real one wakes on the byte. Fails the
 // test with ScriptExhausted after `limit` parks in a row without the clock reaching a goal, so
 // a program waiting for ever does not hang the suite.
 class FakeWaiter final : public Waiter {
@@ -127,6 +129,7 @@ class FakeWaiter final : public Waiter {
   // raises SIGTERM at every wait, except while `ending` (SetEnding) is set.
   int signal = 0;
   bool ending = false;
+  std::function<std::optional<Time>()> arrival;  // when the script next sends, if it will
 
  private:
   FakeClock& clock_;
