@@ -65,9 +65,9 @@ std::optional<std::string> ListenText(const Invocation& inv, const std::string& 
 std::unique_ptr<MidiConnection> OpenConnection(const std::string& device,
                                                const std::optional<std::string>& listen,
                                                const Clock& clock) {
-  if (device == "sim") {
+  if (IsSimulatedDevice(device)) {
     const char* fast = std::getenv("RX11_SIM_FAST");
-    return MakeSimulatedRx11(clock, fast && std::string(fast) == "1");
+    return OpenSimulatedRx11(device, clock, fast && std::string(fast) == "1");
   }
   if (auto stack = ParseStackDevice(device)) return OpenStackConnection(device, *stack, listen);
   return OpenMidiDevice(device, clock);

@@ -52,6 +52,7 @@ enum Option : unsigned {
   kBpm = 1 << 6,
   kHex = 1 << 7,
   kTsv = 1 << 8,
+  kListen = 1 << 9,
 };
 
 // What each command takes after its word (a SETTING is all the words that follow), and which
@@ -68,9 +69,9 @@ const CommandForm kForms[] = {
     {Command::kList, "list", {}, kTsv},
     {Command::kExport, "export", {kKind, kBank, kFile}, kForce | kHex},
     {Command::kImport, "import", {kKind, kBank, kFile}, kDescription | kForce},
-    {Command::kBackup, "backup", {kKind, kBank}, kDescription | kForce | kTimeout},
+    {Command::kBackup, "backup", {kKind, kBank}, kDescription | kForce | kTimeout | kListen},
     {Command::kRestore, "restore", {kKind, kBank}, kTimeout | kVerify},
-    {Command::kReceive, "receive", {kKind, kFile}, kForce | kTimeout | kHex},
+    {Command::kReceive, "receive", {kKind, kFile}, kForce | kTimeout | kHex | kListen},
     {Command::kSend, "send", {kFile}, kPause},
     {Command::kSet, "set", {kSetting}, kPause | kDryRun},
     {Command::kApply, "apply", {kSetupFile}, kPause | kDryRun},
@@ -80,6 +81,7 @@ const CommandForm kForms[] = {
     {Command::kBreak, "break", {}, kDryRun},
     {Command::kSong, "song", {kSong}, kDryRun},
     {Command::kClock, "clock", {}, kDryRun | kBpm},
+    {Command::kProbe, "probe", {}, kTimeout},
 };
 
 // The most a --timeout may be: a day; a reply that takes longer will not come.
@@ -175,6 +177,7 @@ void CheckOptions(const CommandLine& cl, const CommandForm* form, const std::str
       {cl.force, kForce, "--force"},
       {cl.timeout.has_value(), kTimeout, "--timeout"},
       {cl.verify, kVerify, "--verify"},
+      {cl.listen, kListen, "--listen"},
       {cl.pause.has_value(), kPause, "--pause"},
       {cl.dry_run, kDryRun, "--dry-run"},
       {cl.hex, kHex, "--hex"},
@@ -284,6 +287,7 @@ void CheckStandalone(const CommandLine& cl) {
       {cl.pause.has_value(), "--pause", false},
       {cl.force, "--force", false},
       {cl.verify, "--verify", false},
+      {cl.listen, "--listen", false},
       {cl.dry_run, "--dry-run", false},
       {cl.hex, "--hex", false},
       {cl.tsv, "--tsv", false},
@@ -319,11 +323,13 @@ Invocation ResolveInvocation(const CommandLine& cl) {
     inv.description = kept.cp437;
     inv.description_whole = kept.whole;
   }
+  if (inv.command == Command::kProbe) inv.timeout = kProbeTimeout;
   if (cl.timeout) inv.timeout = TimeoutOf(*cl.timeout);
   if (cl.pause) inv.pause = PauseOf(*cl.pause);
   TakeTempo(cl, inv);
   inv.force = cl.force;
   inv.verify = cl.verify;
+  inv.listen = cl.listen;
   inv.dry_run = cl.dry_run;
   inv.hex = cl.hex;
   inv.tsv = cl.tsv;
@@ -342,6 +348,7 @@ bool ListensToMidi(const Invocation& inv) {
     case Command::kMenus:
     case Command::kBackup:
     case Command::kReceive:
+    case Command::kProbe:
       return true;
     case Command::kRestore:
       return inv.verify;

@@ -34,6 +34,7 @@ enum class Command {
   kBreak,
   kSong,
   kClock,
+  kProbe,
 };
 
 struct Invocation {
@@ -59,11 +60,16 @@ struct Invocation {
   bool description_whole = true;  // --description was kept as given, not cut nor changed
   bool force = false;
   bool verify = false;
+  bool listen = false;  // backup, receive: the dump the RX11 sends by itself, no request
   bool quiet = false;
   std::optional<std::string> midi_in;  // --midi-in: the port to listen to
-  Duration timeout = std::chrono::seconds(5);
+  Duration timeout = std::chrono::seconds(5);  // probe's own default is kProbeTimeout
   Duration pause = std::chrono::milliseconds(100);
 };
+
+// How long probe waits on each channel for a reply to begin, unless --timeout says: an RX11
+// answers a request at once, and sixteen channels are asked.
+inline constexpr Duration kProbeTimeout = std::chrono::milliseconds(500);
 
 // The invocation `cl` asks for. A command word, KIND, BANK, a number or an option that does not
 // fit ends the program with exit_status::kUsage and one line that names what is wrong, before
@@ -75,8 +81,8 @@ Invocation ResolveInvocation(const CommandLine& cl);
 // program with exit_status::kUsage, so that nothing the user asked for is silently dropped.
 void CheckStandalone(const CommandLine& cl);
 
-// Whether the run listens to the instrument: the menus, backup, receive and restore --verify
-// do; every other command only sends, or touches no MIDI at all.
+// Whether the run listens to the instrument: the menus, backup, receive, probe and restore
+// --verify do; every other command only sends, or touches no MIDI at all.
 bool ListensToMidi(const Invocation& inv);
 
 // The command's word as typed ("backup"), for messages.

@@ -104,8 +104,11 @@ std::string NoticeLine(const std::string& midi_device, uint8_t sys_ex_channel) {
   const std::string channel = "   System exclusive channel: " + std::to_string(sys_ex_channel + 1);
   // A device or port name is UTF-8 from the user or a MIDI stack; the screen holds code page
   // 437, where its control codes would act.
-  std::string device = midi_device == "sim" ? std::string("built-in simulated RX11 (no device)")
-                                            : Cp437FromUtf8(midi_device);
+  std::string device = Cp437FromUtf8(midi_device);
+  if (midi_device == "sim") device = "built-in simulated RX11 (no device)";
+  // `sim:C` reaches here only with a channel it could open.
+  if (midi_device.starts_with("sim:"))
+    device = "built-in simulated RX11 on channel " + device.substr(4);
   // A character in column 80 moves the cursor to the next row at once, so a line that
   // filled all 80 columns would push the items down one row.
   const size_t room = kNoticeWidth - prefix.size() - channel.size();

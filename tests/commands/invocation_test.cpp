@@ -90,6 +90,21 @@ TEST(Invocation, OptionsAndTheirDefaults) {
   EXPECT_FALSE(Resolve({"receive", "param", "p.syx"}).hex);
   EXPECT_TRUE(Resolve({"list", "--tsv"}).tsv);
   EXPECT_FALSE(Resolve({"list"}).tsv);
+  EXPECT_TRUE(Resolve({"receive", "param", "p.syx", "--listen"}).listen);
+  EXPECT_TRUE(Resolve({"--listen", "backup", "param", "2"}).listen);
+  EXPECT_FALSE(Resolve({"backup", "param", "2"}).listen);
+}
+
+// Sixteen channels are asked in turn: probe waits half a second on each unless told.
+TEST(Invocation, ProbeWaitsHalfASecondOnEachChannel) {
+  const Invocation probe = Resolve({"probe"});
+  EXPECT_EQ(probe.command, Command::kProbe);
+  EXPECT_EQ(probe.channel, 0);
+  EXPECT_EQ(probe.timeout, std::chrono::milliseconds(500));
+  const Invocation told = Resolve({"probe", "--timeout", "2", "--channel", "9"});
+  EXPECT_EQ(told.timeout, std::chrono::seconds(2));
+  EXPECT_EQ(told.channel, 8);
+  EXPECT_EQ(Resolve({"probe", "--midi-in", "bridge"}).midi_in, "bridge");
 }
 
 TEST(Invocation, TheControlCommandsTakeTheirWords) {
@@ -137,6 +152,8 @@ TEST(Invocation, WhatListensToTheInstrument) {
       {{}, true},
       {{"backup", "param", "1"}, true},
       {{"receive", "param", "a.syx"}, true},
+      {{"receive", "param", "a.syx", "--listen"}, true},
+      {{"probe"}, true},
       {{"restore", "param", "1", "--verify"}, true},
       {{"restore", "param", "1"}, false},
       {{"send", "a.syx"}, false},
@@ -170,7 +187,7 @@ TEST(Invocation, RefusesWhatDoesNotFitWithOneLine) {
   const Case cases[] = {
       {{"lst"},
        "rx11: unknown command 'lst'; the commands are list, export, import, backup, restore, "
-       "receive, send, set, apply, start, stop, continue, break, song and clock"},
+       "receive, send, set, apply, start, stop, continue, break, song, clock and probe"},
       {{"5x"}, "rx11: the system-exclusive channel must be a number from 1 to 16, not '5x'"},
       {{"$"}, "rx11: the system-exclusive channel must be a number from 1 to 16, not '$'"},
       {{"backup", "song", "1"}, "rx11: KIND must be pattern or param, not 'song'"},
@@ -223,6 +240,16 @@ TEST(Invocation, RefusesWhatDoesNotFitWithOneLine) {
       {{"--tsv"}, "rx11: --tsv does not go with the menus"},
       {{"send", "p.syx", "--tsv"}, "rx11: --tsv does not go with send"},
       {{"set", "volume", "3", "--force"}, "rx11: --force does not go with set"},
+      {{"restore", "param", "1", "--listen"}, "rx11: --listen does not go with restore"},
+      {{"import", "param", "1", "f", "--listen"}, "rx11: --listen does not go with import"},
+      {{"probe", "--listen"}, "rx11: --listen does not go with probe"},
+      {{"--listen"}, "rx11: --listen does not go with the menus"},
+      {{"probe", "--force"}, "rx11: --force does not go with probe"},
+      {{"probe", "--description", "x"}, "rx11: --description does not go with probe"},
+      {{"probe", "5"}, "rx11: probe: '5' is one argument too many (the channel is given with "
+                       "--channel)"},
+      {{"probe", "--timeout", "0"}, "rx11: --timeout must be a positive number of seconds, not "
+                                    "'0'"},
       {{"clock", "--bpm", "19.9"},
        "rx11: --bpm is a tempo from 20 to 300 with at most one decimal (120.5), not '19.9'"},
       {{"clock", "--bpm", "120.25"},

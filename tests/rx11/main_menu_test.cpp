@@ -168,6 +168,7 @@ TEST(NoticeLine, NamesTheConnectionAndTheChannelWithinTheRow) {
   const std::string long_name = "/dev/" + std::string(100, 'a') + "/midiC1D0";
   const Case cases[] = {
       {"sim", 0, "MIDI: built-in simulated RX11 (no device)   System exclusive channel: 1"},
+      {"sim:16", 4, "MIDI: built-in simulated RX11 on channel 16   System exclusive channel: 5"},
       {"/dev/snd/midiC1D0", 4, "MIDI: /dev/snd/midiC1D0   System exclusive channel: 5"},
       {"alsa:USB\tMIDI\x1b", 15, "MIDI: alsa:USB?MIDI?   System exclusive channel: 16"},
       // UTF-8 in, code page 437 on the screen: \u00DC is 9A, \u00E9 is 82, a euro sign has none.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/program_exit.h"
 #include "support/fakes.h"
 
 namespace rx11 {
@@ -276,6 +277,64 @@ TEST(SimulatedRx11, AcceptsEverythingElseAndAnswersNothing) {
     SCOPED_TRACE(kind.name);
     EXPECT_EQ(Ask(*sim, clock, kind.request), Ask(*fresh, fresh_clock, kind.request));
   }
+}
+
+}  // namespace
+}  // namespace rx11
+
+namespace rx11 {
+namespace {
+
+// sim:C is an instrument set to channel C: what is addressed to another channel is not its.
+TEST(SimulatedRx11, OnOneChannelHearsOnlyThatChannel) {
+  for (const DumpKind& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    FakeClock clock;
+    auto sim = MakeSimulatedRx11(clock, true, 6, "sim:7");
+    EXPECT_EQ(sim->Name(), "sim:7");
+    for (uint8_t channel = 0; channel < 16; ++channel) {
+      const std::vector<uint8_t> reply = Ask(*sim, clock, OnChannel(kind.request, channel));
+      EXPECT_EQ(reply.size(), channel == 6 ? kind.size : 0u) << int(channel);
+    }
+    const std::vector<uint8_t> before = Ask(*sim, clock, OnChannel(kind.request, 6));
+    EXPECT_TRUE(Ask(*sim, clock, EditedDump(before, 5)).empty());
+    EXPECT_EQ(Ask(*sim, clock, OnChannel(kind.request, 6)), before) << "a dump for channel 6";
+    const std::vector<uint8_t> edited = EditedDump(before, 6);
+    EXPECT_TRUE(Ask(*sim, clock, edited).empty());
+    EXPECT_EQ(Ask(*sim, clock, OnChannel(kind.request, 6)), edited);
+  }
+}
+
+TEST(SimulatedRx11, IsOpenedAsSimOrSimOnAChannel) {
+  FakeClock clock;
+  const struct {
+    const char* device;
+    int answers_on;  // -1: every channel
+  } opened[] = {{"sim", -1}, {"sim:1", 0}, {"sim:16", 15}, {"sim:07", 6}};
+  for (const auto& c : opened) {
+    SCOPED_TRACE(c.device);
+    EXPECT_TRUE(IsSimulatedDevice(c.device));
+    auto sim = OpenSimulatedRx11(c.device, clock, true);
+    EXPECT_EQ(sim->Name(), c.device);
+    for (uint8_t channel : {0, 6, 15}) {
+      const bool answers = c.answers_on < 0 || c.answers_on == channel;
+      EXPECT_EQ(Ask(*sim, clock, OnChannel(kKinds[1].request, channel)).empty(), !answers);
+    }
+  }
+  for (const char* device : {"sim:0", "sim:17", "sim:x", "sim:", "sim:+5", "sim:1 ", "sim:100"}) {
+    SCOPED_TRACE(device);
+    EXPECT_TRUE(IsSimulatedDevice(device));
+    try {
+      OpenSimulatedRx11(device, clock, true);
+      ADD_FAILURE() << "opened";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.status(), 69);
+      EXPECT_EQ(std::string(e.what()), "rx11: cannot open MIDI device " + std::string(device) +
+                                           ": the simulated RX11's channel is a number from 1 "
+                                           "to 16");
+    }
+  }
+  for (const char* device : {"simulated", "/dev/sim", "Sim"}) EXPECT_FALSE(IsSimulatedDevice(device));
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ enum OptionId {
   kForce,
   kTimeout,
   kVerify,
+  kListen,
   kPause,
   kDryRun,
   kHex,
@@ -47,6 +48,7 @@ const option kOptions[] = {
     {"force", no_argument, nullptr, kForce},
     {"timeout", required_argument, nullptr, kTimeout},
     {"verify", no_argument, nullptr, kVerify},
+    {"listen", no_argument, nullptr, kListen},
     {"pause", required_argument, nullptr, kPause},
     {"dry-run", no_argument, nullptr, kDryRun},
     {"hex", no_argument, nullptr, kHex},
@@ -142,6 +144,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kVerify:
         cl.verify = true;
+        break;
+      case kListen:
+        cl.listen = true;
         break;
       case kPause:
         cl.pause = optarg;

@@ -23,6 +23,7 @@ struct CommandLine {
   bool start = false;                         // --start
   bool force = false;
   bool verify = false;
+  bool listen = false;  // --listen
   bool dry_run = false;
   bool hex = false;    // --hex
   bool tsv = false;    // --tsv
