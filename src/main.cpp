@@ -40,6 +40,7 @@ constexpr const char* kUsage =
     "       rx11 [OPTIONS] song NUMBER            song select, 0-9\n"
     "       rx11 [OPTIONS] clock [--bpm BPM [--beats N] [--start]]\n"
     "                                             one timing clock, or clocks at BPM\n"
+    "       rx11 [OPTIONS] probe                  which channel the RX11 answers on\n"
     "       rx11 --init | --list-midi | --help | --version\n"
     "\n"
     "  CHANNEL             the RX11's system-exclusive channel, 1-16 (default 1)\n"
@@ -53,6 +54,7 @@ constexpr const char* kUsage =
     "                      metronome LEVEL [accented]; DRUM is A-P, a drum's name\n"
     "                      (HH-OPEN) or all; GROUP and VARIATION a number or a name\n"
     "  -p, --midi DEVICE   the MIDI connection: sim (the built-in simulated RX11),\n"
+    "                      sim:C (the same on system-exclusive channel C only),\n"
     "                      the path of a MIDI device such as /dev/snd/midiC1D0 or\n"
     "                      its name as amidi -l lists it (hw:1,0,0), or alsa:TEXT\n"
     "                      or jack:TEXT for the client TEXT or the ports whose\n"
@@ -70,7 +72,10 @@ constexpr const char* kUsage =
     "                      the date and time)\n"
     "  --force             import and backup over a half that is not empty, export\n"
     "                      and receive over an existing file\n"
-    "  --timeout SECONDS   how long the reply may take to begin, or pause (default 5)\n"
+    "  --timeout SECONDS   how long the reply may take to begin, or pause (default 5;\n"
+    "                      probe: how long each channel is given, default 0.5)\n"
+    "  --listen            backup, receive: send nothing, wait for the dump the RX11\n"
+    "                      sends by itself\n"
     "  --verify            restore: then ask the RX11 for the dump and compare\n"
     "  --pause MS          send, set, apply: the pause between messages (default 100)\n"
     "  --dry-run           set, apply, start, ...: print the messages, send nothing\n"
@@ -111,10 +116,15 @@ int Report(const ProgramExit& e) {
   return e.status();
 }
 
+// The simulated instrument is always there, after the ports and devices.
+constexpr const char* kSimulatedLine =
+    "sim   the built-in simulated RX11, on every channel (sim:C: on channel C, 1-16, only)";
+
 // The MIDI ports the program can use, one a line, as --midi takes them. Needs no terminal and
 // opens no device.
 int ListMidi() {
   for (const std::string& line : ListMidiPorts()) std::cout << Printable(line) << "\n";
+  std::cout << kSimulatedLine << "\n";
   return exit_status::kOk;
 }
 

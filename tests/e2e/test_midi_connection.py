@@ -147,8 +147,10 @@ class ListMidi(Rx11TestCase):
                                                  % os.getpid()})
         self.assertEqual(result.returncode, 0, result.stderr)
         lines = result.stdout.decode().splitlines()
-        self.assertEqual(lines[-1], "no MIDI ports or devices found")
-        self.assertEqual(lines[-2], "jack: not available: no JACK server is running")
+        self.assertEqual(lines[-2], "no MIDI ports or devices found")
+        self.assertEqual(lines[-3], "jack: not available: no JACK server is running")
+        self.assertEqual(lines[-1], "sim   the built-in simulated RX11, on every channel "
+                                    "(sim:C: on channel C, 1-16, only)")
 
 
 if __name__ == "__main__":
