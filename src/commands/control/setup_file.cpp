@@ -14,6 +14,9 @@ namespace {
 // Far more than the settings of a whole RX11 written out many times over, comments and all.
 constexpr size_t kLargestSetupFile = 1024 * 1024;
 
+// What some editors put first in a UTF-8 file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
@@ -45,6 +48,7 @@ std::vector<std::string> WordsOf(std::string_view line) {
 
 SetupContents ParseSetup(std::string_view text) {
   SetupContents contents;
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   size_t number = 0;
   while (!text.empty()) {
     ++number;

@@ -11,7 +11,8 @@
 namespace rx11 {
 
 // A setup file: text, one setting a line (as `rx11 set` takes it), `#` to the end of a line a
-// comment, blank lines ignored; tabs count as blanks and a CR before a line end is ignored.
+// comment, blank lines ignored; tabs count as blanks and a CR before a line end is ignored, as
+// is a UTF-8 byte order mark that begins the text.
 // `changes` are the parameter changes of every setting in file order. Where a line is no
 // setting, `problem` says why and `line` is its number (from 1), and `changes` is empty;
 // `settings` counts the lines that are settings.

@@ -38,16 +38,18 @@ std::optional<uint8_t> HexDigit(uint8_t c) {
   return std::nullopt;
 }
 
-// Appends the bytes a word of pairs spells; false when it is not one.
-bool TakeWord(std::span<const uint8_t> word, std::vector<uint8_t>& bytes) {
-  if (word.size() % 2 != 0) return false;
+// Appends the bytes a word of pairs spells. Returns where in the word the first pair that is
+// no byte begins (a digit left without its pair at the end included), or the word's size when
+// every pair is one: in a file of pairs written one after the other, the word is the file.
+size_t TakeWord(std::span<const uint8_t> word, std::vector<uint8_t>& bytes) {
   for (size_t i = 0; i < word.size(); i += 2) {
+    if (i + 1 == word.size()) return i;
     const std::optional<uint8_t> high = HexDigit(word[i]);
     const std::optional<uint8_t> low = HexDigit(word[i + 1]);
-    if (!high || !low) return false;
+    if (!high || !low) return i;
     bytes.push_back(static_cast<uint8_t>(*high << 4 | *low));
   }
-  return true;
+  return word.size();
 }
 
 std::string NotHex(std::span<const uint8_t> word, size_t line, size_t column) {
@@ -83,8 +85,9 @@ HexBytes ParseHexText(std::span<const uint8_t> file) {
     const size_t start = i;
     while (i < text.size() && !IsSpace(text[i])) ++i;
     const std::span<const uint8_t> word = text.subspan(start, i - start);
-    if (!TakeWord(word, hex.bytes)) {
-      hex.problem = NotHex(word, line, start - line_start + 1);
+    const size_t wrong = TakeWord(word, hex.bytes);
+    if (wrong < word.size()) {
+      hex.problem = NotHex(word.subspan(wrong), line, start + wrong - line_start + 1);
       return hex;
     }
   }

@@ -17,8 +17,9 @@ namespace rx11 {
 bool IsText(std::span<const uint8_t> file);
 
 // The bytes that the hex text `text` spells. `problem` says, in words that follow the file's
-// name, where it is not hex bytes ("holds 'F0x' at line 2, column 7, which is not hex bytes");
-// it is empty when every word of it is.
+// name, where it is not hex bytes, from the first pair that is none ("holds 'x' at line 2,
+// column 9, which is not hex bytes" for a word F0x at column 7); it is empty when every word
+// of it is.
 struct HexBytes {
   std::vector<uint8_t> bytes;
   std::string problem;

@@ -40,6 +40,17 @@ TEST(ParseSetup, TakesEverySettingInFileOrderAndSkipsCommentsAndBlanks) {
   EXPECT_EQ(setup.changes[18], (ParameterSetting{0x7F, 35}));
 }
 
+// An editor may begin a UTF-8 file with a byte order mark; nowhere else is it a blank.
+TEST(ParseSetup, TakesAByteOrderMarkBeforeTheFirstLine) {
+  const SetupContents setup = ParseSetup("\xEF\xBB\xBFvolume 5\r\nvolume 6\n");
+  EXPECT_EQ(setup.problem, "");
+  EXPECT_EQ(setup.changes, (std::vector<ParameterSetting>{{0x73, 5}, {0x73, 6}}));
+  EXPECT_EQ(ParseSetup("\xEF\xBB\xBF# a comment\nvolum 5\n").line, 2u);
+  const SetupContents second = ParseSetup("volume 5\n\xEF\xBB\xBFvolume 6\n");
+  EXPECT_EQ(second.line, 2u);
+  EXPECT_TRUE(second.changes.empty());
+}
+
 TEST(ParseSetup, NamesTheFirstLineThatIsNoSetting) {
   struct Case {
     const char* text;

@@ -134,6 +134,12 @@ TEST(ReadSyx, SaysWhereHexTextIsNotHexBytes) {
       {"F0 43 10 03 7E 00 F7\nF0 43 1 03 F7\n",
        "holds '1' at line 2, column 7, which is not hex bytes"},
       {"F0 43 XY F7", "holds 'XY' at line 1, column 7, which is not hex bytes"},
+      // Pairs one after the other: the digit left over at the end is where it is.
+      {"F0 43\nF043107E00F70\n", "holds '0' at line 2, column 13, which is not hex bytes"},
+      {"\xEF\xBB\xBF"
+       "F04310Z37E00F7",
+       "holds 'Z37E00F7' at line 1, column 7, which is not hex bytes"},
+      {"F0 43 F0x", "holds 'x' at line 1, column 9, which is not hex bytes"},
       {"0xF0, 0x43", "holds '0xF0,' at line 1, column 1, which is not hex bytes"},
       {"F0 this-is-a-long-word-indeed F7",
        "holds 'this-is-a-long-w...' at line 1, column 4, which is not hex bytes"},
