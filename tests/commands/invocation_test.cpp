@@ -85,6 +85,9 @@ TEST(Invocation, OptionsAndTheirDefaults) {
             std::chrono::seconds(12));
   EXPECT_EQ(Resolve({"receive", "param", "f.syx", "--timeout", "3"}).timeout,
             std::chrono::seconds(3));
+  EXPECT_EQ(Resolve({"backup", "param", "1", "--timeout", "86400"}).timeout,
+            std::chrono::hours(24))
+      << "a day, the longest";
   EXPECT_TRUE(Resolve({"export", "--hex", "param", "2", "p.txt"}).hex);
   EXPECT_TRUE(Resolve({"receive", "param", "p.txt", "--hex"}).hex);
   EXPECT_FALSE(Resolve({"receive", "param", "p.syx"}).hex);
@@ -208,6 +211,11 @@ TEST(Invocation, RefusesWhatDoesNotFitWithOneLine) {
        "rx11: --timeout must be a positive number of seconds, not '2s'"},
       {{"backup", "param", "1", "--timeout", "nan"},
        "rx11: --timeout must be a positive number of seconds, not 'nan'"},
+      // Past a day no reply comes; far past it the time no longer fits the clock's count.
+      {{"backup", "param", "1", "--timeout", "86400.5"},
+       "rx11: --timeout must be a positive number of seconds, not '86400.5'"},
+      {{"receive", "param", "f.syx", "--timeout", "1e300"},
+       "rx11: --timeout must be a positive number of seconds, not '1e300'"},
       {{"send", "--pause", "-1", "f"},
        "rx11: --pause must be a number of milliseconds from 0 to 60000, not '-1'"},
       {{"backup", "param", "1", "--channel", "17"},

@@ -2,12 +2,14 @@
 peer on a pseudo-terminal MIDI device."""
 
 import os
+import resource
 import signal
+import subprocess
 import termios
 import time
 import unittest
 
-from harness import Rx11TestCase, run_plain
+from harness import LSAN_OPTIONS, RX11, Rx11TestCase, run_plain
 from test_commands import Command
 
 TRY_HELP = "Try 'rx11 --help' for more information.\n"
@@ -83,6 +85,66 @@ class TempoClockTest(Rx11TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         lines = result.stdout.decode().splitlines()
         self.assertEqual(lines, ["> FA"] + ["> F8"] * 240 + ["> FC"])
+
+    def test_a_dry_run_of_ten_million_beats_prints_as_it_goes_in_little_memory(self):
+        # 240 million clocks held as a list before printing would take gigabytes; printed as
+        # they are planned they fit in 128 MiB of address space with the program around them.
+        run = ('(ulimit -v 131072; exec "$RX11" --dry-run clock --bpm 120 --beats 10000000 '
+               '--start) | %s')
+        environment = dict(os.environ, LSAN_OPTIONS=LSAN_OPTIONS, RX11=os.path.abspath(RX11))
+        for reader, expected in [("wc -l", b"240000002\n"), ("tail -c 10", b"> F8\n> FC\n")]:
+            with self.subTest(reader=reader):
+                result = subprocess.run(["bash", "-c", "set -o pipefail; " + run % reader],
+                                        env=environment, capture_output=True,
+                                        stdin=subprocess.DEVNULL, timeout=120)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout.lstrip(), expected)
+                self.assertEqual(result.stderr.decode(),
+                                 "rx11: dry run: would send Start, 240000000 timing clocks "
+                                 "(10000000 beats) at 120 BPM and Stop to the RX11; nothing sent\n")
+
+
+class StandardInputNoTerminal(Rx11TestCase):
+    """`clock --bpm` with standard input that is no terminal: nothing there is a key."""
+
+    def run_with_input(self, stdin):
+        """Runs four beats at 300 BPM (0.8 s) to a peer; returns the status, what the peer
+        heard and the CPU time the run took."""
+        peer = self.peer()
+        environment = dict(os.environ, LSAN_OPTIONS=LSAN_OPTIONS)
+        environment.pop("RX11_MIDI", None)
+        used = resource.getrusage(resource.RUSAGE_CHILDREN)
+        process = subprocess.Popen([RX11, "clock", "--bpm", "300", "--beats", "4", "--start",
+                                    "--midi", peer.path], cwd=self.dir, env=environment,
+                                   stdin=stdin, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 20
+        while process.poll() is None and time.monotonic() < deadline:
+            peer.pump(0.01)
+        status = process.wait(timeout=5)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu = (after.ru_utime - used.ru_utime) + (after.ru_stime - used.ru_stime)
+        return status, peer.settle(0.1), cpu
+
+    def test_dev_null_or_a_pipe_is_not_polled(self):
+        whole = bytes([START]) + bytes([CLOCK]) * 96 + bytes([STOP])
+        reader, writer = os.pipe()
+        self.addCleanup(os.close, reader)
+        os.write(writer, b"q+ ")  # would end the run, speed it up and stop it, taken as keys
+        ended_reader, ended_writer = os.pipe()
+        os.close(ended_writer)  # a pipe at its end: polled, it is always ready
+        self.addCleanup(os.close, ended_reader)
+        with open(os.devnull, "rb") as null:
+            for name, stdin in [("/dev/null", null), ("a pipe with bytes", reader),
+                                ("a pipe at its end", ended_reader)]:
+                with self.subTest(stdin=name):
+                    status, heard, cpu = self.run_with_input(stdin)
+                    self.assertEqual(status, 0)
+                    self.assertEqual(heard, whole)
+                    # Polled, it would be ready at once every time: a core busy the whole run.
+                    self.assertLess(cpu, 0.4, "the clock waited without a spin")
+        os.close(writer)
+        self.assertEqual(os.read(reader, 16), b"q+ ", "the pipe's bytes are left unread")
 
 
 class LiveTest(Rx11TestCase):

@@ -5,6 +5,7 @@
 
 #include "commands/control/control_plan.h"
 #include "commands/tempo/tempo_clock.h"
+#include "commands/tempo/tempo_dry_run.h"
 #include "mpu_uart/mpu_uart.h"
 #include "platform/program_exit.h"
 #include "rx11/frames.h"
@@ -28,16 +29,13 @@ ClockRun RunOf(const Invocation& inv) {
   return run;
 }
 
-// The messages of a tempo clock that ends, for a dry run: they go at once, not at the tempo.
-ControlPlan TempoPlan(const ClockRun& run) {
-  ControlPlan plan;
-  if (run.start) plan.messages.push_back({message::kStart});
-  plan.messages.insert(plan.messages.end(), *run.clocks,
-                       std::vector<uint8_t>{message::kTimingClock});
-  if (run.start) plan.messages.push_back({message::kStop});
-  plan.what = Clocks(*run.clocks) + " at " + TempoText(run.tempo, run.decimal) + " BPM";
-  if (run.start) plan.what = "Start, " + plan.what + " and Stop";
-  return plan;
+// A dry run's messages are printed as they are planned, never held all at once.
+int ClockDryRun(const ClockRun& run, const Invocation& inv, CommandPlace& place) {
+  PrintClockRun(run, place.out);
+  std::string what = Clocks(*run.clocks) + " at " + TempoText(run.tempo, run.decimal) + " BPM";
+  if (run.start) what = "Start, " + what + " and Stop";
+  SayDone(place, inv, "dry run: would send " + what + " to the RX11; nothing sent");
+  return exit_status::kOk;
 }
 
 // Sends the Stop a run ended by a signal owes, and says how far it got.
@@ -62,7 +60,7 @@ ControlPlan TempoPlan(const ClockRun& run) {
 
 int RunTempoClock(const Invocation& inv, CommandPlace& place) {
   const ClockRun run = RunOf(inv);
-  if (inv.dry_run) return DryRun(TempoPlan(run), inv, place);
+  if (inv.dry_run) return ClockDryRun(run, inv, place);
   Pc& pc = place.midi();
   MpuReset(pc);
   NoTempoLine no_line;

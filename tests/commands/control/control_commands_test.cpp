@@ -195,8 +195,9 @@ TEST_F(ControlCommandTest, TheTempoClockRunsItsBeatsAndSaysWhatWent) {
             "rx11: sent Start, 72 timing clocks (3 beats) at 150.0 BPM and Stop to the RX11\n");
 }
 
+// Ctrl-C, SIGTERM, SIGHUP, Ctrl-\ (SIGQUIT), SIGUSR1 and SIGALRM alike.
 TEST_F(ControlCommandTest, ASignalEndsTheTempoClockWithTheStopItOwes) {
-  for (int status : {130, 143, 129}) {
+  for (int status : {130, 143, 129, 131, 138, 142}) {
     SCOPED_TRACE(status);
     r.instrument.sent.clear();
     // At 120 BPM clock k is at k × 20.83 ms: the signal comes after clock 30.
@@ -215,6 +216,18 @@ TEST_F(ControlCommandTest, ASignalEndsTheTempoClockWithTheStopItOwes) {
   EXPECT_EQ(std::string(e.what()),
             "rx11: stopped after 3 timing clocks (0 beats and 3 clocks) at 120 BPM");
   EXPECT_EQ(r.instrument.sent, std::vector<uint8_t>(3, 0xF8));
+}
+
+// The space bar's Stop is the one the instrument is owed: `q` then sends no second one.
+TEST_F(ControlCommandTest, QuittingAPausedClockSendsNoSecondStop) {
+  const Time began = r.clock.Now();
+  sleeper.Type(began + 30ms, " ");  // after clock 1
+  sleeper.Type(began + 500ms, "q");
+  const ProgramExit e = ExitOf([&] { Run(Resolve({"clock", "--bpm", "120", "--start"})); });
+  EXPECT_EQ(e.status(), 130);
+  EXPECT_EQ(std::string(e.what()),
+            "rx11: stopped after 2 timing clocks (0 beats and 2 clocks) at 120 BPM");
+  EXPECT_EQ(r.instrument.sent, (std::vector<uint8_t>{0xFA, 0xF8, 0xF8, 0xFC}));
 }
 
 }  // namespace
