@@ -175,6 +175,19 @@ class LiveTest(Rx11TestCase):
                                               r"sent Stop")
         self.assertNotIn("\x1b", bytes(rx.output).decode(), "the tempo line is plain text")
 
+    def test_ctrl_backslash_on_the_terminal_ends_the_run_with_the_stop_it_owes(self):
+        peer = self.peer()
+        rx = self.start("clock", "--bpm", "300", "--start", "--midi", peer.path)
+        self.assertTrue(peer.wait_for(bytes([START, CLOCK, CLOCK, CLOCK])))
+        rx.keys("\x1c")  # the terminal raises SIGQUIT
+        self.assertEqual(rx.wait_exit(), 128 + signal.SIGQUIT)
+        heard = peer.settle(0.1)
+        self.assertEqual(heard[-1], STOP)
+        self.assertEqual(set(heard[1:-1]), {CLOCK})
+        self.assertRegex(rx.stderr(), r"^rx11: stopped after \d+ timing clocks .*; sent Stop\n$")
+        modes = termios.tcgetattr(rx.master)
+        self.assertTrue(modes[3] & termios.ECHO and modes[3] & termios.ICANON)
+
     def test_the_terminal_is_as_it_was_after_the_run_however_it_ends(self):
         for ending in (None, signal.SIGQUIT, signal.SIGUSR1):
             with self.subTest(ending=ending):
