@@ -520,7 +520,9 @@ TEST(DumpMenu, ASaveIntoAFileMovedInAsksOfThatFileAndWritesIntoIt) {
       }
     };
     EXPECT_EQ(d.Run(), -1);
-    if (c.when == kCapture) EXPECT_TRUE(ShownAt(d.keyboard, bank_key, "Theirs 3"));
+    if (c.when == kCapture) {
+      EXPECT_TRUE(ShownAt(d.keyboard, bank_key, "Theirs 3"));
+    }
     EXPECT_EQ(d.keyboard.Seen(question, 11),
               Row("Do You Wish to Overwrite Data Bank #3 [Theirs 3] (Y/N) ?"));
     if (c.answer[0] == 'y') {
