@@ -100,6 +100,22 @@ void RefuseToSend(TextConsole& con, uint8_t bank, const DumpKind& kind) {
   con.ReadKey();
 }
 
+// A damaged half (a byte changed on the way in, the frame intact) is safe to send, every byte
+// between F0 and F7 being data, but the instrument would hold what it does not check: the
+// user says. Any key but Y sends nothing; an extended key is taken whole, so that its scan
+// code is no choice at the menu.
+bool ConfirmDamagedSend(TextConsole& con, uint8_t bank, const DumpKind& kind) {
+  con.GotoXY(1, kMessageRow);
+  con.Write("Bank ");
+  con.Write(static_cast<long>(bank));
+  con.Write(" holds a damaged ");
+  con.Write(kind.name);
+  con.Write(". Send it anyway (Y/N)? ");
+  const uint8_t key = con.ReadKey();
+  if (key == 0) con.ReadKey();
+  return UpperCase(static_cast<char>(key)) == 'Y';
+}
+
 // The stored dump goes out readdressed to the menu's channel; the file keeps what it holds.
 void SendDump(Pc& pc, DumpMenuState& m, const DumpKind& kind) {
   FollowBankFile(pc, m.file);
@@ -108,8 +124,12 @@ void SendDump(Pc& pc, DumpMenuState& m, const DumpKind& kind) {
   pc.console.WriteLn(kind.sending);
   ReadBank(pc, m.file, m.bank, m.rec);
   std::span<uint8_t> dump = kind.field(m.rec);
-  if (!message::IsWholeDump(dump, kind.dump)) {
+  const message::DumpState state = message::StateOfDump(dump, kind.dump);
+  if (state == message::DumpState::kNotWhole) {
     RefuseToSend(pc.console, m.bank, kind);
+    return;
+  }
+  if (state == message::DumpState::kDamaged && !ConfirmDamagedSend(pc.console, m.bank, kind)) {
     return;
   }
   dump[message::kDeviceByte] =
@@ -134,14 +154,19 @@ void ShowSilence(Pc& pc, size_t got, size_t total, uint8_t channel) {
 }
 
 // What row 12 keeps once the capture is over, so that the user picks the bank and answers the
-// overwrite question with it in view: how a key cut it short, or that it is not a whole dump.
+// overwrite question with it in view: how a key cut it short, that it is not a whole dump, or
+// that it is damaged.
 void ShowCaptureEnd(TextConsole& con, std::span<const uint8_t> got, size_t stopped_at,
                     const DumpKind& kind) {
+  const message::DumpState state = message::StateOfDump(got, kind.dump);
   if (stopped_at < got.size()) {
     ShowTransferLine(con, "Stopped after " + std::to_string(stopped_at) + " of " +
                               std::to_string(got.size()) + " bytes: the rest is FF.");
-  } else if (!message::IsWholeDump(got, kind.dump)) {
+  } else if (state == message::DumpState::kNotWhole) {
     ShowTransferLine(con, "Warning: this is not a whole " + std::string(kind.name) + ".");
+  } else if (state == message::DumpState::kDamaged) {
+    ShowTransferLine(con, "Warning: this " + std::string(kind.name) +
+                              " is damaged (its checksum is wrong).");
   } else {
     ClearTransferLine(con);
   }

@@ -27,7 +27,7 @@ uint8_t FormatByte(Dump kind) {
   return kind == Dump::kPatternSong ? 0x7E : 0x0B;
 }
 
-bool IsWholeDump(std::span<const uint8_t> bytes, Dump kind) {
+bool IsFramedDump(std::span<const uint8_t> bytes, Dump kind) {
   constexpr uint8_t kHighestDevice = 0x0F;
   constexpr uint8_t kHighestData = 0x7F;
   if (bytes.size() != DumpSize(kind)) return false;
@@ -54,13 +54,19 @@ uint8_t NeededChecksum(std::span<const uint8_t> dump) {
   return DumpChecksum(dump.subspan(kDumpDataStart, dump.size() - kDumpDataStart - 2));
 }
 
-DumpState StateOfDump(std::span<const uint8_t> bytes, Dump kind) {
-  if (!IsWholeDump(bytes, kind)) return DumpState::kNotWhole;
+bool HasDumpCount(std::span<const uint8_t> dump, Dump kind) {
   const size_t count = DumpDataCount(kind);
-  const bool counted =
-      bytes[kCountHighByte] == (count >> 7) && bytes[kCountLowByte] == (count & 0x7F);
+  return dump[kCountHighByte] == (count >> 7) && dump[kCountLowByte] == (count & 0x7F);
+}
+
+DumpState StateOfDump(std::span<const uint8_t> bytes, Dump kind) {
+  if (!IsFramedDump(bytes, kind)) return DumpState::kNotWhole;
   const bool summed = bytes[bytes.size() - 2] == NeededChecksum(bytes);
-  return counted && summed ? DumpState::kWhole : DumpState::kDamaged;
+  return HasDumpCount(bytes, kind) && summed ? DumpState::kWhole : DumpState::kDamaged;
+}
+
+bool IsWholeDump(std::span<const uint8_t> bytes, Dump kind) {
+  return StateOfDump(bytes, kind) == DumpState::kWhole;
 }
 
 DumpRequestFrame DumpRequest(uint8_t channel, Dump kind) {

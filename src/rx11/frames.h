@@ -48,18 +48,20 @@ size_t DumpSize(Dump kind);
 inline constexpr size_t kFormatByte = 3;
 uint8_t FormatByte(Dump kind);
 
-// Whether `bytes` is a whole dump of `kind`: the kind's size, F0 43, a device byte 00-0F, the
-// kind's format byte, F7 last, and every byte between below 80h. Nothing that fails this is
-// ever sent to the instrument: stray status bytes would be played as notes, and a capture cut
-// short holds FF (System Reset) bytes.
-bool IsWholeDump(std::span<const uint8_t> bytes, Dump kind);
+// Whether `bytes` has the frame of a dump of `kind`: the kind's size, F0 43, a device byte
+// 00-0F, the kind's format byte, F7 last, and every byte between below 80h. Nothing that fails
+// this is ever sent to the instrument: stray status bytes would be played as notes, and a
+// capture cut short holds FF (System Reset) bytes. Its count bytes and checksum may be wrong.
+bool IsFramedDump(std::span<const uint8_t> bytes, Dump kind);
 
-// What a dump's bytes are. kWhole: IsWholeDump, the kind's count bytes (40 0A, 01 3C) and a
-// checksum that matches; kDamaged: the frame and length of IsWholeDump, but the count bytes or
+// What a dump's bytes are. kWhole: IsFramedDump, the kind's count bytes (40 0A, 01 3C) and a
+// checksum that matches; kDamaged: the frame and length of IsFramedDump, but the count bytes or
 // the checksum wrong, so that a byte changed on the way (sending it is still safe: every byte
 // between F0 and F7 is data); kNotWhole: anything else.
 enum class DumpState { kWhole, kDamaged, kNotWhole };
 DumpState StateOfDump(std::span<const uint8_t> bytes, Dump kind);
+// StateOfDump is kWhole: the only dump the program takes or sends without asking.
+bool IsWholeDump(std::span<const uint8_t> bytes, Dump kind);
 
 // Where a dump keeps its count of data bytes (two 7-bit bytes, high first), and the count.
 inline constexpr size_t kCountHighByte = 4;
@@ -72,6 +74,8 @@ uint8_t DumpChecksum(std::span<const uint8_t> data);
 // The checksum a dump's data need (its second-last byte is the one it carries). Only for bytes
 // of the kind's size.
 uint8_t NeededChecksum(std::span<const uint8_t> dump);
+// Whether a dump carries the kind's count. Only for bytes of the kind's size.
+bool HasDumpCount(std::span<const uint8_t> dump, Dump kind);
 
 using ParameterChangeFrame = std::array<uint8_t, 7>;
 using DumpRequestFrame = std::array<uint8_t, 5>;

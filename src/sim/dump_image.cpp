@@ -6,8 +6,6 @@
 namespace rx11::sim {
 namespace {
 
-constexpr size_t kCountHigh = 4;
-constexpr size_t kCountLow = 5;
 constexpr size_t kDataStart = 6;
 constexpr uint8_t kDeviceMask = 0x0F;
 constexpr uint8_t kSevenBits = 0x7F;
@@ -35,9 +33,7 @@ std::vector<uint8_t> MakeDump(message::Dump kind, uint8_t channel, std::span<con
 }
 
 bool IsDump(std::span<const uint8_t> bytes, message::Dump kind) {
-  const size_t count = DumpDataSize(kind);
-  return message::IsWholeDump(bytes, kind) && bytes[kCountHigh] == (count >> 7) &&
-         bytes[kCountLow] == (count & kSevenBits);
+  return message::IsFramedDump(bytes, kind) && message::HasDumpCount(bytes, kind);
 }
 
 bool IsDumpRequest(std::span<const uint8_t> bytes, message::Dump kind, uint8_t& channel) {

@@ -18,6 +18,7 @@
 #include "platform/pc/port_io.h"
 #include "platform/pc/screen.h"
 #include "platform/program_exit.h"
+#include "rx11/frames.h"
 #include "support/bank_rig.h"
 #include "support/fakes.h"
 #include "support/screen_checks.h"
@@ -35,7 +36,8 @@ using testing::ScriptedInstrument;
 using testing::ScriptedKeyboard;
 using testing::SetDescription;
 
-// A dump as the instrument sends it: F0 43 0n TYPE, data bytes (seven bits, never FE), F7.
+// A dump as the instrument sends it: F0 43 0n TYPE, the count of data bytes in two bytes, data
+// bytes (seven bits), the checksum they need, F7.
 std::vector<uint8_t> Dump(size_t size, uint8_t type, uint8_t seed) {
   std::vector<uint8_t> dump(size);
   for (size_t i = 0; i < size; ++i) dump[i] = static_cast<uint8_t>((i * 5 + seed) & 0x7F);
@@ -43,6 +45,9 @@ std::vector<uint8_t> Dump(size_t size, uint8_t type, uint8_t seed) {
   dump[1] = 0x43;
   dump[2] = 0x00;
   dump[3] = type;
+  dump[4] = static_cast<uint8_t>((size - 8) >> 7);
+  dump[5] = static_cast<uint8_t>((size - 8) & 0x7F);
+  dump[size - 2] = message::NeededChecksum(dump);
   dump[size - 1] = 0xF7;
   return dump;
 }
@@ -619,8 +624,12 @@ TEST(DumpMenuTransferLine, TellsOfSilenceAndCountsAsTheReplyComes) {
 }
 
 TEST(DumpMenuTransferLine, KeepsWhatAStoppedOrDamagedCaptureHoldsInView) {
-  std::vector<uint8_t> damaged = kParamReply;
-  damaged[50] = 0x90;
+  std::vector<uint8_t> not_whole = kParamReply;
+  not_whole[50] = 0x90;
+  std::vector<uint8_t> flipped = kParamReply;
+  flipped[50] ^= 0x01;
+  std::vector<uint8_t> miscounted = kParamReply;
+  miscounted[5] ^= 0x01;
   struct Case {
     std::string name;
     std::vector<uint8_t> reply;
@@ -631,7 +640,12 @@ TEST(DumpMenuTransferLine, KeepsWhatAStoppedOrDamagedCaptureHoldsInView) {
       {"stopped", std::vector<uint8_t>(kParamReply.begin(), kParamReply.begin() + 60), true,
        "Stopped after 60 of 196 bytes: the rest is FF."},
       {"stopped at once", {}, true, "Stopped after 0 of 196 bytes: the rest is FF."},
-      {"damaged", damaged, false, "Warning: this is not a whole Parameter Data Dump."},
+      {"a status byte inside", not_whole, false,
+       "Warning: this is not a whole Parameter Data Dump."},
+      {"a data bit flipped", flipped, false,
+       "Warning: this Parameter Data Dump is damaged (its checksum is wrong)."},
+      {"a count byte changed", miscounted, false,
+       "Warning: this Parameter Data Dump is damaged (its checksum is wrong)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -693,6 +707,55 @@ TEST(DumpMenuTransferLine, AHalfThatIsNotAWholeDumpIsNeverSent) {
     EXPECT_EQ(d.keyboard.Seen(key, 11), Row(c.refusal));
     EXPECT_EQ(d.keyboard.Seen(menu, 9), Row("Select 1-4, Q to Quit : "));
     EXPECT_EQ(d.SentAfterBreak(0), std::vector<uint8_t>{});
+    EXPECT_EQ(d.File(), file);
+  }
+}
+
+// A damaged half is safe to send (its frame holds), so the user decides, on row 11.
+TEST(DumpMenuTransferLine, ADamagedHalfIsSentOnlyWhenTheUserSaysYes) {
+  struct Case {
+    std::string name;
+    const char* item;
+    Half half;
+    size_t damaged_at;          // the byte of the dump flipped in its low bit
+    std::string_view answer;    // the keys taken at the question
+    bool sent;
+    const char* question;
+  };
+  constexpr const char* kPatternQuestion =
+      "Bank 4 holds a damaged Pattern/Song Data Dump. Send it anyway (Y/N)? ";
+  constexpr const char* kParamQuestion =
+      "Bank 4 holds a damaged Parameter Data Dump. Send it anyway (Y/N)? ";
+  const Case cases[] = {
+      {"Y", "3", Half::kParameter, 100, "Y", true, kParamQuestion},
+      {"y, count bytes wrong", "1", Half::kPatternSong, 5, "y", true, kPatternQuestion},
+      {"N", "3", Half::kParameter, 100, "N", false, kParamQuestion},
+      {"another key", "1", Half::kPatternSong, 4000, "x", false, kPatternQuestion},
+      // Alt-M: 0 then scan code 32h, which is also the menu's item 2 (a capture).
+      {"an extended key", "3", Half::kParameter, 100, std::string_view("\0\x32", 2), false,
+       kParamQuestion},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> file = DescribedBanks();
+    testing::SetWholeDump(file, 4, c.half, 0x00);
+    const size_t at = 4 * kBankRecordSize + testing::DumpOffset(c.half);
+    file[at + c.damaged_at] ^= 0x01;
+    DumpRig d(file);
+    d.keyboard.Answer(c.item);
+    d.keyboard.Answer("4");
+    const size_t question = d.keyboard.Answer(c.answer);
+    const size_t menu = d.keyboard.Answer("q");
+    EXPECT_EQ(d.Run(7), -1);
+    EXPECT_EQ(d.keyboard.Seen(question, 11), Row(c.question));
+    EXPECT_EQ(d.keyboard.Seen(menu, 9), Row("Select 1-4, Q to Quit : "));
+    std::vector<uint8_t> expected;
+    if (c.sent) {
+      expected.assign(file.begin() + static_cast<std::ptrdiff_t>(at),
+                      file.begin() + static_cast<std::ptrdiff_t>(at + testing::DumpSizeOf(c.half)));
+      expected[2] = 0x07;
+    }
+    EXPECT_EQ(Hex(d.SentAfterBreak(7)), Hex(expected));
     EXPECT_EQ(d.File(), file);
   }
 }

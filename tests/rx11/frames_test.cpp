@@ -11,8 +11,9 @@ namespace {
 
 using message::Dump;
 
-// A whole dump of `kind` on channel 3: F0 43 03, the format byte, data bytes 00-7F, F7.
-std::vector<uint8_t> WholeDump(Dump kind) {
+// The frame of a dump of `kind` on channel 3: F0 43 03, the format byte, data bytes 00-7F, F7
+// (its count bytes and checksum as the data fall).
+std::vector<uint8_t> FramedDump(Dump kind) {
   std::vector<uint8_t> bytes(message::DumpSize(kind));
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i % 0x80);
   bytes[0] = 0xF0;
@@ -23,17 +24,17 @@ std::vector<uint8_t> WholeDump(Dump kind) {
   return bytes;
 }
 
-TEST(IsWholeDump, TakesAWholeDumpOfEitherKindOnAnyChannel) {
+TEST(IsFramedDump, TakesTheFrameOfEitherKindOnAnyChannel) {
   for (Dump kind : {Dump::kPatternSong, Dump::kParameter}) {
-    std::vector<uint8_t> bytes = WholeDump(kind);
+    std::vector<uint8_t> bytes = FramedDump(kind);
     for (uint8_t device : {0x00, 0x0F}) {
       bytes[2] = device;
-      EXPECT_TRUE(message::IsWholeDump(bytes, kind)) << int(device);
+      EXPECT_TRUE(message::IsFramedDump(bytes, kind)) << int(device);
     }
   }
 }
 
-TEST(IsWholeDump, RefusesADumpThatBreaksAnyRule) {
+TEST(IsFramedDump, RefusesADumpThatBreaksAnyRule) {
   struct Case {
     std::string broken;
     std::function<void(std::vector<uint8_t>&)> make;
@@ -56,16 +57,16 @@ TEST(IsWholeDump, RefusesADumpThatBreaksAnyRule) {
   for (Dump kind : {Dump::kPatternSong, Dump::kParameter}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.broken);
-      std::vector<uint8_t> bytes = WholeDump(kind);
+      std::vector<uint8_t> bytes = FramedDump(kind);
       c.make(bytes);
-      EXPECT_FALSE(message::IsWholeDump(bytes, kind));
+      EXPECT_FALSE(message::IsFramedDump(bytes, kind));
     }
   }
 }
 
-// WholeDump with the kind's count bytes and the checksum its data need.
+// FramedDump with the kind's count bytes and the checksum its data need.
 std::vector<uint8_t> CountedDump(Dump kind) {
-  std::vector<uint8_t> bytes = WholeDump(kind);
+  std::vector<uint8_t> bytes = FramedDump(kind);
   const size_t count = message::DumpDataCount(kind);
   bytes[4] = static_cast<uint8_t>(count >> 7);
   bytes[5] = static_cast<uint8_t>(count & 0x7F);
@@ -105,6 +106,7 @@ TEST(StateOfDump, TellsAWholeDumpFromADamagedOneAndFromOneThatIsNotWhole) {
       std::vector<uint8_t> bytes = CountedDump(kind);
       c.make(bytes);
       EXPECT_EQ(message::StateOfDump(bytes, kind), c.state);
+      EXPECT_EQ(message::IsWholeDump(bytes, kind), c.state == message::DumpState::kWhole);
     }
   }
   // The checksum covers the data alone: a different channel keeps a dump whole.

@@ -1,7 +1,10 @@
 #include "support/bank_rig.h"
 
 #include <cstring>
+#include <span>
 #include <string>
+
+#include "rx11/frames.h"
 
 namespace rx11::testing {
 
@@ -44,6 +47,10 @@ void SetWholeDump(std::vector<uint8_t>& file, uint8_t bank, Half half, uint8_t d
   file[at + 1] = 0x43;
   file[at + 2] = device;
   file[at + 3] = half == Half::kPatternSong ? 0x7E : 0x0B;
+  const size_t count = size - 8;
+  file[at + 4] = static_cast<uint8_t>(count >> 7);
+  file[at + 5] = static_cast<uint8_t>(count & 0x7F);
+  file[at + size - 2] = message::NeededChecksum(std::span(file).subspan(at, size));
   file[at + size - 1] = 0xF7;
 }
 

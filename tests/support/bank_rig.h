@@ -32,7 +32,8 @@ void SetDescription(std::vector<uint8_t>& file, uint8_t bank, Half half, std::st
                     int length = -1);
 
 // Makes `half` of `bank` in the file bytes a whole dump on device byte `device`: F0 43, the
-// device byte, the kind's format byte, the patterned bytes there less their top bit, F7.
+// device byte, the kind's format byte, the kind's count bytes, the patterned bytes there less
+// their top bit, the checksum they need, F7.
 void SetWholeDump(std::vector<uint8_t>& file, uint8_t bank, Half half, uint8_t device);
 
 // Ten patterned banks described "Song k" (pattern/song) and "Kit k" (parameter) but for two
