@@ -53,6 +53,7 @@ enum Option : unsigned {
   kHex = 1 << 7,
   kTsv = 1 << 8,
   kListen = 1 << 9,
+  kIgnoreChecksum = 1 << 10,
 };
 
 // What each command takes after its word (a SETTING is all the words that follow), and which
@@ -67,12 +68,18 @@ struct CommandForm {
 using enum Operand;
 const CommandForm kForms[] = {
     {Command::kList, "list", {}, kTsv},
-    {Command::kExport, "export", {kKind, kBank, kFile}, kForce | kHex},
-    {Command::kImport, "import", {kKind, kBank, kFile}, kDescription | kForce},
-    {Command::kBackup, "backup", {kKind, kBank}, kDescription | kForce | kTimeout | kListen},
-    {Command::kRestore, "restore", {kKind, kBank}, kTimeout | kVerify},
-    {Command::kReceive, "receive", {kKind, kFile}, kForce | kTimeout | kHex | kListen},
-    {Command::kSend, "send", {kFile}, kPause},
+    {Command::kExport, "export", {kKind, kBank, kFile}, kForce | kHex | kIgnoreChecksum},
+    {Command::kImport, "import", {kKind, kBank, kFile}, kDescription | kForce | kIgnoreChecksum},
+    {Command::kBackup,
+     "backup",
+     {kKind, kBank},
+     kDescription | kForce | kTimeout | kListen | kIgnoreChecksum},
+    {Command::kRestore, "restore", {kKind, kBank}, kTimeout | kVerify | kIgnoreChecksum},
+    {Command::kReceive,
+     "receive",
+     {kKind, kFile},
+     kForce | kTimeout | kHex | kListen | kIgnoreChecksum},
+    {Command::kSend, "send", {kFile}, kPause | kIgnoreChecksum},
     {Command::kSet, "set", {kSetting}, kPause | kDryRun},
     {Command::kApply, "apply", {kSetupFile}, kPause | kDryRun},
     {Command::kStart, "start", {}, kDryRun},
@@ -182,6 +189,7 @@ void CheckOptions(const CommandLine& cl, const CommandForm* form, const std::str
       {cl.dry_run, kDryRun, "--dry-run"},
       {cl.hex, kHex, "--hex"},
       {cl.tsv, kTsv, "--tsv"},
+      {cl.ignore_checksum, kIgnoreChecksum, "--ignore-checksum"},
       {cl.bpm.has_value(), kBpm, "--bpm"},
       {cl.beats.has_value(), kBpm, "--beats"},
       {cl.start, kBpm, "--start"},
@@ -291,6 +299,7 @@ void CheckStandalone(const CommandLine& cl) {
       {cl.dry_run, "--dry-run", false},
       {cl.hex, "--hex", false},
       {cl.tsv, "--tsv", false},
+      {cl.ignore_checksum, "--ignore-checksum", false},
       {cl.bpm.has_value(), "--bpm", false},
       {cl.beats.has_value(), "--beats", false},
       {cl.start, "--start", false},
@@ -330,6 +339,7 @@ Invocation ResolveInvocation(const CommandLine& cl) {
   inv.force = cl.force;
   inv.verify = cl.verify;
   inv.listen = cl.listen;
+  inv.ignore_checksum = cl.ignore_checksum;
   inv.dry_run = cl.dry_run;
   inv.hex = cl.hex;
   inv.tsv = cl.tsv;

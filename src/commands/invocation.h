@@ -39,7 +39,7 @@ enum class Command {
 
 struct Invocation {
   Command command = Command::kMenus;
-  uint8_t channel = 0;  // 0-based system-exclusive channel
+  uint8_t channel = 0;         // 0-based system-exclusive channel
   bool channel_given = false;  // --channel was given: send readdresses the Yamaha messages
   std::string bank_file = "RX11.DAT";
   message::Dump kind = message::Dump::kPatternSong;
@@ -60,9 +60,10 @@ struct Invocation {
   bool description_whole = true;  // --description was kept as given, not cut nor changed
   bool force = false;
   bool verify = false;
-  bool listen = false;  // backup, receive: the dump the RX11 sends by itself, no request
+  bool listen = false;           // backup, receive: the dump the RX11 sends by itself, no request
+  bool ignore_checksum = false;  // a damaged dump taken or sent all the same
   bool quiet = false;
-  std::optional<std::string> midi_in;  // --midi-in: the port to listen to
+  std::optional<std::string> midi_in;          // --midi-in: the port to listen to
   Duration timeout = std::chrono::seconds(5);  // probe's own default is kProbeTimeout
   Duration pause = std::chrono::milliseconds(100);
 };

@@ -165,8 +165,8 @@ void ShowCaptureEnd(TextConsole& con, std::span<const uint8_t> got, size_t stopp
   } else if (state == message::DumpState::kNotWhole) {
     ShowTransferLine(con, "Warning: this is not a whole " + std::string(kind.name) + ".");
   } else if (state == message::DumpState::kDamaged) {
-    ShowTransferLine(con, "Warning: this " + std::string(kind.name) +
-                              " is damaged (its checksum is wrong).");
+    ShowTransferLine(
+        con, "Warning: this " + std::string(kind.name) + " is damaged (its checksum is wrong).");
   } else {
     ClearTransferLine(con);
   }

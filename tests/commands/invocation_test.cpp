@@ -96,6 +96,13 @@ TEST(Invocation, OptionsAndTheirDefaults) {
   EXPECT_TRUE(Resolve({"receive", "param", "p.syx", "--listen"}).listen);
   EXPECT_TRUE(Resolve({"--listen", "backup", "param", "2"}).listen);
   EXPECT_FALSE(Resolve({"backup", "param", "2"}).listen);
+  EXPECT_TRUE(Resolve({"import", "--ignore-checksum", "param", "2", "f.syx"}).ignore_checksum);
+  EXPECT_TRUE(Resolve({"export", "param", "2", "f.syx", "--ignore-checksum"}).ignore_checksum);
+  EXPECT_TRUE(Resolve({"backup", "--ignore-checksum", "param", "2"}).ignore_checksum);
+  EXPECT_TRUE(Resolve({"receive", "--ignore-checksum", "param", "f.syx"}).ignore_checksum);
+  EXPECT_TRUE(Resolve({"restore", "--ignore-checksum", "param", "2"}).ignore_checksum);
+  EXPECT_TRUE(Resolve({"send", "--ignore-checksum", "f.syx"}).ignore_checksum);
+  EXPECT_FALSE(Resolve({"send", "f.syx"}).ignore_checksum);
 }
 
 // Sixteen channels are asked in turn: probe waits half a second on each unless told.
@@ -247,6 +254,8 @@ TEST(Invocation, RefusesWhatDoesNotFitWithOneLine) {
       {{"--hex"}, "rx11: --hex does not go with the menus"},
       {{"--tsv"}, "rx11: --tsv does not go with the menus"},
       {{"send", "p.syx", "--tsv"}, "rx11: --tsv does not go with send"},
+      {{"list", "--ignore-checksum"}, "rx11: --ignore-checksum does not go with list"},
+      {{"--ignore-checksum"}, "rx11: --ignore-checksum does not go with the menus"},
       {{"set", "volume", "3", "--force"}, "rx11: --force does not go with set"},
       {{"restore", "param", "1", "--listen"}, "rx11: --listen does not go with restore"},
       {{"import", "param", "1", "f", "--listen"}, "rx11: --listen does not go with import"},
@@ -321,6 +330,8 @@ TEST(Invocation, InitAndListMidiStandAlone) {
       {{"--list-midi", "--midi-in", "x"}, "rx11: --midi-in does not go with --list-midi"},
       {{"--init", "--hex"}, "rx11: --hex does not go with --init"},
       {{"--list-midi", "--tsv"}, "rx11: --tsv does not go with --list-midi"},
+      {{"--list-midi", "--ignore-checksum"},
+       "rx11: --ignore-checksum does not go with --list-midi"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -717,8 +717,8 @@ TEST(DumpMenuTransferLine, ADamagedHalfIsSentOnlyWhenTheUserSaysYes) {
     std::string name;
     const char* item;
     Half half;
-    size_t damaged_at;          // the byte of the dump flipped in its low bit
-    std::string_view answer;    // the keys taken at the question
+    size_t damaged_at;        // the byte of the dump flipped in its low bit
+    std::string_view answer;  // the keys taken at the question
     bool sent;
     const char* question;
   };

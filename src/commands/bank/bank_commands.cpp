@@ -6,7 +6,9 @@
 
 #include "commands/bank/bank_store.h"
 #include "commands/bank/description.h"
+#include "commands/bank/half_state.h"
 #include "commands/bank/tsv_line.h"
+#include "commands/io/dump_checksum.h"
 #include "commands/io/hex_text.h"
 #include "commands/io/interruption.h"
 #include "commands/io/listening_capture.h"
@@ -72,12 +74,14 @@ size_t Columns(const std::string& utf8) {
   return columns;
 }
 
-// The half as list shows it: its description, `-` when it is empty.
+// The half as list shows it: its description, `-` when it is empty, and what is wrong with its
+// bytes where something is.
 std::string Listed(const BankRecord& rec, Dump kind) {
-  const Description& desc = DescriptionOf(rec, kind);
-  if (desc.length == 0) return "-";
-  std::string text = ShownDescription(desc);
-  if (!message::IsWholeDump(HalfOf(rec, kind), kind)) text += " (not a whole dump)";
+  const HalfState state = StateOfHalf(rec, kind);
+  if (state == HalfState::kEmpty) return "-";
+  std::string text = ShownDescription(DescriptionOf(rec, kind));
+  if (state == HalfState::kDamaged) text += " (damaged)";
+  if (state == HalfState::kNotWhole) text += " (not a whole dump)";
   return text;
 }
 
@@ -86,14 +90,16 @@ void Say(CommandPlace& place, const Invocation& inv, const std::string& what) {
   if (!inv.quiet) place.err << Printable("rx11: " + what) << "\n";
 }
 
-// The stored half must be a whole dump before it goes anywhere.
-std::vector<uint8_t> StoredDump(const BankStore& store, const Invocation& inv) {
+// The stored half must be a whole dump before it goes anywhere; a damaged one only with
+// --ignore-checksum.
+std::vector<uint8_t> StoredDump(const BankStore& store, const Invocation& inv, std::ostream& err) {
   const std::span<const uint8_t> half = HalfOf(store.Bank(inv.bank), inv.kind);
-  if (!message::IsWholeDump(half, inv.kind)) {
+  if (!message::IsFramedDump(half, inv.kind)) {
     Refuse(exit_status::kDataError, BankIn(inv.bank, store.name()) + " holds no whole " +
                                         DumpName(inv.kind) + "; nothing " +
                                         (inv.command == Command::kExport ? "written" : "sent"));
   }
+  CheckChecksum(half, inv.kind, inv.ignore_checksum, err);
   return std::vector<uint8_t>(half.begin(), half.end());
 }
 
@@ -185,7 +191,7 @@ std::string Into(const Invocation& inv) {
 
 int Export(const Invocation& inv, CommandPlace& place) {
   BankStore store(place.files, inv.bank_file, BankStore::Access::kRead, place.err);
-  const std::vector<uint8_t> dump = StoredDump(store, inv);
+  const std::vector<uint8_t> dump = StoredDump(store, inv, place.err);
   WriteDump(place, inv, dump);
   Say(place, inv,
       "exported " + TheDump(inv.kind) + " of " + BankIn(inv.bank, store.name()) + Into(inv));
@@ -197,6 +203,9 @@ int Import(const Invocation& inv, CommandPlace& place) {
   const DumpFound found = FindDump(contents, inv.kind);
   if (!found.problem.empty()) {
     Refuse(exit_status::kDataError, InputName(inv.syx_file) + " " + found.problem);
+  }
+  if (found.state == message::DumpState::kDamaged) {
+    TakeDamaged(found.dump, inv.kind, inv.ignore_checksum, place.err);
   }
   BankStore store(place.files, inv.bank_file, BankStore::Access::kWrite, place.err);
   CheckHalfFree(store, inv);
@@ -223,6 +232,7 @@ int Backup(const Invocation& inv, CommandPlace& place) {
   Pc& pc = place.midi();
   const std::vector<uint8_t> dump =
       Captured(pc, inv, place, "bank " + std::to_string(inv.bank) + " is as it was");
+  CheckChecksum(dump, inv.kind, inv.ignore_checksum, place.err);
   Store(place, store, inv, dump, place.now());
   Say(place, inv, "saved " + TheDump(inv.kind) + " into " + BankIn(inv.bank, store.name()));
   return exit_status::kOk;
@@ -230,7 +240,7 @@ int Backup(const Invocation& inv, CommandPlace& place) {
 
 int Restore(const Invocation& inv, CommandPlace& place) {
   BankStore store(place.files, inv.bank_file, BankStore::Access::kRead, place.err);
-  std::vector<uint8_t> dump = StoredDump(store, inv);
+  std::vector<uint8_t> dump = StoredDump(store, inv, place.err);
   Readdress(dump, inv.channel);
   Pc& pc = place.midi();
   MpuReset(pc);
@@ -252,6 +262,7 @@ int Receive(const Invocation& inv, CommandPlace& place) {
   CheckOutput(place, inv);
   Pc& pc = place.midi();
   const std::vector<uint8_t> dump = Captured(pc, inv, place, "nothing was written");
+  CheckChecksum(dump, inv.kind, inv.ignore_checksum, place.err);
   WriteDump(place, inv, dump);
   Say(place, inv, "received " + TheDump(inv.kind) + Into(inv));
   return exit_status::kOk;
@@ -271,6 +282,7 @@ int Send(const Invocation& inv, CommandPlace& place) {
   if (!contents.problem.empty()) {
     Refuse(exit_status::kDataError, InputName(inv.syx_file) + " " + contents.problem);
   }
+  CheckChecksums(contents.messages, inv.ignore_checksum, place.err);
   const size_t readdressed =
       inv.channel_given ? ReaddressYamahaMessages(contents.messages, inv.channel) : 0;
   Pc& pc = place.midi();

@@ -1,7 +1,6 @@
 #include "commands/bank/tsv_line.h"
 
-#include <span>
-
+#include "commands/bank/half_state.h"
 #include "platform/text/cp437.h"
 #include "platform/text/utf8.h"
 
@@ -27,30 +26,29 @@ std::string TsvDescription(const Description& desc) {
   return text;
 }
 
-// An empty half is one the menus never saved: its description is empty.
-const char* StateWord(const Description& desc, std::span<const uint8_t> dump, Dump kind) {
-  if (desc.length == 0) return "empty";
-  switch (message::StateOfDump(dump, kind)) {
-    case message::DumpState::kWhole:
+const char* StateWord(HalfState state) {
+  switch (state) {
+    case HalfState::kEmpty:
+      return "empty";
+    case HalfState::kWhole:
       return "whole";
-    case message::DumpState::kDamaged:
+    case HalfState::kDamaged:
       return "damaged";
-    case message::DumpState::kNotWhole:
+    case HalfState::kNotWhole:
       break;
   }
   return "not whole";
 }
 
-std::string HalfFields(const Description& desc, std::span<const uint8_t> dump, Dump kind) {
-  return TsvDescription(desc) + '\t' + StateWord(desc, dump, kind);
+std::string HalfFields(const BankRecord& rec, const Description& desc, Dump kind) {
+  return TsvDescription(desc) + '\t' + StateWord(StateOfHalf(rec, kind));
 }
 
 }  // namespace
 
 std::string TsvLine(uint8_t bank, const BankRecord& rec) {
-  return std::to_string(bank) + '\t' +
-         HalfFields(rec.PatternDesc, rec.PatternDump, Dump::kPatternSong) + '\t' +
-         HalfFields(rec.ParamDesc, rec.ParamDump, Dump::kParameter);
+  return std::to_string(bank) + '\t' + HalfFields(rec, rec.PatternDesc, Dump::kPatternSong) + '\t' +
+         HalfFields(rec, rec.ParamDesc, Dump::kParameter);
 }
 
 }  // namespace rx11

@@ -106,7 +106,7 @@ struct Kind {
 
 Kind KindOf(const std::vector<uint8_t>& m) {
   for (Dump kind : {Dump::kPatternSong, Dump::kParameter}) {
-    if (message::IsWholeDump(m, kind)) return {DumpName(kind), DumpName(kind) + "s"};
+    if (message::IsFramedDump(m, kind)) return {DumpName(kind), DumpName(kind) + "s"};
   }
   const std::string size = std::to_string(m.size());
   return {"message of " + size + " bytes", "messages of " + size + " bytes"};
@@ -137,18 +137,22 @@ std::string Named(const std::vector<std::vector<uint8_t>>& messages) {
 std::string NotTheDump(const std::vector<uint8_t>& dump, Dump kind) {
   const size_t wanted = message::DumpSize(kind);
   const Dump other = kind == Dump::kPatternSong ? Dump::kParameter : Dump::kPatternSong;
-  if (message::IsWholeDump(dump, other)) {
+  if (message::IsFramedDump(dump, other)) {
     return "holds a " + DumpName(other) + ", not a " + DumpName(kind);
   }
   if (dump.size() != wanted) {
     return "holds a message of " + std::to_string(dump.size()) + " bytes; a " + DumpName(kind) +
            " has " + std::to_string(wanted);
   }
-  if (!message::IsWholeDump(dump, kind)) {
+  if (!message::IsFramedDump(dump, kind)) {
     return "holds a message of " + std::to_string(dump.size()) + " bytes that is not a " +
            DumpName(kind) + " of an RX11";
   }
   return "";
+}
+
+DumpFound Found(std::span<const uint8_t> dump, Dump kind) {
+  return {dump, "", message::StateOfDump(dump, kind)};
 }
 
 }  // namespace
@@ -169,15 +173,15 @@ DumpFound FindDump(const SyxContents& contents, Dump kind) {
   if (messages.size() == 1) {
     std::string problem = NotTheDump(messages.front(), kind);
     if (!problem.empty()) return {{}, std::move(problem)};
-    return {messages.front(), ""};
+    return Found(messages.front(), kind);
   }
   const auto is_dump = [kind](const std::vector<uint8_t>& m) {
-    return message::IsWholeDump(m, kind);
+    return message::IsFramedDump(m, kind);
   };
   if (std::count_if(messages.begin(), messages.end(), is_dump) != 1) {
     return {{}, "holds " + Messages(messages.size()) + ": " + Named(messages)};
   }
-  return {*std::find_if(messages.begin(), messages.end(), is_dump), ""};
+  return Found(*std::find_if(messages.begin(), messages.end(), is_dump), kind);
 }
 
 std::string HexByte(uint8_t b) {

@@ -23,14 +23,16 @@ struct SyxContents {
 };
 SyxContents ReadSyx(std::span<const uint8_t> file);
 
-// The one whole dump of `kind` among the messages of `contents`: a file of that dump alone, or
-// of several messages of which exactly one is such a dump (a backup by other tools holds both
-// dumps). `problem` says why there is not one ("holds a message of 8209 bytes; a pattern/song
+// The one dump of `kind` among the messages of `contents` (a message with its frame,
+// message::IsFramedDump): a file of that dump alone, or of several messages of which exactly one
+// is such a dump (a backup by other tools holds both dumps). `state` says whether it is whole or
+// damaged. `problem` says why there is not one ("holds a message of 8209 bytes; a pattern/song
 // dump has 8210", "holds 3 messages: 2 pattern/song dumps and a parameter dump"); `dump` points
-// into `contents` and is empty then.
+// into `contents` and is empty then, `state` kNotWhole.
 struct DumpFound {
   std::span<const uint8_t> dump;
   std::string problem;
+  message::DumpState state = message::DumpState::kNotWhole;
 };
 DumpFound FindDump(const SyxContents& contents, message::Dump kind);
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "commands/io/cut_message.h"
+#include "commands/io/dump_checksum.h"
 #include "commands/io/syx_reader.h"
 #include "mpu_uart/mpu_uart.h"
 #include "platform/program_exit.h"
@@ -61,7 +62,7 @@ void FinishCapture(Pc& pc, std::span<uint8_t> dump, size_t begun, message::Dump 
   const size_t got = ReceiveReply(pc, dump, begun, timeout, progress);
   if (got == 0) NoReply(pc, kind, channel, timeout);
   if (got < dump.size()) ReplyStopped(pc, got, dump.size(), timeout);
-  if (!message::IsWholeDump(dump, kind)) {
+  if (!message::IsFramedDump(dump, kind)) {
     Fail(exit_status::kDataError,
          "rx11: the reply on MIDI device " + pc.midi_device + " is not a whole " + DumpName(kind));
   }
@@ -91,6 +92,12 @@ void VerifyDump(Pc& pc, std::span<const uint8_t> sent, message::Dump kind, uint8
                                       ": byte " + std::to_string(i + 1) + " of " +
                                       std::to_string(sent.size()) + " is " + HexByte(back[i]) +
                                       ", not " + HexByte(sent[i]));
+  }
+  // The same bytes as a damaged dump sent with its checksum ignored: the RX11 holds no whole
+  // dump either.
+  if (message::StateOfDump(back, kind) == message::DumpState::kDamaged) {
+    Fail(exit_status::kDataError,
+         "rx11: the RX11 returned a damaged " + DumpName(kind) + ": " + DamageIn(back, kind));
   }
 }
 

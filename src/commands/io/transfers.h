@@ -14,10 +14,12 @@ namespace rx11 {
 
 // The transfers of the commands, through the same MPU-401 routines as the menus. Where the
 // menus wait for the instrument without limit, these give up after `timeout`: no byte by then
-// is exit_status::kMidiUnavailable (no reply); a reply that pauses longer, or that is not a
-// whole dump of its kind, is exit_status::kDataError. Every message names the device.
+// is exit_status::kMidiUnavailable (no reply); a reply that pauses longer, or that has not the
+// frame of a dump of its kind (message::IsFramedDump), is exit_status::kDataError. Every message
+// names the device.
 
-// Resets the interface, asks the RX11 on `channel` for its dump of `kind` and returns it.
+// Resets the interface, asks the RX11 on `channel` for its dump of `kind` and returns it, whole
+// or damaged: whether a damaged one is taken is the caller's to say (dump_checksum.h).
 std::vector<uint8_t> CaptureDump(Pc& pc, message::Dump kind, uint8_t channel, Duration timeout,
                                  Progress& progress);
 
@@ -39,7 +41,8 @@ void FinishCapture(Pc& pc, std::span<uint8_t> dump, size_t begun, message::Dump 
 void SendDump(Pc& pc, Waiter& waiter, std::span<const uint8_t> bytes, Progress& progress);
 
 // Asks the RX11 for the dump `sent` was and compares every byte but the device byte; a
-// difference is exit_status::kDataError naming the first byte that differs.
+// difference is exit_status::kDataError naming the first byte that differs, and so is a reply
+// that is damaged, which no byte names when `sent` was damaged the same way.
 void VerifyDump(Pc& pc, std::span<const uint8_t> sent, message::Dump kind, uint8_t channel,
                 Duration timeout, Progress& progress);
 

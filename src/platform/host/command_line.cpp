@@ -24,6 +24,7 @@ enum OptionId {
   kDryRun,
   kHex,
   kTsv,
+  kIgnoreChecksum,
   kBpm,
   kBeats,
   kStart,
@@ -53,6 +54,7 @@ const option kOptions[] = {
     {"dry-run", no_argument, nullptr, kDryRun},
     {"hex", no_argument, nullptr, kHex},
     {"tsv", no_argument, nullptr, kTsv},
+    {"ignore-checksum", no_argument, nullptr, kIgnoreChecksum},
     {"bpm", required_argument, nullptr, kBpm},
     {"beats", required_argument, nullptr, kBeats},
     {"start", no_argument, nullptr, kStart},
@@ -159,6 +161,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kTsv:
         cl.tsv = true;
+        break;
+      case kIgnoreChecksum:
+        cl.ignore_checksum = true;
         break;
       case kBpm:
         cl.bpm = optarg;

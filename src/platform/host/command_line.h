@@ -25,8 +25,9 @@ struct CommandLine {
   bool verify = false;
   bool listen = false;  // --listen
   bool dry_run = false;
-  bool hex = false;    // --hex
-  bool tsv = false;    // --tsv
+  bool hex = false;  // --hex
+  bool tsv = false;  // --tsv
+  bool ignore_checksum = false;
   bool quiet = false;  // -q, --quiet
   bool init = false;
   bool list_midi = false;  // -l, --list-midi

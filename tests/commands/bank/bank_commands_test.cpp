@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "commands/dispatch.h"
 #include "commands/invocation.h"
 #include "commands/io/hex_text.h"
+#include "commands/io/syx_reader.h"
 #include "platform/program_exit.h"
 #include "rx11/bank_lock.h"
 #include "support/command_rig.h"
@@ -283,6 +285,91 @@ TEST(Commands, AHalfWithNoWholeDumpIsNeitherExportedNorRestored) {
   }
 }
 
+// Every command that takes a dump in or sends one out refuses a damaged one, writing and
+// sending nothing, unless told to ignore its checksum: then it says so and goes on.
+TEST(Commands, ADamagedDumpIsTakenOrSentOnlyWithItsChecksumIgnored) {
+  std::vector<uint8_t> pattern = WholeDump(Dump::kPatternSong);  // fill 11: checksum 56
+  pattern[8208] = 0x12;
+  std::vector<uint8_t> param = WholeDump(Dump::kParameter);  // fill 11: checksum 04
+  param[194] = 0x12;
+  std::vector<uint8_t> miscounted = WholeDump(Dump::kParameter);
+  miscounted[4] = 0x00;
+  std::vector<uint8_t> banks = BanksWithDumps();
+  const size_t half = 2 * kBankRecordSize;  // bank 2's pattern/song dump
+  const uint8_t needed = banks[half + 8208];
+  banks[half + 8208] ^= 0x01;
+  const std::string stored_line = "rx11: the pattern/song dump is damaged: its checksum is " +
+                                  HexByte(needed ^ 0x01) + ", its data need " + HexByte(needed);
+  const std::vector<uint8_t> stored = HalfOf(banks, 2, Half::kPatternSong);
+  const std::vector<uint8_t> brk = {0xF0, 0x43, 0x10, 0x03, 0x7E, 0x00, 0xF7};
+  std::vector<uint8_t> several = brk;
+  several.insert(several.end(), param.begin(), param.end());
+  struct Case {
+    Invocation inv;
+    std::vector<uint8_t> in_file;  // in.syx, or the reply
+    std::string line;
+    std::string done;
+    std::function<void(const CommandRig&)> check;  // what was taken or sent with the flag
+  };
+  const Case cases[] = {
+      {Invoke(Command::kImport, Dump::kPatternSong, 3, "in.syx"), pattern,
+       "rx11: the pattern/song dump is damaged: its checksum is 12, its data need 56",
+       "rx11: saved the pattern/song dump (8210 bytes) into bank 3 of RX11.DAT",
+       [&](const CommandRig& r) { EXPECT_EQ(HalfOf(r.File(), 3, Half::kPatternSong), pattern); }},
+      {Invoke(Command::kBackup, Dump::kParameter, 6), param,
+       "rx11: the parameter dump is damaged: its checksum is 12, its data need 04",
+       "rx11: saved the parameter dump (196 bytes) into bank 6 of RX11.DAT",
+       [&](const CommandRig& r) { EXPECT_EQ(HalfOf(r.File(), 6, Half::kParameter), param); }},
+      {Invoke(Command::kReceive, Dump::kParameter, 0, "out.syx"), miscounted,
+       "rx11: the parameter dump is damaged: its count bytes are 00 3C, not 01 3C",
+       "rx11: received the parameter dump (196 bytes) into out.syx",
+       [&](const CommandRig& r) { EXPECT_EQ(r.dir.ReadFile("out.syx"), miscounted); }},
+      {Invoke(Command::kRestore, Dump::kPatternSong, 2),
+       {},
+       stored_line,
+       "rx11: sent the pattern/song dump (8210 bytes) of bank 2 of RX11.DAT to the RX11",
+       [&](const CommandRig& r) { EXPECT_EQ(r.rig.instrument.sent, stored); }},
+      {Invoke(Command::kExport, Dump::kPatternSong, 2, "out.syx"),
+       {},
+       stored_line,
+       "rx11: exported the pattern/song dump (8210 bytes) of bank 2 of RX11.DAT into out.syx",
+       [&](const CommandRig& r) { EXPECT_EQ(r.dir.ReadFile("out.syx"), stored); }},
+      {Invoke(Command::kSend, Dump::kPatternSong, 0, "in.syx"), several,
+       "rx11: the parameter dump is damaged: its checksum is 12, its data need 04",
+       "rx11: sent 2 messages (203 bytes) of in.syx to the RX11",
+       [&](const CommandRig& r) { EXPECT_EQ(r.rig.instrument.sent, several); }},
+  };
+  for (const Case& c : cases) {
+    const bool captures = c.inv.command == Command::kBackup || c.inv.command == Command::kReceive;
+    for (bool ignore : {false, true}) {
+      SCOPED_TRACE(std::string(CommandWord(c.inv.command)) + (ignore ? " ignoring" : ""));
+      CommandRig r(banks);
+      if (captures) {
+        r.reply = c.in_file;
+      } else if (!c.in_file.empty()) {
+        r.dir.WriteFile("in.syx", c.in_file);
+      }
+      Invocation inv = c.inv;
+      inv.ignore_checksum = ignore;
+      if (!ignore) {
+        EXPECT_EQ(r.Run(inv), 65);
+        EXPECT_EQ(r.failure, c.line);
+        EXPECT_FALSE(r.Changed());
+        EXPECT_EQ(r.File(), banks);
+        EXPECT_EQ(r.midi_opened, captures);
+        if (!captures) {
+          EXPECT_TRUE(r.rig.instrument.sent.empty());
+        }
+        EXPECT_EQ(r.err.str(), "");
+        continue;
+      }
+      EXPECT_EQ(r.Run(inv), 0);
+      EXPECT_EQ(r.err.str(), c.line + "\n" + c.done + "\n");
+      c.check(r);
+    }
+  }
+}
+
 std::string ListLine(int bank, const std::string& pattern, const std::string& param) {
   return std::to_string(bank) + "  " + pattern + std::string(44 - pattern.size(), ' ') + "  " +
          param + "\n";
@@ -292,13 +379,17 @@ TEST(ListCommand, ShowsEachHalfsDescriptionADashOrWhatItIsNot) {
   std::vector<uint8_t> file = BanksWithDumps();
   testing::SetDescription(file, 0, Half::kPatternSong, "A");
   testing::SetDescription(file, 1, Half::kParameter, "B");
+  file[7 * kBankRecordSize + 4000] ^= 0x01;  // a data bit of bank 7's pattern/song dump
+  file[8 * kBankRecordSize + testing::DumpOffset(Half::kParameter) + 5] ^= 0x01;  // a count byte
   CommandRig r(file);
   EXPECT_EQ(r.Run(Invoke(Command::kList)), 0);
   std::string expected;
   for (int k = 0; k < 10; ++k) {
     std::string pattern = k == 0 ? "A" : k == 3 ? "-" : "Song " + std::to_string(k);
     if (k == 5) pattern += " (not a whole dump)";
-    const std::string param = k == 1 ? "B" : k == 6 ? "-" : "Kit " + std::to_string(k);
+    if (k == 7) pattern += " (damaged)";
+    std::string param = k == 1 ? "B" : k == 6 ? "-" : "Kit " + std::to_string(k);
+    if (k == 8) param += " (damaged)";
     expected += ListLine(k, pattern, param);
   }
   EXPECT_EQ(r.out.str(), expected);
@@ -441,7 +532,8 @@ TEST(Commands, TheLinesThatSayWhatWasDoneShowNamesSafely) {
                 shown +
                 "\n"
                 // Its control characters are no description either.
-                "rx11: the description is kept as 'evil?]0;TITLE?" "?'\n"
+                "rx11: the description is kept as 'evil?]0;TITLE?"
+                "?'\n"
                 "rx11: saved the parameter dump (196 bytes) into bank 2 of b?[2J.dat\n");
 }
 
@@ -618,7 +710,8 @@ TEST(SendCommand, WithAChannelReaddressesTheYamahaMessagesAndSaysSo) {
       {4, dump, 0x04,
        "rx11: sent 1 message (196 bytes) of q.syx to the RX11, readdressed to system-exclusive "
        "channel 5\n"},
-      {4, [&] {
+      {4,
+       [&] {
          std::vector<uint8_t> both = roland;
          both.insert(both.end(), dump.begin(), dump.end());
          return both;

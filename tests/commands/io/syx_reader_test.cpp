@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/dump_image.h"
+
 namespace rx11 {
 namespace {
 
@@ -14,13 +16,7 @@ using message::Dump;
 using Bytes = std::vector<uint8_t>;
 
 Bytes WholeDump(Dump kind) {
-  Bytes bytes(message::DumpSize(kind), 0x01);
-  bytes[0] = 0xF0;
-  bytes[1] = 0x43;
-  bytes[2] = 0x00;
-  bytes[3] = kind == Dump::kPatternSong ? 0x7E : 0x0B;
-  bytes.back() = 0xF7;
-  return bytes;
+  return sim::MakeDump(kind, 0, Bytes(sim::DumpDataSize(kind), 0x01));
 }
 
 Bytes Join(std::initializer_list<Bytes> parts) {
@@ -160,6 +156,29 @@ TEST(FindDump, TakesExactlyOneWholeDumpOfTheKind) {
     const DumpFound found = FindDump(contents, kind);
     EXPECT_EQ(found.problem, "");
     EXPECT_EQ(Bytes(found.dump.begin(), found.dump.end()), WholeDump(kind));
+    EXPECT_EQ(found.state, message::DumpState::kWhole);
+  }
+}
+
+// A dump with its frame but not its checksum or count is found, as damaged, for the command to
+// refuse in its own words or to take with --ignore-checksum.
+TEST(FindDump, FindsADamagedDumpAndSaysItIsDamaged) {
+  struct Case {
+    std::string name;
+    size_t at;  // the byte flipped in its low bit
+  };
+  const Case cases[] = {{"a data byte", 100}, {"the checksum", 194}, {"a count byte", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes damaged = WholeDump(Dump::kParameter);
+    damaged[c.at] ^= 0x01;
+    for (const Bytes& file : {damaged, Join({kBreak, damaged, WholeDump(Dump::kPatternSong)})}) {
+      const SyxContents contents = ReadSyx(file);
+      const DumpFound found = FindDump(contents, Dump::kParameter);
+      EXPECT_EQ(found.problem, "");
+      EXPECT_EQ(Bytes(found.dump.begin(), found.dump.end()), damaged);
+      EXPECT_EQ(found.state, message::DumpState::kDamaged);
+    }
   }
 }
 

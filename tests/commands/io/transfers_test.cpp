@@ -96,6 +96,16 @@ TEST(CaptureDump, AReplyThatIsNotAWholeDumpIsRefused) {
             "rx11: the reply on MIDI device scripted is not a whole parameter dump");
 }
 
+// Whether a damaged reply is taken is the command's to say: the capture hands it over.
+TEST(CaptureDump, ADamagedReplyIsReturnedAsItCame) {
+  Rig rig;
+  std::vector<uint8_t> dump = DumpOf(Dump::kParameter, 0);
+  dump[50] ^= 0x01;
+  Instrument rx11(rig, dump);
+  NoProgress progress;
+  EXPECT_EQ(Hex(CaptureDump(rig.pc, Dump::kParameter, 0, 1s, progress)), Hex(dump));
+}
+
 // The dump comes back addressed to the instrument's own channel: that byte is not compared.
 TEST(VerifyDump, PassesWhenTheRx11ReturnsWhatWasSentOnItsChannel) {
   Rig rig;
@@ -119,6 +129,22 @@ TEST(VerifyDump, NamesTheFirstByteThatDiffers) {
   EXPECT_EQ(e.status(), 65);
   EXPECT_EQ(std::string(e.what()),
             "rx11: the RX11 returned a different parameter dump: byte 10 of 196 is 12, not 11");
+}
+
+// A damaged dump sent with its checksum ignored comes back the same: the RX11 holds no whole
+// dump, which is a difference too.
+TEST(VerifyDump, CallsADamagedReplyADifference) {
+  Rig rig;
+  std::vector<uint8_t> damaged = DumpOf(Dump::kParameter, 5);
+  damaged[9] = 0x12;
+  Instrument rx11(rig, damaged);
+  NoProgress progress;
+  const ProgramExit e =
+      ExitOf([&] { VerifyDump(rig.pc, damaged, Dump::kParameter, 5, 1s, progress); });
+  EXPECT_EQ(e.status(), 65);
+  EXPECT_EQ(std::string(e.what()),
+            "rx11: the RX11 returned a damaged parameter dump: its checksum is 04, its data need "
+            "03");
 }
 
 TEST(SendDump, SendsEveryByteAsItIs) {
