@@ -6,8 +6,8 @@
 _rx11_commands=(list export import backup restore receive send set apply start stop continue
   break song clock probe)
 _rx11_options=(-p --midi --midi-in --midi-log --channel --file --description --force --timeout
-  --verify --listen --pause --dry-run --hex --tsv --bpm --beats --start -q --quiet -l --init
-  --list-midi -h --help --version)
+  --verify --listen --pause --dry-run --hex --tsv --ignore-checksum --bpm --beats --start -q
+  --quiet -l --init --list-midi -h --help --version)
 
 # The words of a setting, as the parameter change menu names drums, groups and variations.
 _rx11_settings=(drum volume instrument sysex-available metronome)

@@ -82,6 +82,8 @@ constexpr const char* kUsage =
     "  --hex               export, receive: write the .syx file as hex text, a line\n"
     "                      a message\n"
     "  --tsv               list: tab-separated fields for scripts\n"
+    "  --ignore-checksum   import, backup, receive, export, restore, send: take or\n"
+    "                      send a damaged dump (its checksum wrong) all the same\n"
     "  --bpm BPM           clock: 24 timing clocks a beat at BPM, 20-300 (120.5),\n"
     "                      until Ctrl-C; on a terminal + - > < change it, the space\n"
     "                      bar stops and continues, q ends\n"

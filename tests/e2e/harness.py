@@ -22,6 +22,16 @@ RECORD = 8458
 PATTERN_SIZE = 8210
 PATTERN_DESC = 8210
 
+
+def pattern_dump(step, offset):
+    """A whole pattern/song dump as an instrument on channel 1 sends it: F0 43 00 7E 40 0A, the
+    data bytes (i * step + offset) & 7F, the checksum they need, F7."""
+    count = PATTERN_SIZE - 8
+    data = bytes((i * step + offset) & 0x7F for i in range(count))
+    return bytes([0xF0, 0x43, 0x00, 0x7E, count >> 7, count & 0x7F]) + data + bytes(
+        [-sum(data) & 0x7F, 0xF7])
+
+
 # For builds with the address sanitizer: what the libraries keep until the process ends.
 LSAN_OPTIONS = "print_suppressions=0:suppressions=" + os.path.join(
     os.path.dirname(os.path.abspath(__file__)), "lsan_suppressions.txt")

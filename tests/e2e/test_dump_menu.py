@@ -3,6 +3,7 @@
 import os
 import unittest
 
+import harness
 from harness import PATTERN_DESC, PATTERN_SIZE, RECORD, Rx11TestCase, run_plain
 
 PARAM_DUMP = 8236
@@ -11,9 +12,7 @@ PARAM_DESC = 8432
 
 
 def pattern_dump():
-    """A pattern/song dump as an instrument on channel 1 sends it: F0 43 00 7E ... F7."""
-    data = bytes((i * 5 + 3) & 0x7F for i in range(PATTERN_SIZE - 5))
-    return bytes([0xF0, 0x43, 0x00, 0x7E]) + data + bytes([0xF7])
+    return harness.pattern_dump(5, 3)
 
 
 class InitOption(Rx11TestCase):

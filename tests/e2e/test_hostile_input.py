@@ -10,6 +10,7 @@ import termios
 import time
 import unittest
 
+import harness
 import jack_peer
 from harness import LSAN_OPTIONS, PATTERN_SIZE, RECORD, RX11, Rx11TestCase
 
@@ -21,9 +22,7 @@ SYSEX_BREAK = bytes([0xF0, 0x43, 0x10, 0x03, 0x7E, 0x00, 0xF7])
 
 
 def pattern_dump():
-    """A pattern/song dump as an instrument on channel 1 sends it: F0 43 00 7E ... F7."""
-    data = bytes((i * 3 + 1) & 0x7F for i in range(PATTERN_SIZE - 5))
-    return bytes([0xF0, 0x43, 0x00, 0x7E]) + data + bytes([0xF7])
+    return harness.pattern_dump(3, 1)
 
 
 def parameter_dump(fill):

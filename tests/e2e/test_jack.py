@@ -10,6 +10,7 @@ import termios
 import time
 import unittest
 
+import harness
 import jack_peer
 import rtmidi_peer
 from harness import PATTERN_DESC, PATTERN_SIZE, RECORD, Rx11TestCase, run_plain
@@ -54,9 +55,7 @@ def summary(message):
 
 
 def pattern_dump(step=7):
-    """A pattern/song dump as an instrument on channel 1 sends it: F0 43 00 7E ... F7."""
-    data = bytes((i * step + 1) & 0x7F for i in range(PATTERN_SIZE - 5))
-    return bytes([0xF0, 0x43, 0x00, 0x7E]) + data + bytes([0xF7])
+    return harness.pattern_dump(step, 1)
 
 
 def jack_lines(lines, direction):

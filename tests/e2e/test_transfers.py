@@ -10,6 +10,7 @@ import subprocess
 import time
 import unittest
 
+import harness
 from harness import PATTERN_SIZE, Rx11TestCase, RX11, LSAN_OPTIONS
 
 WIRE_BYTE_S = 10 / 31250  # 3125 bytes a second
@@ -21,9 +22,7 @@ SENT = re.compile(r"^Sent (\d+) of 8210 bytes$")
 
 
 def pattern_dump():
-    """A pattern/song dump as an instrument on channel 1 sends it: F0 43 00 7E ... F7."""
-    data = bytes((i * 11 + 5) & 0x7F for i in range(PATTERN_SIZE - 5))
-    return bytes([0xF0, 0x43, 0x00, 0x7E]) + data + bytes([0xF7])
+    return harness.pattern_dump(11, 5)
 
 
 class Transfers(Rx11TestCase):

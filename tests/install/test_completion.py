@@ -53,8 +53,8 @@ COMMANDS = ["list", "export", "import", "backup", "restore", "receive", "send", 
             "start", "stop", "continue", "break", "song", "clock", "probe"]
 OPTIONS = ["-p", "--midi", "--midi-in", "--midi-log", "--channel", "--file", "--description",
            "--force", "--timeout", "--verify", "--listen", "--pause", "--dry-run", "--hex", "--tsv",
-           "--bpm", "--beats", "--start", "-q", "--quiet", "-l", "--init", "--list-midi", "-h",
-           "--help", "--version"]
+           "--ignore-checksum", "--bpm", "--beats", "--start", "-q", "--quiet", "-l", "--init",
+           "--list-midi", "-h", "--help", "--version"]
 # A name that is also a pattern ('a[1].syx' matches 'a1.syx') must come back as it is; the
 # folder comes last.
 FILES = ["one.syx", "two.syx", "a b.syx", "a[1].syx", "a1.syx", "Loud.SYX", "notes.txt", "sub"]
