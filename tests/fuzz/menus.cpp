@@ -1,7 +1,8 @@
 // The whole menu logic, driven through its entry points by scripted keys and MIDI, with the
 // simulated instrument behind the MPU-401 model and a real RX11.DAT in a scratch directory.
 //
-// The input: a set-up byte (the bank file: empty banks, banks of noise with odd descriptions,
+// The input: a set-up byte (the bank file: empty banks, banks of noise with odd descriptions
+// in which some halves are dumps, whole or damaged,
 // more than ten records, a short file, none, a directory, one locked by another instance; the
 // main menu or the dump menu; a fast or a timed instrument; whether the instrument falls silent
 // during pauses), a byte for the channel and the noise, then events: keys, Ctrl-C, extended
@@ -17,11 +18,13 @@
 // RX11.DAT.bak is left in the directory; RX11.DAT.bak is there exactly when RX11.DAT was
 // written, and holds the file as it was before the run; after Q no file stays open.
 //
-// While it runs: every system-exclusive message sent holds only data bytes; a dump sent is a
-// whole dump stored in a bank of RX11.DAT at that moment, addressed to the channel of the
-// menu's other messages; a half that is not a whole dump is refused (row 11) with nothing sent.
-// Row 12 tells a transfer as it is: counts never ahead of the bytes that went, and once a
-// capture is over, how a key cut it short or that it is not a whole dump (or nothing).
+// While it runs: every system-exclusive message sent holds only data bytes; a dump sent has the
+// frame of a dump and is stored in a bank of RX11.DAT at that moment, addressed to the channel
+// of the menu's other messages; a half without that frame is refused (row 11) with nothing
+// sent; a damaged one (its count bytes or checksum wrong) is asked about first (row 11), and
+// sent only after Y. Row 12 tells a transfer as it is: counts never ahead of the bytes that
+// went, and once a capture is over, how a key cut it short, that it is not a whole dump, that
+// it is damaged (or nothing).
 //
 // RX11_FUZZ_VERBOSE=1 tells how each run ended and shows its last screen, =2 also the screen at
 // each key the program takes;
@@ -105,8 +108,9 @@ struct Event {
 // The keyboard, typed from the script.
 class Keys final : public rx11::Keyboard {
  public:
-  std::function<bool()> release;  // hands over the next event; false when none is left
-  std::function<void()> taking;   // called as the program takes a key, before it gets one
+  std::function<bool()> release;      // hands over the next event; false when none is left
+  std::function<void()> taking;       // called as the program takes a key, before it gets one
+  std::function<void(uint8_t)> took;  // and with the code it got
 
   bool KeyWaiting() override { return !codes.empty(); }
   uint8_t NextKey() override {
@@ -117,6 +121,7 @@ class Keys final : public rx11::Keyboard {
     }
     const uint8_t code = codes.front();
     codes.pop_front();
+    took(code);
     return code;
   }
   bool TakeBreak() override { return std::exchange(break_pressed, false); }
@@ -190,12 +195,28 @@ const DumpForm* FormOf(uint8_t format) {
   return nullptr;
 }
 
-bool IsWholeDump(std::span<const uint8_t> bytes, const DumpForm& form) {
+bool IsFramedDump(std::span<const uint8_t> bytes, const DumpForm& form) {
   if (bytes.size() != form.size || bytes[0] != 0xF0 || bytes[1] != kYamaha || bytes[2] > 0x0F ||
       bytes[3] != form.format || bytes.back() != 0xF7) {
     return false;
   }
   return std::all_of(bytes.begin() + 1, bytes.end() - 1, [](uint8_t b) { return b < 0x80; });
+}
+
+// A framed dump whose count bytes say how many data bytes it has (all but its eight bytes of
+// frame), and the low seven bits of whose data bytes and checksum (bytes 6 to the one before
+// the F7) sum to zero.
+bool IsWholeDump(std::span<const uint8_t> bytes, const DumpForm& form) {
+  if (!IsFramedDump(bytes, form)) return false;
+  const size_t count = form.size - 8;
+  if (bytes[4] != count / 128 || bytes[5] != count % 128) return false;
+  unsigned sum = 0;
+  for (size_t i = 6; i + 1 < bytes.size(); ++i) sum += bytes[i];
+  return sum % 128 == 0;
+}
+
+bool IsDamaged(std::span<const uint8_t> bytes, const DumpForm& form) {
+  return IsFramedDump(bytes, form) && !IsWholeDump(bytes, form);
 }
 
 // The ports, with what the program reads at the data port after each F7 it sends kept (a
@@ -367,6 +388,36 @@ std::vector<uint8_t> Noise(size_t size, uint32_t seed) {
   return bytes;
 }
 
+// Noise in which a quarter of the halves are whole dumps and another quarter dumps with one
+// bit of their checksum flipped, as a capture from a noisy cable leaves them.
+std::vector<uint8_t> NoiseWithDumps(uint8_t seed) {
+  std::vector<uint8_t> bytes = Noise(kFileSize, seed);
+  for (size_t bank = 0; bank < kBanks; ++bank) {
+    for (size_t h = 0; h < 2; ++h) {
+      const size_t choice = (seed + bank * 2 + h) % 4;
+      if (choice > 1) continue;
+      const Half& half = kHalves[h];
+      uint8_t* dump = bytes.data() + bank * kRecord + half.offset;
+      const size_t count = half.dump_size - 8;
+      unsigned sum = 0;
+      for (size_t i = 6; i + 2 < half.dump_size; ++i) {
+        dump[i] &= 0x7F;
+        sum += dump[i];
+      }
+      const uint8_t head[6] = {0xF0,
+                               kYamaha,
+                               static_cast<uint8_t>(bank & 0x0F),
+                               kDumpForms[h].format,
+                               static_cast<uint8_t>(count / 128),
+                               static_cast<uint8_t>(count % 128)};
+      std::copy(std::begin(head), std::end(head), dump);
+      dump[half.dump_size - 2] = static_cast<uint8_t>((128 - sum % 128) % 128 ^ choice);
+      dump[half.dump_size - 1] = 0xF7;
+    }
+  }
+  return bytes;
+}
+
 // The bank file of the run's kind; empty when there is none.
 std::vector<uint8_t> BankFileBytes(FileKind kind, uint8_t seed) {
   switch (kind) {
@@ -374,7 +425,7 @@ std::vector<uint8_t> BankFileBytes(FileKind kind, uint8_t seed) {
       return std::vector<uint8_t>(kFileSize, 0);
     case FileKind::kNoise:
     case FileKind::kLocked:
-      return Noise(kFileSize, seed);
+      return NoiseWithDumps(seed);
     case FileKind::kLonger:
       return Noise(kFileSize + 2 * kRecord + seed, seed);
     case FileKind::kShort:
@@ -480,6 +531,7 @@ class Run {
         pc_{console_, tap_, clock_, midi_.Name(), files_} {
     keys_.release = [this] { return Release(true); };
     keys_.taking = [this] { TakingKey(); };
+    keys_.took = [this](uint8_t code) { TookKey(code); };
     tap_.sent = [this](const std::vector<uint8_t>& message) { Sent(message); };
   }
 
@@ -613,7 +665,9 @@ class Run {
     const DumpForm* form = FormOf(message[3]);
     const std::string what = "a dump sent (" + std::to_string(message.size()) + " bytes, " +
                              rx11::fuzz::Hex(std::span(message).first(4)) + ")";
-    RX11_FUZZ_CHECK(form && IsWholeDump(message, *form), what + " is not whole");
+    RX11_FUZZ_CHECK(form && IsFramedDump(message, *form), what + " is not whole");
+    RX11_FUZZ_CHECK(!IsDamaged(message, *form) || std::exchange(sent_damaged_, false),
+                    what + " is damaged, and went without a Y");
     RX11_FUZZ_CHECK((device & 0x0F) == channel_,
                     what + " for channel " + std::to_string(channel_ + 1));
     RX11_FUZZ_CHECK(StoredBank(message, *form).has_value(), what + " is in no bank of RX11.DAT");
@@ -654,6 +708,10 @@ class Run {
     } else if (row.rfind("Warning: this is not a whole ", 0) == 0) {
       RX11_FUZZ_CHECK(
           asked && row == "Warning: this is not a whole " + std::string(asked->name) + ".", row);
+    } else if (row.rfind("Warning: this ", 0) == 0) {
+      RX11_FUZZ_CHECK(asked && row == "Warning: this " + std::string(asked->name) +
+                                          " is damaged (its checksum is wrong).",
+                      row);
     } else if (auto n = Match(row, "Sent # of # bytes")) {
       const std::vector<uint8_t>& m = tap_.sysex;
       const DumpForm* form =
@@ -681,7 +739,17 @@ class Run {
     if (capture_pending_) CheckCaptureEnd();
     capture_pending_ = false;
     CheckRefusal();
+    asking_ = CheckQuestion();
     sent_at_key_ = tap_.bytes_sent;
+  }
+
+  // The answer to the question before a damaged half goes: Y sends it; an extended key is
+  // taken whole, its scan code no answer.
+  void TookKey(uint8_t code) {
+    if (std::exchange(extended_, false)) return;
+    if (!std::exchange(asking_, false)) return;
+    sent_damaged_ = code == 'Y' || code == 'y';
+    extended_ = code == 0;
   }
 
   void CheckCaptureEnd() const {
@@ -694,8 +762,11 @@ class Run {
     if (got < form->size) {
       expected = "Stopped after " + std::to_string(got) + " of " + std::to_string(form->size) +
                  " bytes: the rest is FF.";
-    } else if (!IsWholeDump(captured, *form)) {
+    } else if (!IsFramedDump(captured, *form)) {
       expected = "Warning: this is not a whole " + std::string(form->name) + ".";
+    } else if (!IsWholeDump(captured, *form)) {
+      expected =
+          "Warning: this " + std::string(form->name) + " is damaged (its checksum is wrong).";
     }
     RX11_FUZZ_CHECK(got <= form->size && row == expected,
                     "after " + std::to_string(got) + " bytes row 12 shows '" + row + "'");
@@ -714,8 +785,29 @@ class Run {
       RX11_FUZZ_CHECK(bank < kBanks && (bank + 1) * kRecord <= file.size(), row);
       const std::span<const uint8_t> half(file.data() + bank * kRecord + form.half->offset,
                                           form.size);
-      RX11_FUZZ_CHECK(!IsWholeDump(half, form), "a whole dump refused: " + row);
+      RX11_FUZZ_CHECK(!IsFramedDump(half, form), "a dump refused: " + row);
     }
+  }
+
+  // Whether row 11 asks whether to send a damaged half: only of one that is damaged, before
+  // anything of it went.
+  bool CheckQuestion() const {
+    const std::string row = screen_.RowText(kMessageRow);
+    for (const DumpForm& form : kDumpForms) {
+      const auto n = Match(
+          row, "Bank # holds a damaged " + std::string(form.name) + ". Send it anyway (Y/N)? ",
+          true);
+      if (!n) continue;
+      const size_t bank = (*n)[0];
+      RX11_FUZZ_CHECK(tap_.bytes_sent == sent_at_key_, "sent before asking: " + row);
+      const std::vector<uint8_t> file = ReadFile(BankPath());
+      RX11_FUZZ_CHECK(bank < kBanks && (bank + 1) * kRecord <= file.size(), row);
+      const std::span<const uint8_t> half(file.data() + bank * kRecord + form.half->offset,
+                                          form.size);
+      RX11_FUZZ_CHECK(IsDamaged(half, form), "asked of a half that is not damaged: " + row);
+      return true;
+    }
+    return false;
   }
 
   void CheckDirectory() {
@@ -781,6 +873,9 @@ class Run {
   uint8_t channel_ = 0;           // of the last parameter change or dump request sent
   bool capture_pending_ = false;  // a dump request went: the next key taken follows its capture
   size_t sent_at_key_ = 0;        // bytes sent when the program last took a key
+  bool asking_ = false;           // row 11 asks whether to send a damaged half
+  bool extended_ = false;         // the answer was an extended key: its scan code comes next
+  bool sent_damaged_ = false;     // the answer was Y: the damaged half may go
 
   rx11::testing::FakeClock clock_;
   rx11::Screen screen_;

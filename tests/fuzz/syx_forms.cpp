@@ -1,8 +1,8 @@
 // .syx files as they come from anywhere, by their forms: binary or hex text, read whole. A file
 // that is read is nothing but whole system-exclusive messages, none with a real-time or other
 // status byte inside, and reads back to the same messages from either form the program writes;
-// a refusal says why in words that can be shown; a dump taken from a file is a whole dump of its
-// kind.
+// a refusal says why in words that can be shown; a dump taken from a file has the frame of a dump
+// of its kind, and is said to be whole or damaged as its bytes are.
 
 #include <cstdint>
 #include <string>
@@ -51,7 +51,9 @@ void CheckDumps(const SyxContents& contents) {
   for (Dump kind : {Dump::kPatternSong, Dump::kParameter}) {
     const rx11::DumpFound found = rx11::FindDump(contents, kind);
     if (found.problem.empty()) {
-      RX11_FUZZ_CHECK(rx11::message::IsWholeDump(found.dump, kind), rx11::fuzz::Hex(found.dump));
+      RX11_FUZZ_CHECK(rx11::message::IsFramedDump(found.dump, kind), rx11::fuzz::Hex(found.dump));
+      RX11_FUZZ_CHECK(found.state == rx11::message::StateOfDump(found.dump, kind),
+                      rx11::fuzz::Hex(found.dump));
     } else {
       RX11_FUZZ_CHECK(found.dump.empty(), found.problem);
       RX11_FUZZ_CHECK(Showable(found.problem), rx11::fuzz::Hex(found.problem));

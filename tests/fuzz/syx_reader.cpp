@@ -5,13 +5,15 @@
 // first, with F0 its first byte and every F7 followed by an F0 or the end; its messages are the
 // file cut after each F7. What the reader says of any other file must name a place in it that is
 // wrong in the way the words say, after the messages it found whole. Which message is the one
-// whole dump of a kind is checked against the dump's own definition. Files of text are hex text
-// to the reader, which the syx_forms target looks at.
+// dump of a kind is checked against the dump's own definition, and so is whether it is read as
+// whole (its count bytes and checksum right) or as damaged. Files of text are hex text to the
+// reader, which the syx_forms target looks at.
 //
 // The input: a byte whose low bit picks the file. Set: the rest of the input is the file. Clear:
 // a file made of whole messages (pattern/song and parameter dumps, short messages), chosen and
-// filled by the next bytes, with bytes then patched in at places the input gives, so that half
-// the runs look at files that are nearly right.
+// filled by the next bytes (a dump mostly with the count bytes and checksum it needs), with bytes
+// then patched in at places the input gives, so that half the runs look at files that are nearly
+// right.
 
 #include "commands/io/syx_reader.h"
 
@@ -101,9 +103,9 @@ std::vector<size_t> WholeMessageEnds(std::span<const uint8_t> file) {
   return ends;
 }
 
-// A whole dump as the decisions define one: F0 43, a device byte 00-0F, the kind's format
-// byte, data bytes, F7, and the kind's size.
-bool IsWholeDumpModel(const Bytes& m, Dump kind) {
+// The frame of a dump: F0 43, a device byte 00-0F, the kind's format byte, data bytes, F7, and
+// the kind's size.
+bool IsFramedDumpModel(const Bytes& m, Dump kind) {
   const size_t size = kind == Dump::kPatternSong ? 8210 : 196;
   const uint8_t format = kind == Dump::kPatternSong ? 0x7E : 0x0B;
   if (m.size() != size || m[0] != kStart || m[1] != 0x43 || m[2] > 0x0F || m[3] != format ||
@@ -114,6 +116,17 @@ bool IsWholeDumpModel(const Bytes& m, Dump kind) {
     if (IsStatus(m[i])) return false;
   }
   return true;
+}
+
+// What makes a framed dump whole: its count bytes give the number of its data bytes (the size
+// less eight bytes of frame), high seven bits first, and the data bytes (after the count bytes)
+// and the checksum (the byte before F7) sum to a multiple of 128.
+bool IsChecksummedModel(std::span<const uint8_t> m) {
+  const size_t count = m.size() - 8;
+  if (m[4] != count >> 7 || m[5] != (count & 0x7F)) return false;
+  unsigned sum = 0;
+  for (size_t i = 6; i + 1 < m.size(); ++i) sum += m[i];
+  return sum % 128 == 0;
 }
 
 // The messages the reader found are the file's own whole messages, in order, without the
@@ -192,7 +205,7 @@ void CheckProblem(std::span<const uint8_t> file, const rx11::SyxContents& got) {
 
 void CheckOneDump(const rx11::SyxContents& got, const std::optional<std::vector<Bytes>>& model) {
   for (Dump kind : {Dump::kPatternSong, Dump::kParameter}) {
-    const auto is_dump = [kind](const Bytes& m) { return IsWholeDumpModel(m, kind); };
+    const auto is_dump = [kind](const Bytes& m) { return IsFramedDumpModel(m, kind); };
     const bool one = model && std::count_if(model->begin(), model->end(), is_dump) == 1;
     const rx11::DumpFound found = rx11::FindDump(got, kind);
     const std::string what =
@@ -202,6 +215,12 @@ void CheckOneDump(const rx11::SyxContents& got, const std::optional<std::vector<
       const Bytes& dump = *std::find_if(model->begin(), model->end(), is_dump);
       RX11_FUZZ_CHECK(std::equal(found.dump.begin(), found.dump.end(), dump.begin(), dump.end()),
                       what);
+      const bool whole = IsChecksummedModel(dump);
+      RX11_FUZZ_CHECK(found.state == (whole ? rx11::message::DumpState::kWhole
+                                            : rx11::message::DumpState::kDamaged),
+                      what + (whole ? " read as damaged" : " read as whole, its checksum wrong"));
+    } else {
+      RX11_FUZZ_CHECK(found.state == rx11::message::DumpState::kNotWhole, what + " has a state");
     }
     if (!model) RX11_FUZZ_CHECK(found.problem == got.problem, what);
     if (model && model->size() != 1 && !one) {
@@ -245,6 +264,14 @@ Bytes MessageFrom(rx11::fuzz::Input& in) {
     m[1] = 0x43;
     m[2] = device;
     m[3] = format;
+  }
+  if (choice % 4 < 2 && (choice & 4) == 0) {
+    const size_t count = size - 8;
+    m[4] = static_cast<uint8_t>(count >> 7);
+    m[5] = static_cast<uint8_t>(count & 0x7F);
+    unsigned sum = 0;
+    for (size_t i = 6; i + 2 < size; ++i) sum += m[i];
+    m[size - 2] = static_cast<uint8_t>(-sum & 0x7F);
   }
   return m;
 }
