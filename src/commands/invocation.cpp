@@ -79,7 +79,7 @@ const CommandForm kForms[] = {
      "receive",
      {kKind, kFile},
      kForce | kTimeout | kHex | kListen | kIgnoreChecksum},
-    {Command::kSend, "send", {kFile}, kPause | kIgnoreChecksum},
+    {Command::kSend, "send", {kFile}, kPause | kDryRun | kIgnoreChecksum},
     {Command::kSet, "set", {kSetting}, kPause | kDryRun},
     {Command::kApply, "apply", {kSetupFile}, kPause | kDryRun},
     {Command::kStart, "start", {}, kDryRun},

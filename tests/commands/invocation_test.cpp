@@ -246,7 +246,7 @@ TEST(Invocation, RefusesWhatDoesNotFitWithOneLine) {
        "rx11: start: 'now' is one argument too many (the channel is given with --channel)"},
       {{"start", "--pause", "5"}, "rx11: --pause does not go with start"},
       {{"--dry-run", "list"}, "rx11: --dry-run does not go with list"},
-      {{"send", "--dry-run", "f"}, "rx11: --dry-run does not go with send"},
+      {{"restore", "--dry-run", "param", "1"}, "rx11: --dry-run does not go with restore"},
       {{"--dry-run"}, "rx11: --dry-run does not go with the menus"},
       {{"import", "--hex", "param", "1", "p.txt"}, "rx11: --hex does not go with import"},
       {{"send", "--hex", "p.txt"}, "rx11: --hex does not go with send"},

@@ -321,6 +321,44 @@ class Pipes(CommandTestCase):
                 self.assertRegex(err, r"^rx11: cannot write (/dev/fd/\d+): \1 is not a regular "
                                       r"file; - writes to standard output\n$")
 
+    def test_a_drum_is_heard_from_two_lines_of_hex_on_standard_input(self):
+        peer = self.peer()
+        status, out, err = self.shell("printf '99 24 64\\n89 24 00\\n' | \"$RX11\" send - "
+                                      "--pause 0 --midi " + peer.path)
+        self.assertEqual((status, out, err), (0, b"", "rx11: sent 2 messages (6 bytes) of "
+                                                      "standard input to the RX11\n"))
+        self.assertEqual(peer.settle(), bytes([0x99, 0x24, 0x64, 0x89, 0x24, 0x00]))
+
+    def test_a_dry_run_kept_and_sent_later_sends_what_the_file_sends(self):
+        song = dump("pattern", 3, salt=2)
+        self.write("kit.syx", bytes([0xFA, 0x99, 0x24, 0x64, 0x26, 0x64]) + song +
+                   bytes([0xF3, 0x02, 0xFC]))
+        peer = self.peer()
+        status, _, err = self.shell('"$RX11" send --pause 0 kit.syx --midi ' + peer.path)
+        self.assertEqual((status, err), (0, "rx11: sent 6 messages (8219 bytes) of kit.syx to the "
+                                            "RX11\n"))
+        sent = peer.settle()
+        self.assertEqual(sent, self.file("kit.syx"))
+        status, out, err = self.shell('"$RX11" send --dry-run kit.syx > kept.log')
+        self.assertEqual((status, out, err), (0, b"", "rx11: dry run: would send 6 messages "
+                                                      "(8219 bytes) of kit.syx to the RX11; "
+                                                      "nothing sent\n"))
+        self.assertEqual(self.file("kept.log").splitlines()[:3], [b"> FA", b"> 99 24 64",
+                                                                 b"> 26 64"])
+        peer.take()
+        status, _, err = self.shell('"$RX11" send --pause 0 kept.log --midi ' + peer.path)
+        self.assertEqual((status, err), (0, "rx11: sent 6 messages (8219 bytes) of kept.log to "
+                                            "the RX11\n"))
+        self.assertEqual(peer.settle(), sent)
+
+    def test_a_data_byte_with_no_status_is_refused_where_it_is_and_nothing_is_sent(self):
+        peer = self.peer()
+        self.write("log.txt", b"< 99 24 64\n> 90 24 64\n> F0 43 10 F7 26 64\n")
+        status, _, err = self.shell('"$RX11" send log.txt --midi ' + peer.path)
+        self.assertEqual((status, err), (65, "rx11: log.txt:3: a data byte 26 with no status "
+                                             "byte before it\n"))
+        self.assertEqual(peer.settle(0.1), b"")
+
     def test_a_dump_goes_through_pipes_both_ways(self):
         self.init_bank_file()
         pattern = dump("pattern", 0, salt=8)

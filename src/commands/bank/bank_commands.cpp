@@ -13,12 +13,14 @@
 #include "commands/io/interruption.h"
 #include "commands/io/listening_capture.h"
 #include "commands/io/message_sending.h"
+#include "commands/io/midi_messages.h"
 #include "commands/io/readdressing.h"
 #include "commands/io/standard_streams.h"
 #include "commands/io/syx_file.h"
 #include "commands/io/syx_reader.h"
 #include "commands/io/transfers.h"
 #include "mpu_uart/mpu_uart.h"
+#include "platform/connection/midi_log.h"
 #include "platform/program_exit.h"
 #include "platform/text/cp437.h"
 #include "platform/text/printable.h"
@@ -277,25 +279,36 @@ std::string Readdressed(size_t readdressed, size_t count, uint8_t channel) {
   return ", " + std::to_string(readdressed) + " of them " + to;
 }
 
+// "2 messages (8217 bytes) of song.syx"
+std::string MessagesOf(const std::vector<std::vector<uint8_t>>& messages, const std::string& file) {
+  size_t bytes = 0;
+  for (const std::vector<uint8_t>& m : messages) bytes += m.size();
+  const size_t count = messages.size();
+  return std::to_string(count) + (count == 1 ? " message (" : " messages (") +
+         std::to_string(bytes) + " bytes) of " + InputName(file);
+}
+
 int Send(const Invocation& inv, CommandPlace& place) {
-  SyxContents contents = ReadSyx(ReadSyxFile(place.files, inv.syx_file));
+  MidiFileContents contents = ReadMidiFile(ReadSyxFile(place.files, inv.syx_file));
   if (!contents.problem.empty()) {
-    Refuse(exit_status::kDataError, InputName(inv.syx_file) + " " + contents.problem);
+    Refuse(exit_status::kDataError, InputName(inv.syx_file) + contents.where + contents.problem);
   }
   CheckChecksums(contents.messages, inv.ignore_checksum, place.err);
   const size_t readdressed =
       inv.channel_given ? ReaddressYamahaMessages(contents.messages, inv.channel) : 0;
+  std::string said = MessagesOf(contents.messages, inv.syx_file) + " to the RX11";
+  if (inv.channel_given) said += Readdressed(readdressed, contents.messages.size(), inv.channel);
+  if (inv.dry_run) {
+    for (const std::vector<uint8_t>& m : contents.messages) {
+      place.out << MidiLogLine(kSentPrefix, m);
+    }
+    Say(place, inv, "dry run: would send " + said + "; nothing sent");
+    return exit_status::kOk;
+  }
   Pc& pc = place.midi();
   MpuReset(pc);
   SendMessages(pc, place.waiter(), contents.messages, inv.pause, place.progress);
-  size_t bytes = 0;
-  for (const std::vector<uint8_t>& m : contents.messages) bytes += m.size();
-  const size_t count = contents.messages.size();
-  std::string said = "sent " + std::to_string(count) + (count == 1 ? " message (" : " messages (") +
-                     std::to_string(bytes) + " bytes) of " + InputName(inv.syx_file) +
-                     " to the RX11";
-  if (inv.channel_given) said += Readdressed(readdressed, count, inv.channel);
-  Say(place, inv, said);
+  Say(place, inv, "sent " + said);
   return exit_status::kOk;
 }
 

@@ -23,14 +23,6 @@ bool IsPrintableAscii(uint8_t c) {
   return c >= 0x20 && c < 0x7F;
 }
 
-std::span<const uint8_t> WithoutByteOrderMark(std::span<const uint8_t> file) {
-  if (file.size() >= kByteOrderMark.size() &&
-      std::equal(kByteOrderMark.begin(), kByteOrderMark.end(), file.begin())) {
-    return file.subspan(kByteOrderMark.size());
-  }
-  return file;
-}
-
 std::optional<uint8_t> HexDigit(uint8_t c) {
   if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
   if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
@@ -53,13 +45,76 @@ size_t TakeWord(std::span<const uint8_t> word, std::vector<uint8_t>& bytes) {
 }
 
 std::string NotHex(std::span<const uint8_t> word, size_t line, size_t column) {
-  std::string shown(word.begin(), word.begin() + std::min(word.size(), kShownWord));
-  if (word.size() > kShownWord) shown += "...";
-  return "holds '" + Printable(shown) + "' at line " + std::to_string(line) + ", column " +
+  return "holds '" + ShownWord(word) + "' at line " + std::to_string(line) + ", column " +
          std::to_string(column) + ", which is not hex bytes";
 }
 
+// Where the words of a line begin: after the `>` of a line the log wrote as sent; none for one it
+// wrote as received.
+std::optional<size_t> WordsFrom(std::span<const uint8_t> line) {
+  size_t i = 0;
+  while (i < line.size() && IsSpace(line[i])) ++i;
+  if (i < line.size() && line[i] == '<') return std::nullopt;
+  if (i < line.size() && line[i] == '>') ++i;
+  return i;
+}
+
+// Takes the words of `line`, line number `number`, into `hex`; false with the problem said, at
+// the first pair that is no byte.
+bool TakeLine(std::span<const uint8_t> line, size_t number, HexLines& hex) {
+  const std::optional<size_t> from = WordsFrom(line);
+  if (!from) return true;
+  size_t i = *from;
+  while (i < line.size()) {
+    if (IsSpace(line[i])) {
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    while (i < line.size() && !IsSpace(line[i])) ++i;
+    const std::span<const uint8_t> word = line.subspan(start, i - start);
+    const size_t wrong = TakeWord(word, hex.bytes);
+    if (wrong < word.size()) {
+      hex.problem = std::string(1, '\'');
+      hex.problem += ShownWord(word.subspan(wrong));
+      hex.problem += "' at column " + std::to_string(start + wrong + 1) + " is not hex bytes";
+      hex.line = number;
+      return false;
+    }
+    hex.lines.resize(hex.bytes.size(), number);
+  }
+  return true;
+}
+
 }  // namespace
+
+std::span<const uint8_t> WithoutByteOrderMark(std::span<const uint8_t> file) {
+  if (file.size() >= kByteOrderMark.size() &&
+      std::equal(kByteOrderMark.begin(), kByteOrderMark.end(), file.begin())) {
+    return file.subspan(kByteOrderMark.size());
+  }
+  return file;
+}
+
+std::string ShownWord(std::span<const uint8_t> word) {
+  std::string shown(word.begin(), word.begin() + std::min(word.size(), kShownWord));
+  if (word.size() > kShownWord) shown += "...";
+  return Printable(shown);
+}
+
+HexLines ParseHexLines(std::span<const uint8_t> file) {
+  const std::span<const uint8_t> text = WithoutByteOrderMark(file);
+  HexLines hex;
+  size_t number = 1;
+  for (size_t start = 0; start <= text.size(); ++number) {
+    size_t end = start;
+    while (end < text.size() && text[end] != '\n') ++end;
+    if (!TakeLine(text.subspan(start, end - start), number, hex)) return hex;
+    start = end + 1;
+  }
+  if (hex.bytes.empty()) hex.problem = "holds only blanks and line ends";
+  return hex;
+}
 
 bool IsText(std::span<const uint8_t> file) {
   const std::span<const uint8_t> text = WithoutByteOrderMark(file);

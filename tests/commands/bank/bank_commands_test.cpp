@@ -741,5 +741,56 @@ TEST(SendCommand, WithAChannelReaddressesTheYamahaMessagesAndSaysSo) {
   }
 }
 
+// A file that is not whole messages is refused where it is not, and nothing is sent: the MIDI
+// side is not even opened.
+TEST(SendCommand, RefusesAFileThatIsNotWholeMessagesSayingWhereAndSendsNothing) {
+  struct Case {
+    std::string file;
+    std::vector<uint8_t> bytes;
+    std::string failure;
+  };
+  const std::string hex = "99 24 64\n89 24\n";
+  const Case cases[] = {
+      {"drum.txt", {hex.begin(), hex.end()},
+       "rx11: drum.txt:2: the message begun with 89 is cut short by the end of the file"},
+      {"drum.mid", {0x99, 0x24, 0x64, 0xF0, 0x43, 0x90, 0x24, 0x00},
+       "rx11: drum.mid at byte 5: the message begun with F0 at byte 3 is cut short by 90"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failure);
+    CommandRig r(BanksWithDumps());
+    r.dir.WriteFile(c.file, c.bytes);
+    EXPECT_EQ(r.Run(Invoke(Command::kSend, Dump::kPatternSong, 0, c.file)), 65);
+    EXPECT_EQ(r.failure, c.failure);
+    EXPECT_FALSE(r.midi_opened);
+    EXPECT_TRUE(r.rig.instrument.sent.empty());
+  }
+}
+
+// A dry run prints what would go, as the MIDI log writes it, and opens nothing; what it printed,
+// sent later, sends the same bytes.
+TEST(SendCommand, ADryRunPrintsTheLogsLinesThatSendTheSameAgain) {
+  const std::string file = "99 24 64 24 00\nF0 43 0B 03 7E 00 F7 F8\n";
+  CommandRig r(BanksWithDumps());
+  r.dir.WriteFile("kit.txt", std::vector<uint8_t>(file.begin(), file.end()));
+  Invocation dry = Invoke(Command::kSend, Dump::kPatternSong, 0, "kit.txt");
+  dry.dry_run = true;
+  dry.channel = 2;
+  dry.channel_given = true;
+  EXPECT_EQ(r.Run(dry), 0) << r.failure;
+  EXPECT_FALSE(r.midi_opened);
+  const std::string printed = r.out.str();
+  EXPECT_EQ(printed, "> 99 24 64\n> 24 00\n> F0 43 02 03 7E 00 F7\n> F8\n");
+  EXPECT_EQ(r.err.str(),
+            "rx11: dry run: would send 4 messages (13 bytes) of kit.txt to the RX11, 1 of them "
+            "readdressed to system-exclusive channel 3; nothing sent\n");
+
+  r.dir.WriteFile("kept.txt", std::vector<uint8_t>(printed.begin(), printed.end()));
+  Invocation send = Invoke(Command::kSend, Dump::kPatternSong, 0, "kept.txt");
+  send.pause = std::chrono::milliseconds(0);
+  EXPECT_EQ(r.Run(send), 0) << r.failure;
+  EXPECT_EQ(testing::Hex(r.rig.instrument.sent), "99 24 64 24 00 F0 43 02 03 7E 00 F7 F8");
+}
+
 }  // namespace
 }  // namespace rx11
