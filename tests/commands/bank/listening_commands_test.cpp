@@ -100,6 +100,27 @@ TEST(ListeningCommands, WhatIsRefusedWritesNothing) {
   }
 }
 
+// The dump the panel sends gets the checks a requested one gets: a damaged one only with
+// --ignore-checksum.
+TEST(ListeningCommands, ADamagedDumpIsTakenOnlyWithIgnoreChecksum) {
+  std::vector<uint8_t> damaged = WholeDump(Dump::kParameter, 0, 0x05);
+  damaged[100] ^= 0x01;
+  CommandRig refused(BanksWithDumps());
+  PanelSends(refused, damaged);
+  EXPECT_EQ(refused.Run(Listening(Invoke(Command::kBackup, Dump::kParameter, 1))), 65);
+  EXPECT_TRUE(refused.failure.starts_with("rx11: the parameter dump is damaged: its checksum is "))
+      << refused.failure;
+  EXPECT_FALSE(refused.Changed());
+
+  CommandRig taken({});
+  PanelSends(taken, damaged);
+  Invocation inv = Listening(Invoke(Command::kReceive, Dump::kParameter, 0, "kit.syx"));
+  inv.ignore_checksum = true;
+  EXPECT_EQ(taken.Run(inv), 0);
+  EXPECT_EQ(taken.dir.ReadFile("kit.syx"), damaged);
+  EXPECT_TRUE(taken.rig.instrument.sent.empty());
+}
+
 // Ctrl-C is the way to give up waiting: 130, nothing written.
 TEST(ListeningCommands, ASignalWhileWaitingWritesNothing) {
   CommandRig r(BanksWithDumps());
