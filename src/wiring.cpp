@@ -227,7 +227,8 @@ int RunCommandLine(const CommandLine& cl, const Invocation& inv) {
                        midi();
                        return side.value().Connection();
                      },
-                     tempo_line.get()};
+                     tempo_line.get(),
+                     [&]() -> Waiter& { return midi().mpu; }};
   int status = 0;
   try {
     status = RunCommand(inv, place);

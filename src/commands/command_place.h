@@ -32,6 +32,10 @@ struct CommandPlace {
   std::function<DeadlineSleeper&()> sleeper = nullptr;
   std::function<TimedSending&()> timing = nullptr;
   TempoLine* tempo_line = nullptr;
+  // What a command that waits for MIDI IN as long as it takes parks in, having found nothing at
+  // the data port: the interface itself, whose own parks end at a time, for the limits of the
+  // waits it cannot see; only the monitor asks for it.
+  std::function<Waiter&()> input_waiter = nullptr;
 };
 
 }  // namespace rx11

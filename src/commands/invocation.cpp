@@ -54,6 +54,7 @@ enum Option : unsigned {
   kTsv = 1 << 8,
   kListen = 1 << 9,
   kIgnoreChecksum = 1 << 10,
+  kSetup = 1 << 11,
 };
 
 // What each command takes after its word (a SETTING is all the words that follow), and which
@@ -89,6 +90,7 @@ const CommandForm kForms[] = {
     {Command::kSong, "song", {kSong}, kDryRun},
     {Command::kClock, "clock", {}, kDryRun | kBpm},
     {Command::kProbe, "probe", {}, kTimeout},
+    {Command::kMonitor, "monitor", {}, kSetup},
 };
 
 // The most a --timeout may be: a day; a reply that takes longer will not come.
@@ -193,6 +195,7 @@ void CheckOptions(const CommandLine& cl, const CommandForm* form, const std::str
       {cl.bpm.has_value(), kBpm, "--bpm"},
       {cl.beats.has_value(), kBpm, "--beats"},
       {cl.start, kBpm, "--start"},
+      {cl.setup.has_value(), kSetup, "--setup"},
   };
   const unsigned taken = form ? form->options : 0;
   for (const auto& o : options) {
@@ -303,6 +306,7 @@ void CheckStandalone(const CommandLine& cl) {
       {cl.bpm.has_value(), "--bpm", false},
       {cl.beats.has_value(), "--beats", false},
       {cl.start, "--start", false},
+      {cl.setup.has_value(), "--setup", false},
   };
   for (const auto& o : options) {
     if (o.given && !(cl.init && o.with_init))
@@ -344,6 +348,7 @@ Invocation ResolveInvocation(const CommandLine& cl) {
   inv.hex = cl.hex;
   inv.tsv = cl.tsv;
   inv.quiet = cl.quiet;
+  if (cl.setup) inv.setup_file = *cl.setup;
   inv.midi_in = cl.midi_in;
   if (inv.midi_in && !ListensToMidi(inv)) {
     Refuse(std::string("--midi-in does not go with ") + CommandWord(inv.command) +
@@ -359,6 +364,7 @@ bool ListensToMidi(const Invocation& inv) {
     case Command::kBackup:
     case Command::kReceive:
     case Command::kProbe:
+    case Command::kMonitor:
       return true;
     case Command::kRestore:
       return inv.verify;

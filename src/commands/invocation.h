@@ -35,6 +35,7 @@ enum class Command {
   kSong,
   kClock,
   kProbe,
+  kMonitor,
 };
 
 struct Invocation {
@@ -45,7 +46,7 @@ struct Invocation {
   message::Dump kind = message::Dump::kPatternSong;
   uint8_t bank = 0;
   std::string syx_file;
-  std::string setup_file;                  // apply
+  std::string setup_file;                  // apply; monitor --setup (empty: none)
   std::vector<ParameterSetting> settings;  // set: the changes its SETTING stands for
   uint8_t song = 0;                        // song: 0-9
   bool dry_run = false;
@@ -82,8 +83,8 @@ Invocation ResolveInvocation(const CommandLine& cl);
 // program with exit_status::kUsage, so that nothing the user asked for is silently dropped.
 void CheckStandalone(const CommandLine& cl);
 
-// Whether the run listens to the instrument: the menus, backup, receive, probe and restore
-// --verify do; every other command only sends, or touches no MIDI at all.
+// Whether the run listens to the instrument: the menus, backup, receive, probe, monitor and
+// restore --verify do; every other command only sends, or touches no MIDI at all.
 bool ListensToMidi(const Invocation& inv);
 
 // The command's word as typed ("backup"), for messages.

@@ -127,6 +127,11 @@ int16_t MpuReceiveBy(Pc& pc, std::optional<Time> until) {
   }
 }
 
+int16_t MpuTakeByte(Pc& pc) {
+  if ((pc.ports.In(kStatusPort) & kStatusInputEmpty) != 0) return kMpuNothingYet;
+  return pc.ports.In(kDataPort);
+}
+
 int16_t MpuReceive(Pc& pc) {
   return MpuReceiveBy(pc, std::nullopt);
 }

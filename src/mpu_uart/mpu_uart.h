@@ -41,5 +41,9 @@ int16_t MpuReceive(Pc& pc);
 // As MpuReceive, but returns kMpuNothingYet once `until` has passed with no byte: for a caller
 // that tells the user the instrument is silent, or gives up on it.
 int16_t MpuReceiveBy(Pc& pc, std::optional<Time> until);
+// The byte waiting at the data port, real-time bytes among them, or kMpuNothingYet when none
+// waits. It never waits: for a caller that sees every byte (timing clocks too) and parks
+// itself for as long as it has nothing to do.
+int16_t MpuTakeByte(Pc& pc);
 
 }  // namespace rx11

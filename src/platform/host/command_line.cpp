@@ -28,6 +28,7 @@ enum OptionId {
   kBpm,
   kBeats,
   kStart,
+  kSetup,
   kQuiet,
   kInit,
   kListMidi,
@@ -58,6 +59,7 @@ const option kOptions[] = {
     {"bpm", required_argument, nullptr, kBpm},
     {"beats", required_argument, nullptr, kBeats},
     {"start", no_argument, nullptr, kStart},
+    {"setup", required_argument, nullptr, kSetup},
     {"quiet", no_argument, nullptr, kQuiet},
     {"init", no_argument, nullptr, kInit},
     {"list-midi", no_argument, nullptr, kListMidi},
@@ -173,6 +175,10 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kStart:
         cl.start = true;
+        break;
+      case kSetup:
+        cl.setup = optarg;
+        if (cl.setup->empty() && cl.error.empty()) cl.error = "option '--setup' needs a file name";
         break;
       case 'q':
       case kQuiet:

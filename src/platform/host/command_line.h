@@ -20,6 +20,7 @@ struct CommandLine {
   std::optional<std::string> pause;           // --pause MS
   std::optional<std::string> bpm;             // --bpm BPM
   std::optional<std::string> beats;           // --beats N
+  std::optional<std::string> setup;           // --setup FILE
   bool start = false;                         // --start
   bool force = false;
   bool verify = false;

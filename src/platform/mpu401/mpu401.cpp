@@ -29,6 +29,15 @@ void Mpu401::Out(uint16_t port, uint8_t value) {
   if (port == kDataPort) WriteData(value);
 }
 
+// What the poller waited for may have come: more input may wait at MIDI IN.
+void Mpu401::Park(const WaitFor& what) {
+  waiter_.Park(what);
+  state_.idle_polls = 0;
+  state_.looked = false;
+  state_.input_came = false;
+  state_.more_input = true;
+}
+
 // A read finds something when a byte waits at the data port, or when MIDI OUT, busy at the read
 // before, has room again: the sender that waited for it must not be parked now.
 uint8_t Mpu401::ReadStatus() {

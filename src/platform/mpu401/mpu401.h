@@ -17,7 +17,12 @@ namespace rx11 {
 // enters UART mode, in which data writes go to MIDI OUT and MIDI IN bytes queue for the data
 // port. A poller that keeps finding nothing is parked in the Waiter, so that waiting on the
 // ports costs no processor time.
-class Mpu401 final : public PortIo {
+//
+// The interface's own parks end at a time, for the limits of the pollers it cannot see. A
+// poller with no limit of its own (one that waits for MIDI IN as long as it takes) parks
+// itself through the interface as a Waiter instead: for as long as it says, after which the
+// interface looks at MIDI IN at the next status read, as after a park of its own.
+class Mpu401 final : public PortIo, public Waiter {
  public:
   // A reset keeps the interface busy for about a millisecond.
   static constexpr Duration kResetBusy = std::chrono::milliseconds(1);
@@ -34,6 +39,8 @@ class Mpu401 final : public PortIo {
 
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
+  // For a poller that has just read the status and found nothing waiting.
+  void Park(const WaitFor& what) override;
 
   enum class Mode { kIntelligent, kUart };
   Mode mode() const { return state_.mode; }

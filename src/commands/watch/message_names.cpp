@@ -1,0 +1,169 @@
+#include "commands/watch/message_names.h"
+
+#include <cstdio>
+#include <optional>
+#include <span>
+
+#include "platform/connection/midi_log.h"
+
+namespace rx11 {
+namespace {
+
+constexpr size_t kDumpBytesShown = 6;
+
+std::string Channel(uint8_t status) {
+  return "channel " + std::to_string((status & 0x0F) + 1);
+}
+
+// The data byte `i` of a channel message, whether or not its status crossed the wire.
+uint8_t Data(const ArrivedMessage& m, size_t i) {
+  const size_t first = m.bytes.empty() || m.bytes[0] < 0x80 ? 0 : 1;
+  return m.bytes[first + i];
+}
+
+unsigned FourteenBits(const ArrivedMessage& m) {
+  return Data(m, 0) | (Data(m, 1) << 7);
+}
+
+std::string Number(unsigned value) {
+  return std::to_string(value);
+}
+
+// The kind of dump a system-exclusive message begins as: F0 43, a device byte 0n, the kind's
+// format byte.
+std::optional<message::Dump> DumpKindOf(const ArrivedMessage& m) {
+  const std::vector<uint8_t>& b = m.bytes;
+  if (b.size() <= message::kFormatByte || b[1] != message::kYamaha ||
+      (b[message::kDeviceByte] & 0xF0) != 0) {
+    return std::nullopt;
+  }
+  for (message::Dump kind : {message::Dump::kPatternSong, message::Dump::kParameter}) {
+    if (b[message::kFormatByte] == message::FormatByte(kind)) return kind;
+  }
+  return std::nullopt;
+}
+
+std::string Bytes(size_t length) {
+  return "(" + std::to_string(length) + (length == 1 ? " byte)" : " bytes)");
+}
+
+std::string SysExName(const ArrivedMessage& m) {
+  const std::optional<message::Dump> kind = DumpKindOf(m);
+  if (!kind) return "system exclusive " + Bytes(m.length) + (m.cut ? ", not whole" : "");
+  std::string name =
+      (*kind == message::Dump::kPatternSong ? "pattern/song dump " : "parameter dump ") +
+      Bytes(m.length);
+  const message::DumpState state = m.cut || m.length != m.bytes.size()
+                                       ? message::DumpState::kNotWhole
+                                       : message::StateOfDump(m.bytes, *kind);
+  if (state == message::DumpState::kDamaged) name += ", damaged";
+  if (state == message::DumpState::kNotWhole) name += ", not whole";
+  return name;
+}
+
+std::string NoteName(const char* what, const ArrivedMessage& m, const DrumPlaces& drums) {
+  const uint8_t note = Data(m, 0);
+  std::string name = std::string(what) + " " + Channel(m.status) + " note " + Number(note) +
+                     " velocity " + Number(Data(m, 1));
+  const std::string drum = DrumAt(drums, m.status & 0x0F, note);
+  if (!drum.empty()) name += " " + drum;
+  return name;
+}
+
+std::string ChannelName(const ArrivedMessage& m, const DrumPlaces& drums) {
+  const uint8_t status = m.status;
+  switch (status & 0xF0) {
+    case 0x80:
+      return NoteName("note off", m, drums);
+    case 0x90:
+      return NoteName(Data(m, 1) == 0 ? "note off" : "note on", m, drums);
+    case 0xA0:
+      return "key pressure " + Channel(status) + " note " + Number(Data(m, 0)) + " pressure " +
+             Number(Data(m, 1));
+    case 0xB0:
+      return "control change " + Channel(status) + " controller " + Number(Data(m, 0)) +
+             " value " + Number(Data(m, 1));
+    case 0xC0:
+      return "program change " + Channel(status) + " program " + Number(Data(m, 0));
+    case 0xD0:
+      return "channel pressure " + Channel(status) + " pressure " + Number(Data(m, 0));
+    default:
+      return "pitch bend " + Channel(status) + " value " + Number(FourteenBits(m));
+  }
+}
+
+std::string Hex(uint8_t byte) {
+  char text[3];
+  std::snprintf(text, sizeof text, "%02X", byte);
+  return text;
+}
+
+std::string SystemName(const ArrivedMessage& m) {
+  switch (m.status) {
+    case 0xF1:
+      return "time code quarter frame " + Number(Data(m, 0));
+    case 0xF2:
+      return "song position " + Number(FourteenBits(m));
+    case 0xF3:
+      return "song select " + Number(Data(m, 0));
+    case 0xF6:
+      return "tune request";
+    case message::kSysExEnd:
+      return "end of exclusive without a start";
+    case message::kTimingClock:
+      return "clock";
+    case message::kStart:
+      return "start";
+    case message::kContinue:
+      return "continue";
+    case message::kStop:
+      return "stop";
+    case 0xFE:
+      return "active sensing";
+    case 0xFF:
+      return "system reset";
+    default:
+      return "undefined status " + Hex(m.status);
+  }
+}
+
+// A message cut before its data came: what its status says, and that it is not whole.
+std::string CutName(const ArrivedMessage& m) {
+  if (m.status < message::kSysExStart) return "channel message " + Channel(m.status) + ", not whole";
+  return "system common " + Hex(m.status) + ", not whole";
+}
+
+}  // namespace
+
+std::string MessageName(const ArrivedMessage& m, const DrumPlaces& drums) {
+  if (m.status == 0) return "data byte without a status";
+  if (m.status == message::kSysExStart) return SysExName(m);
+  if (m.cut) return CutName(m);
+  if (m.status < message::kSysExStart) return ChannelName(m, drums);
+  return SystemName(m);
+}
+
+std::string MessageBytes(const ArrivedMessage& m) {
+  std::span<const uint8_t> shown(m.bytes);
+  const bool sysex = m.status == message::kSysExStart;
+  const bool cut_short =
+      sysex && m.length > kDumpBytesShown && (DumpKindOf(m) || m.length > kShownSysExBytes);
+  if (cut_short) shown = shown.first(kDumpBytesShown);
+  std::string text = MidiLogLine(kReceivedPrefix, shown);
+  text.pop_back();
+  if (cut_short) text += " ...";
+  return text;
+}
+
+std::string MonitorLine(Duration since_start, const std::string& bytes, const std::string& name) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_start).count();
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%lld.%03lld", static_cast<long long>(ms / 1000),
+                static_cast<long long>(ms % 1000));
+  std::string line = seconds;
+  if (!bytes.empty()) line += " " + bytes;
+  line += "  " + name + "\n";
+  return line;
+}
+
+}  // namespace rx11

@@ -1,0 +1,114 @@
+#include "commands/watch/message_reader.h"
+
+namespace rx11 {
+namespace {
+
+constexpr uint8_t kFirstStatus = 0x80;
+constexpr uint8_t kFirstRealTime = 0xF8;
+
+// The data bytes a channel or system common message takes after its status.
+size_t DataLength(uint8_t status) {
+  switch (status & 0xF0) {
+    case 0xC0:
+    case 0xD0:
+      return 1;
+    case 0xF0:
+      break;
+    default:
+      return 2;
+  }
+  switch (status) {
+    case 0xF1:
+    case 0xF3:
+      return 1;
+    case 0xF2:
+      return 2;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+MessageReader::MessageReader(Sink sink) : sink_(std::move(sink)) {
+  pending_.bytes.reserve(kKeptBytes);
+  single_.bytes.reserve(1);
+}
+
+void MessageReader::Take(uint8_t byte) {
+  if (byte >= kFirstRealTime) {
+    single_.bytes.assign(1, byte);
+    single_.status = byte;
+    single_.length = 1;
+    single_.cut = false;
+    sink_(single_);
+  } else if (byte >= kFirstStatus) {
+    TakeStatus(byte);
+  } else {
+    TakeData(byte);
+  }
+}
+
+void MessageReader::TakeStatus(uint8_t status) {
+  const bool in_sysex = open_ && pending_.status == message::kSysExStart;
+  if (status == message::kSysExEnd && in_sysex) {
+    Keep(status);
+    Emit(false);
+    return;
+  }
+  if (open_) Emit(true);
+  running_status_ = status < message::kSysExStart ? status : 0;
+  if (status == message::kSysExStart) {
+    Begin(status, 0);
+    open_ = true;
+    return;
+  }
+  Begin(status, DataLength(status));
+  if (data_wanted_ == 0) Emit(false);
+}
+
+void MessageReader::TakeData(uint8_t byte) {
+  if (open_) {
+    Keep(byte);
+    if (pending_.status != message::kSysExStart && --data_wanted_ == 0) Emit(false);
+    return;
+  }
+  if (running_status_ != 0) {
+    pending_.bytes.clear();
+    pending_.status = running_status_;
+    pending_.length = 0;
+    data_wanted_ = DataLength(running_status_);
+    open_ = true;
+    Keep(byte);
+    if (--data_wanted_ == 0) Emit(false);
+    return;
+  }
+  single_.bytes.assign(1, byte);
+  single_.status = 0;
+  single_.length = 1;
+  single_.cut = false;
+  sink_(single_);
+}
+
+void MessageReader::Begin(uint8_t status, size_t data_bytes) {
+  pending_.bytes.clear();
+  pending_.status = status;
+  pending_.length = 0;
+  data_wanted_ = data_bytes;
+  open_ = data_bytes > 0;
+  Keep(status);
+}
+
+void MessageReader::Keep(uint8_t byte) {
+  if (pending_.bytes.size() < kKeptBytes) pending_.bytes.push_back(byte);
+  ++pending_.length;
+}
+
+void MessageReader::Emit(bool cut) {
+  open_ = false;
+  data_wanted_ = 0;
+  pending_.cut = cut;
+  sink_(pending_);
+}
+
+}  // namespace rx11
