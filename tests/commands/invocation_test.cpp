@@ -151,6 +151,11 @@ TEST(Invocation, TheControlCommandsTakeTheirWords) {
   EXPECT_EQ(endless.tempo, (Tempo{900}));
   EXPECT_FALSE(endless.tempo_decimal || endless.beats || endless.start);
   EXPECT_FALSE(Resolve({"clock"}).tempo) << "one timing clock";
+
+  const Invocation monitor = Resolve({"monitor", "--setup", "kit.setup"});
+  EXPECT_EQ(monitor.command, Command::kMonitor);
+  EXPECT_EQ(monitor.setup_file, "kit.setup");
+  EXPECT_EQ(Resolve({"monitor"}).setup_file, "") << "no drum is named";
 }
 
 // What only sends needs no port to listen to; --midi-in goes with what listens.
@@ -172,6 +177,7 @@ TEST(Invocation, WhatListensToTheInstrument) {
       {{"start"}, false},
       {{"song", "2"}, false},
       {{"clock", "--bpm", "120"}, false},
+      {{"monitor"}, true},
       {{"list"}, false},
   };
   for (const auto& c : cases) {
@@ -197,7 +203,8 @@ TEST(Invocation, RefusesWhatDoesNotFitWithOneLine) {
   const Case cases[] = {
       {{"lst"},
        "rx11: unknown command 'lst'; the commands are list, export, import, backup, restore, "
-       "receive, send, set, apply, start, stop, continue, break, song, clock and probe"},
+       "receive, send, set, apply, start, stop, continue, break, song, clock, probe and "
+       "monitor"},
       {{"5x"}, "rx11: the system-exclusive channel must be a number from 1 to 16, not '5x'"},
       {{"$"}, "rx11: the system-exclusive channel must be a number from 1 to 16, not '$'"},
       {{"backup", "song", "1"}, "rx11: KIND must be pattern or param, not 'song'"},
@@ -282,6 +289,11 @@ TEST(Invocation, RefusesWhatDoesNotFitWithOneLine) {
       {{"clock", "--bpm", "120", "--pause", "5"}, "rx11: --pause does not go with clock"},
       {{"start", "--bpm", "120"}, "rx11: --bpm does not go with start"},
       {{"set", "volume", "1", "--beats", "2"}, "rx11: --beats does not go with set"},
+      {{"apply", "kit.setup", "--setup", "kit.setup"}, "rx11: --setup does not go with apply"},
+      {{"monitor", "kit.setup"},
+       "rx11: monitor: 'kit.setup' is one argument too many (the channel is given with "
+       "--channel)"},
+      {{"monitor", "--dry-run"}, "rx11: --dry-run does not go with monitor"},
       {{"start", "--midi-in", "bridge"},
        "rx11: --midi-in does not go with start: it listens to "
        "nothing"},

@@ -300,6 +300,24 @@ TEST(MpuReceive, WaitsWithoutLimit) {
   EXPECT_EQ(MpuReceive(rig.pc), 0x44);
 }
 
+// Every byte as it arrived, real-time bytes among them, and nothing once none waits: the
+// caller, not the routine, decides how long to wait.
+TEST(MpuTakeByte, GivesEveryByteRealTimeTooAndNeverWaits) {
+  Rig rig;
+  MpuReset(rig.pc);
+  const std::vector<uint8_t> bytes = Bytes({0xF0, 0xF8, 0x42, 0xFA, 0xFE, 0xF7, 0xFF});
+  rig.instrument.Reply(bytes);
+  std::vector<uint8_t> got;
+  const unsigned parks = rig.waiter.parks;
+  for (int i = 0; i < 100 && got.size() < bytes.size(); ++i) {
+    const int16_t byte = MpuTakeByte(rig.pc);
+    if (byte != kMpuNothingYet) got.push_back(static_cast<uint8_t>(byte));
+  }
+  EXPECT_EQ(Hex(got), Hex(bytes));
+  EXPECT_EQ(MpuTakeByte(rig.pc), kMpuNothingYet);
+  EXPECT_EQ(rig.waiter.parks, parks);
+}
+
 // The interface parks a silent receive for a quarter of a second at most, so the time given
 // is kept to within that.
 TEST(MpuReceiveBy, GivesUpOnceTheTimeHasPassedWithNoByte) {

@@ -1,17 +1,15 @@
 #include "commands/watch/tempo_meter.h"
 
 #include <cmath>
-#include <cstdio>
+#include <cstdlib>
 
 namespace rx11 {
 namespace {
 
 constexpr double kNanosecondsPerMinute = 60e9;
 
-std::string TempoWords(double bpm) {
-  char text[48];
-  std::snprintf(text, sizeof text, "clock %.1f BPM", bpm);
-  return text;
+std::string TempoWords(long tenths) {
+  return "clock " + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " BPM";
 }
 
 }  // namespace
@@ -28,10 +26,10 @@ std::optional<std::string> TempoMeter::Clock(Time at) {
   // Clocks taken in one batch carry one instant: a beat of none has no tempo.
   const auto beat = std::chrono::duration_cast<std::chrono::nanoseconds>(Beat()).count();
   if (beat <= 0) return std::nullopt;
-  const double bpm = kNanosecondsPerMinute / static_cast<double>(beat);
-  if (said_ && std::fabs(bpm - *said_) < kTempoStep) return std::nullopt;
-  said_ = bpm;
-  return TempoWords(bpm);
+  const long tenths = std::lround(kNanosecondsPerMinute * 10 / static_cast<double>(beat));
+  if (said_ && std::labs(tenths - *said_) < kTempoStepTenths) return std::nullopt;
+  said_ = tenths;
+  return TempoWords(tenths);
 }
 
 // A beat measured over the clocks held, or kLongestBeat while a single one is.

@@ -13,11 +13,11 @@ namespace rx11 {
 // The tempo of the timing clocks that arrive, as the monitor shows it: measured over the last
 // beat (24 clocks, so that the wobble of a single interval, a millisecond of a 20 ms one at
 // 120 BPM, hardly shows), said when the first beat is complete ("clock 120.0 BPM"), again when
-// it has moved by kTempoStep or more from the tempo last said, and "clock stopped" once a
+// it has moved by half a beat a minute or more from the tempo last said (as shown, to a tenth), and "clock stopped" once a
 // beat's time has passed without a clock.
 class TempoMeter {
  public:
-  static constexpr double kTempoStep = 0.5;
+  static constexpr long kTempoStepTenths = 5;
   // The wait for the next clock before a tempo is known from two of them: a beat at the
   // slowest tempo the program's own clock runs at.
   static constexpr Duration kLongestBeat =
@@ -41,7 +41,7 @@ class TempoMeter {
   size_t first_ = 0;
   size_t held_ = 0;
   uint64_t count_ = 0;  // clocks of this run
-  std::optional<double> said_;
+  std::optional<long> said_;  // tenths of a BPM
 };
 
 }  // namespace rx11

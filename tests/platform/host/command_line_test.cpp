@@ -25,6 +25,7 @@ TEST(CommandLine, OptionsStandAnywhereAndTheFirstOtherArgumentIsTheChannel) {
   EXPECT_EQ(cl.channel, "5");
   EXPECT_EQ(cl.midi, "/dev/x");
   EXPECT_EQ(cl.midi_log, "log.txt");
+  EXPECT_EQ(Parse({"monitor", "--setup", "kit.setup"}).setup, "kit.setup");
 }
 
 TEST(CommandLine, ArgumentsAfterADoubleDashAreNeverOptions) {
@@ -117,6 +118,8 @@ TEST(CommandLine, MalformedOptionsAreNamedAsTheUserWroteThem) {
       {{"--file", "", "list"}, "option '--file' needs a file name"},
       {{"--init", "--file="}, "option '--file' needs a file name"},
       {{"--file=", "--bogus"}, "option '--file' needs a file name"},
+      {{"monitor", "--setup="}, "option '--setup' needs a file name"},
+      {{"monitor", "--setup"}, "option '--setup' needs a value"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(*c.args.begin());

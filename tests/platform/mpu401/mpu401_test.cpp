@@ -458,6 +458,28 @@ TEST(Mpu401, AfterFindingNothingMidiInIsLookedAtOnceAPark) {
   EXPECT_EQ(board.Data(), 0x42);
 }
 
+// A poller with no limit of its own parks itself through the interface for as long as it says
+// (here: no time at all), and what came meanwhile is at the data port at the next status read;
+// the interface parks it no more of its own accord.
+TEST(Mpu401, APollerParkedThroughTheInterfaceFindsWhatCameAtTheNextRead) {
+  Board board;
+  board.EnterUart();
+  size_t looks = 0;
+  board.instrument.on_receive = [&](size_t) { ++looks; };
+  for (int round = 0; round < 50; ++round) {
+    ASSERT_NE(board.Status() & kEmpty, 0);
+    const size_t looked = looks;
+    const unsigned parks = board.waiter.parks;
+    board.mpu.Park(WaitFor{.midi_in = true});
+    EXPECT_EQ(board.waiter.parks, parks + 1);
+    EXPECT_FALSE(board.waiter.last_wait->until) << "the poller's wait, not the interface's";
+    board.instrument.Reply(static_cast<uint8_t>(0xF8 - round % 2));
+    ASSERT_EQ(board.Status() & kEmpty, 0) << round;
+    EXPECT_EQ(looks, looked + 1) << "one look a wake";
+    EXPECT_EQ(board.Data(), 0xF8 - round % 2);
+  }
+}
+
 // A reply that is there as soon as the request has gone (the simulated instrument told to answer
 // at once) is taken before the poller is ever parked: its screen is shown only once it waits.
 TEST(Mpu401, AReplyThereAtOnceIsTakenWithoutAPark) {
