@@ -4,10 +4,10 @@
 # The program is never run with anything but --list-midi, which only looks at the system.
 
 _rx11_commands=(list export import backup restore receive send set apply start stop continue
-  break song clock probe)
+  break song clock probe monitor)
 _rx11_options=(-p --midi --midi-in --midi-log --channel --file --description --force --timeout
-  --verify --listen --pause --dry-run --hex --tsv --ignore-checksum --bpm --beats --start -q
-  --quiet -l --init --list-midi -h --help --version)
+  --verify --listen --pause --dry-run --hex --tsv --ignore-checksum --bpm --beats --start
+  --setup -q --quiet -l --init --list-midi -h --help --version)
 
 # The words of a setting, as the parameter change menu names drums, groups and variations.
 _rx11_settings=(drum volume instrument sysex-available metronome)
@@ -34,7 +34,7 @@ _rx11_takes_value() {
   case $1 in
     -p | --midi | --midi-in | --midi-log | --channel | --file | --description | --timeout | \
       --pause | --bpm | \
-      --beats) return 0 ;;
+      --beats | --setup) return 0 ;;
   esac
   return 1
 }
@@ -146,7 +146,7 @@ _rx11_value() {
       mapfile -t values < <(_rx11_midi_values "$program" "${option#--midi-}" | sort -u)
       _rx11_offer "$typed" "${values[@]}"
       ;;
-    --midi-log | --file) _rx11_offer_files "$typed" ;;
+    --midi-log | --file | --setup) _rx11_offer_files "$typed" ;;
     --channel) _rx11_offer "$typed" {1..16} ;;
   esac
 }

@@ -50,11 +50,11 @@ exit 0
 """
 
 COMMANDS = ["list", "export", "import", "backup", "restore", "receive", "send", "set", "apply",
-            "start", "stop", "continue", "break", "song", "clock", "probe"]
+            "start", "stop", "continue", "break", "song", "clock", "probe", "monitor"]
 OPTIONS = ["-p", "--midi", "--midi-in", "--midi-log", "--channel", "--file", "--description",
            "--force", "--timeout", "--verify", "--listen", "--pause", "--dry-run", "--hex", "--tsv",
-           "--ignore-checksum", "--bpm", "--beats", "--start", "-q", "--quiet", "-l", "--init",
-           "--list-midi", "-h", "--help", "--version"]
+           "--ignore-checksum", "--bpm", "--beats", "--start", "--setup", "-q", "--quiet", "-l",
+           "--init", "--list-midi", "-h", "--help", "--version"]
 # A name that is also a pattern ('a[1].syx' matches 'a1.syx') must come back as it is; the
 # folder comes last.
 FILES = ["one.syx", "two.syx", "a b.syx", "a[1].syx", "a1.syx", "Loud.SYX", "notes.txt", "sub"]
@@ -108,6 +108,8 @@ CASES = [
     ("rx11 send on", ["one.syx"]),
     ("rx11 send a", ["a b.syx", "a[1].syx", "a1.syx"]),
     ("rx11 --midi-log ", FILES),
+    ("rx11 monitor --setup ", FILES),
+    ("rx11 monitor ", []),
     ("rx11 --file=o", ["one.syx"]),
     ("rx11 list ", []),
     ("rx11 backup pattern 3 ", []),
