@@ -470,7 +470,7 @@ TEST(Mpu401, APollerParkedThroughTheInterfaceFindsWhatCameAtTheNextRead) {
     ASSERT_NE(board.Status() & kEmpty, 0);
     const size_t looked = looks;
     const unsigned parks = board.waiter.parks;
-    board.mpu.Park(WaitFor{.midi_in = true});
+    board.mpu.Park(WaitFor{.midi_in = true, .until = std::nullopt});
     EXPECT_EQ(board.waiter.parks, parks + 1);
     EXPECT_FALSE(board.waiter.last_wait->until) << "the poller's wait, not the interface's";
     board.instrument.Reply(static_cast<uint8_t>(0xF8 - round % 2));
