@@ -12,8 +12,7 @@ CHANNEL_REFUSED = ("rx11: the system-exclusive channel must be a number from 1 t
                    + TRY_HELP)
 UNKNOWN_COMMAND = ("rx11: unknown command '%s'; the commands are list, export, import, backup, "
                    "restore, receive, send, set, apply, start, stop, continue, break, song, "
-                   "clock, probe and monitor
-" + TRY_HELP)
+                   "clock, probe and monitor\n" + TRY_HELP)
 NO_DEVICE = "rx11: cannot open MIDI device /nonexistent/midi: No such file or directory\n"
 NO_TERMINAL = "rx11: standard input and output must be a terminal\n"
 NO_LOG = "rx11: cannot open MIDI log /nonexistent/midi.log: No such file or directory\n"

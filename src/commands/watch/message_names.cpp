@@ -44,7 +44,10 @@ std::optional<message::Dump> DumpKindOf(const ArrivedMessage& m) {
 }
 
 std::string Bytes(size_t length) {
-  return "(" + std::to_string(length) + (length == 1 ? " byte)" : " bytes)");
+  std::string text = "(";
+  text += std::to_string(length);
+  text += length == 1 ? " byte)" : " bytes)";
+  return text;
 }
 
 std::string SysExName(const ArrivedMessage& m) {
