@@ -64,34 +64,43 @@ std::string SysExName(const ArrivedMessage& m) {
   return name;
 }
 
-std::string NoteName(const char* what, const ArrivedMessage& m, const DrumPlaces& drums) {
+// Formats a channel message's words: each kind's whole text is one format, so that the words
+// stand in the program as they are read.
+std::string Printed(const char* format, unsigned a, unsigned b, unsigned c = 0) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, a, b, c);
+  return text;
+}
+
+std::string NoteName(const char* format, const ArrivedMessage& m, const DrumPlaces& drums) {
   const uint8_t note = Data(m, 0);
-  std::string name = std::string(what) + " " + Channel(m.status) + " note " + Number(note) +
-                     " velocity " + Number(Data(m, 1));
+  std::string name = Printed(format, (m.status & 0x0F) + 1u, note, Data(m, 1));
   const std::string drum = DrumAt(drums, m.status & 0x0F, note);
   if (!drum.empty()) name += " " + drum;
   return name;
 }
 
 std::string ChannelName(const ArrivedMessage& m, const DrumPlaces& drums) {
-  const uint8_t status = m.status;
-  switch (status & 0xF0) {
+  const unsigned channel = (m.status & 0x0F) + 1u;
+  switch (m.status & 0xF0) {
     case 0x80:
-      return NoteName("note off", m, drums);
+      return NoteName("note off channel %u note %u velocity %u", m, drums);
     case 0x90:
-      return NoteName(Data(m, 1) == 0 ? "note off" : "note on", m, drums);
+      return NoteName(Data(m, 1) == 0 ? "note off channel %u note %u velocity %u"
+                                      : "note on channel %u note %u velocity %u",
+                      m, drums);
     case 0xA0:
-      return "key pressure " + Channel(status) + " note " + Number(Data(m, 0)) + " pressure " +
-             Number(Data(m, 1));
+      return Printed("key pressure channel %u note %u pressure %u", channel, Data(m, 0),
+                     Data(m, 1));
     case 0xB0:
-      return "control change " + Channel(status) + " controller " + Number(Data(m, 0)) +
-             " value " + Number(Data(m, 1));
+      return Printed("control change channel %u controller %u value %u", channel, Data(m, 0),
+                     Data(m, 1));
     case 0xC0:
-      return "program change " + Channel(status) + " program " + Number(Data(m, 0));
+      return Printed("program change channel %u program %u", channel, Data(m, 0));
     case 0xD0:
-      return "channel pressure " + Channel(status) + " pressure " + Number(Data(m, 0));
+      return Printed("channel pressure channel %u pressure %u", channel, Data(m, 0));
     default:
-      return "pitch bend " + Channel(status) + " value " + Number(FourteenBits(m));
+      return Printed("pitch bend channel %u value %u", channel, FourteenBits(m));
   }
 }
 
