@@ -22,13 +22,14 @@ using rx11::CommandLine;
 
 constexpr size_t kMostArguments = 16;
 
-// The options as the usage lists them: the field each one sets, a text or a flag.
+// The options in the order the program lists them to getopt (an ambiguous name names them in
+// that order): the field each one sets, a text or a flag.
 struct Option {
   const char* name;
   std::optional<std::string> CommandLine::*value;
   bool CommandLine::*flag;
 };
-constexpr std::array<Option, 21> kOptions = {{
+constexpr std::array<Option, 24> kOptions = {{
     {"midi", &CommandLine::midi, nullptr},
     {"midi-in", &CommandLine::midi_in, nullptr},
     {"midi-log", &CommandLine::midi_log, nullptr},
@@ -38,13 +39,16 @@ constexpr std::array<Option, 21> kOptions = {{
     {"force", nullptr, &CommandLine::force},
     {"timeout", &CommandLine::timeout, nullptr},
     {"verify", nullptr, &CommandLine::verify},
+    {"listen", nullptr, &CommandLine::listen},
     {"pause", &CommandLine::pause, nullptr},
     {"dry-run", nullptr, &CommandLine::dry_run},
     {"hex", nullptr, &CommandLine::hex},
     {"tsv", nullptr, &CommandLine::tsv},
+    {"ignore-checksum", nullptr, &CommandLine::ignore_checksum},
     {"bpm", &CommandLine::bpm, nullptr},
     {"beats", &CommandLine::beats, nullptr},
     {"start", nullptr, &CommandLine::start},
+    {"setup", &CommandLine::setup, nullptr},
     {"quiet", nullptr, &CommandLine::quiet},
     {"init", nullptr, &CommandLine::init},
     {"list-midi", nullptr, &CommandLine::list_midi},
@@ -151,6 +155,9 @@ CommandLine ReferenceParse(const std::vector<std::string>& args) {
         cl.*option->value = value;
         if (option->value == &CommandLine::file && value.empty()) {
           fault("option '--file' needs a file name");
+        }
+        if (option->value == &CommandLine::setup && value.empty()) {
+          fault("option '--setup' needs a file name");
         }
       } else {
         fault("option '--" + name + "' needs a value");

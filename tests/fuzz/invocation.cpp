@@ -44,6 +44,9 @@ struct Form {
   bool bpm = false;  // --bpm, and with it --beats and --start
   bool hex = false;  // --hex
   bool tsv = false;  // --tsv
+  bool listen = false;
+  bool ignore_checksum = false;
+  bool setup = false;  // --setup FILE
 };
 
 const std::vector<Form>& Forms() {
@@ -82,7 +85,7 @@ const std::vector<Form>& Forms() {
        false,
        false,
        true},
-      {Command::kSend, "send", {"FILE"}, false, false, false, false, true, false},
+      {Command::kSend, "send", {"FILE"}, false, false, false, false, true, true},
       {Command::kSet, "set", {"SETTING"}, false, false, false, false, true, true},
       {Command::kApply, "apply", {"SETUP"}, false, false, false, false, true, true},
       {Command::kStart, "start", {}, false, false, false, false, false, true},
@@ -91,8 +94,24 @@ const std::vector<Form>& Forms() {
       {Command::kBreak, "break", {}, false, false, false, false, false, true},
       {Command::kSong, "song", {"NUMBER"}, false, false, false, false, false, true},
       {Command::kClock, "clock", {}, false, false, false, false, false, true, true},
+      {Command::kProbe, "probe", {}, false, false, true, false, false, false},
+      {Command::kMonitor, "monitor", {}, false, false, false, false, false, false},
   };
   return forms;
+}
+
+// The options of a few commands the table above leaves out: backup and receive --listen, a
+// damaged dump taken or sent with --ignore-checksum, monitor --setup.
+bool Takes(const Form* form, bool Form::*option) {
+  if (!form) return false;
+  const std::string word = form->word;
+  if (option == &Form::listen) return word == "backup" || word == "receive";
+  if (option == &Form::setup) return word == "monitor";
+  if (option == &Form::ignore_checksum) {
+    return word == "export" || word == "import" || word == "backup" || word == "restore" ||
+           word == "receive" || word == "send";
+  }
+  return form->*option;
 }
 
 std::string CommandList() {
@@ -169,6 +188,9 @@ void ExpectOptions(const CommandLine& cl, const Form* form, Expected& e) {
   option(cl.dry_run, form && form->dry_run, "--dry-run");
   option(cl.hex, form && form->hex, "--hex");
   option(cl.tsv, form && form->tsv, "--tsv");
+  option(cl.listen, Takes(form, &Form::listen), "--listen");
+  option(cl.ignore_checksum, Takes(form, &Form::ignore_checksum), "--ignore-checksum");
+  option(cl.setup.has_value(), Takes(form, &Form::setup), "--setup");
   option(cl.bpm.has_value(), form && form->bpm, "--bpm");
   option(cl.beats.has_value(), form && form->bpm, "--beats");
   option(cl.start, form && form->bpm, "--start");
@@ -341,7 +363,8 @@ void ExpectMidiIn(const CommandLine& cl, const Form* form, Expected& e) {
   e.inv.midi_in = cl.midi_in;
   const Command command = form ? form->command : Command::kMenus;
   const bool listens = command == Command::kMenus || command == Command::kBackup ||
-                       command == Command::kReceive || (command == Command::kRestore && cl.verify);
+                       command == Command::kReceive || command == Command::kProbe ||
+                       command == Command::kMonitor || (command == Command::kRestore && cl.verify);
   if (listens) return;
   e.Refuse(std::string("--midi-in does not go with ") + (form ? form->word : "the menus") +
            (command == Command::kRestore ? " without --verify" : "") + ": it listens to nothing");
@@ -369,6 +392,12 @@ Expected Model(const CommandLine& cl) {
   e.inv.dry_run = cl.dry_run;
   e.inv.hex = cl.hex;
   e.inv.tsv = cl.tsv;
+  e.inv.listen = cl.listen;
+  e.inv.ignore_checksum = cl.ignore_checksum;
+  e.inv.channel_given = cl.channel_option.has_value();
+  if (cl.setup) e.inv.setup_file = *cl.setup;
+  // probe waits half a second on each channel unless told otherwise.
+  if (form && form->command == Command::kProbe && !e.timeout_seconds) e.timeout_seconds = 0.5;
   return e;
 }
 
@@ -406,7 +435,8 @@ bool Same(const Invocation& a, const Invocation& b) {
          a.setup_file == b.setup_file && a.settings == b.settings && a.song == b.song &&
          a.dry_run == b.dry_run && a.tempo == b.tempo && a.tempo_decimal == b.tempo_decimal &&
          a.beats == b.beats && a.start == b.start && a.hex == b.hex && a.tsv == b.tsv &&
-         a.midi_in == b.midi_in;
+         a.listen == b.listen && a.ignore_checksum == b.ignore_checksum &&
+         a.channel_given == b.channel_given && a.midi_in == b.midi_in;
 }
 
 void Check(const std::vector<std::string>& args, const CommandLine& cl) {

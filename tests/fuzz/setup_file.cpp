@@ -155,9 +155,10 @@ std::vector<std::string> LinesOf(std::string_view text) {
   return lines;
 }
 
-// A line read on its own, as the file's reading must read it.
-rx11::SetupContents LineAlone(const std::string& line) {
-  return rx11::ParseSetup(line);
+// Line `index` (from 0) read on its own, as the file's reading must read it: a byte order mark
+// is the file's own only before its first line, so a later line is read after a line end.
+rx11::SetupContents LineAlone(const std::string& line, size_t index) {
+  return rx11::ParseSetup(index == 0 ? line : "\n" + line);
 }
 
 void CheckWholeReading(const std::string& text) {
@@ -168,17 +169,17 @@ void CheckWholeReading(const std::string& text) {
     RX11_FUZZ_CHECK(setup.line >= 1 && setup.line <= lines.size(),
                     "line " + std::to_string(setup.line) + " of " + std::to_string(lines.size()));
     for (size_t i = 0; i + 1 < setup.line; ++i) {
-      RX11_FUZZ_CHECK(LineAlone(lines[i]).problem.empty(),
+      RX11_FUZZ_CHECK(LineAlone(lines[i], i).problem.empty(),
                       "line " + std::to_string(i + 1) + " is refused alone but not first");
     }
-    const rx11::SetupContents bad = LineAlone(lines[setup.line - 1]);
+    const rx11::SetupContents bad = LineAlone(lines[setup.line - 1], setup.line - 1);
     RX11_FUZZ_CHECK(bad.problem == setup.problem, bad.problem + " | " + setup.problem);
     return;
   }
   std::vector<ParameterSetting> expected;
   size_t settings = 0;
-  for (const std::string& line : lines) {
-    const rx11::SetupContents alone = LineAlone(line);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const rx11::SetupContents alone = LineAlone(lines[i], i);
     RX11_FUZZ_CHECK(alone.problem.empty(), "a line of a file read whole is refused alone");
     expected.insert(expected.end(), alone.changes.begin(), alone.changes.end());
     settings += alone.settings;
