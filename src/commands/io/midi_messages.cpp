@@ -152,13 +152,13 @@ MidiFileContents FromText(std::span<const uint8_t> file) {
 MidiFileContents FromBinary(std::span<const uint8_t> file) {
   const Places places{[](size_t i) { return " at byte " + std::to_string(i) + ": "; },
                       [](size_t start, size_t) { return " at byte " + std::to_string(start); }};
+  MidiFileContents contents = Framed(file, places);
+  if (contents.problem.empty()) return contents;
   size_t end = file.size();
   while (end > 0 && (file[end - 1] == '\n' || file[end - 1] == '\r')) --end;
-  if (end > 0 && end < file.size()) {
-    MidiFileContents trimmed = Framed(file.first(end), places);
-    if (trimmed.problem.empty()) return trimmed;
-  }
-  return Framed(file, places);
+  if (end == 0 || end == file.size()) return contents;
+  MidiFileContents trimmed = Framed(file.first(end), places);
+  return trimmed.problem.empty() ? trimmed : contents;
 }
 
 bool BeginsWith(std::span<const uint8_t> bytes, std::string_view text) {

@@ -17,9 +17,9 @@ namespace rx11 {
 // - system common: F1 and F3 take one data byte, F2 two, F4, F5 and F6 none;
 // - real-time bytes (F8-FF) between messages, a message each; inside a message they are left
 //   out of it, as a capture from MIDI leaves them out.
-// Line ends after the last message of a binary file are let be (a file put together as text),
-// also where running status would make them a message; they are data only where the message
-// before them needs them.
+// Line ends after the last message of a binary file (a file put together as text) are let be
+// where, read as bytes, they would not make the file whole messages; where they would (data
+// bytes under running status), they are what the bytes say.
 // `where` and `problem` are what a refusal says after the file's name: where the file is not
 // that (":3: " on line 3 of hex text, " at byte 5: " in a binary file, counted from 0, " " for
 // the whole file) and what was found ("a data byte 24 with no status byte before it", "is

@@ -53,7 +53,11 @@ TEST(MidiFile, TakesEveryKindOfWholeMessage) {
       {"a message over several lines", Text("F0 43\n10 03\n7E 00 F7\n"),
        "F0 43 10 03 7E 00 F7"},
       {"binary", {0x99, 0x24, 0x64, 0x24, 0x00, 0xF0, 0x43, 0xF7, 0xFC}, "99 24 64 | 24 00 | F0 43 F7 | FC"},
-      {"binary with line ends after it", {0x99, 0x24, 0x64, '\r', '\n'}, "99 24 64"},
+      {"binary with line ends after it", {0x99, 0x24, 0x64, '\n'}, "99 24 64"},
+      {"binary with line ends after system exclusive", {0xF0, 0x43, 0xF7, '\r', '\n'},
+       "F0 43 F7"},
+      {"binary whose line ends are a message under running status",
+       {0x99, 0x24, 0x64, '\r', '\n'}, "99 24 64 | 0D 0A"},
       {"binary whose last data byte is a line end's", {0x99, 0x24, '\n'}, "99 24 0A"},
   };
   for (const Case& c : cases) {
