@@ -119,9 +119,11 @@ TEST(MessageNames, ADumpCutByAStatusByteIsNotWholeAndWhatCutItFollows) {
 }
 
 TEST(MessageNames, ALongSystemExclusiveMessageIsShortened) {
-  std::vector<uint8_t> bytes = {0xF0, 0x7D};
-  bytes.insert(bytes.end(), 20, 0x01);
-  bytes.push_back(0xF7);
+  // Built whole, not grown from two bytes: GCC 12 warns of a bound it misreads in an insert.
+  std::vector<uint8_t> bytes(23, 0x01);
+  bytes.front() = 0xF0;
+  bytes[1] = 0x7D;
+  bytes.back() = 0xF7;
   EXPECT_EQ(Shown(bytes),
             std::vector<std::string>{"< F0 7D 01 01 01 01 ...  system exclusive (23 bytes)"});
 }
