@@ -186,6 +186,26 @@ class Transfers(CommandTestCase):
                 self.assertEqual(got[-1], 0xF7)
                 self.assertEqual(got[:-1], song[:len(got) - 1])
 
+    def test_a_restore_cut_by_ctrl_c_ends_the_dump_with_f7(self):
+        self.init_bank_file()
+        song = dump("pattern", 0, salt=5)
+        with open(os.path.join(self.dir, "song.syx"), "wb") as f:
+            f.write(song)
+        self.assertEqual(self.rx11("import", "pattern", "2", "song.syx")[0], 0)
+        peer = self.peer()
+        restore = Command(["restore", "pattern", "2", "--channel", "3", "--midi", peer.path],
+                          self.dir)
+        peer.wait_for_bytes(500)
+        restore.process.send_signal(signal.SIGINT)
+        status, _, err = restore.finish()
+        self.assertEqual(status, 130)
+        self.assertRegex(err, r"^rx11: interrupted after \d+ of 8210 bytes; the RX11 has no whole "
+                              r"dump of it\n$")
+        got = peer.settle()
+        self.assertLess(len(got), len(song))
+        self.assertEqual(got[-1], 0xF7)
+        self.assertEqual(got[:-1], song[:2] + b"\x02" + song[3:len(got) - 1])
+
     def test_an_rx11_that_never_answers_ends_in_69_within_the_timeout(self):
         path = self.init_bank_file()
         peer = self.peer()
