@@ -1,6 +1,6 @@
 # bash completion for rx11: the command words, the options, KIND, BANK, the words of a
 # setting, the --midi and --midi-in values that `rx11 --list-midi` prints, and file names where
-# a file goes (.syx files where one is read), with `-` (standard input or output) among them.
+# a file goes (.syx files where import reads one), with `-` (standard input or output) among them.
 # The program is never run with anything but --list-midi, which only looks at the system.
 
 _rx11_commands=(list export import backup restore receive send set apply start stop continue
@@ -190,8 +190,8 @@ _rx11_argument() {
   case $command:$position in
     export:1 | import:1 | backup:1 | restore:1 | receive:1) what='kind' ;;
     export:2 | import:2 | backup:2 | restore:2) what='bank' ;;
-    export:3 | receive:2 | apply:1) what='file' ;;
-    import:3 | send:1) what='syx' ;;
+    export:3 | receive:2 | apply:1 | send:1) what='file' ;;
+    import:3) what='syx' ;;
     song:1) what='song' ;;
   esac
   case $what in

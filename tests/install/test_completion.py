@@ -58,7 +58,7 @@ OPTIONS = ["-p", "--midi", "--midi-in", "--midi-log", "--channel", "--file", "--
 # A name that is also a pattern ('a[1].syx' matches 'a1.syx') must come back as it is; the
 # folder comes last.
 FILES = ["one.syx", "two.syx", "a b.syx", "a[1].syx", "a1.syx", "Loud.SYX", "notes.txt", "sub"]
-# What a command that reads a .syx file is offered: those files and folders.
+# What import, which reads a .syx file, is offered: those files and folders.
 SYX_FILES = [f for f in FILES if f != "notes.txt"]
 DRUMS = list("ABCDEFGHIJKLMNOP") + ["SD1", "TOM1", "TOM2", "BD1", "HH-OPEN", "RIDE", "COWBELL",
                                     "SHAKER", "SD2", "TOM3", "TOM4", "BD2", "HH-CLOSED", "CRASH",
@@ -88,7 +88,8 @@ CASES = [
     ("rx11 import param 0 t", ["two.syx"]),
     ("rx11 import param 0 ", SYX_FILES + ["-"]),
     ("rx11 receive pattern ", FILES + ["-"]),
-    ("rx11 send ", SYX_FILES + ["-"]),
+    ("rx11 send ", FILES + ["-"]),
+    ("rx11 send n", ["notes.txt"]),
     ("rx11 send -", OPTIONS + ["-"]),
     ("rx11 apply ", FILES + ["-"]),
     ("rx11 st", ["start", "stop"]),
