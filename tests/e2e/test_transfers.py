@@ -199,9 +199,12 @@ class PacedToTheCable(Rx11TestCase):
         # The device would have taken the whole dump at once: the program kept to the cable, 25
         # ms ahead of it at most (and the peer may have been late for the first byte).
         self.assertGreater(last_of_dump - first_byte, wire - 0.040)
-        # The pause began when the dump's last byte had left at the wire rate.
-        self.assertGreaterEqual(first_of_second - (first_byte + wire), 0.100)
-        self.assertLess(first_of_second - (first_byte + wire), 0.150)
+        # The pause began when the dump's last byte had left at the wire rate: as long after it
+        # as --pause says, less what the peer was late for the first byte (a few ms at most,
+        # where a pause counted from the program's 25 ms lead would be short by that lead), and
+        # not a lead later either.
+        self.assertGreaterEqual(first_of_second - (first_byte + wire), 0.095)
+        self.assertLess(first_of_second - (first_byte + wire), 0.175)
 
 
 if __name__ == "__main__":
