@@ -6,30 +6,13 @@
 
 #include "commands/io/hex_text.h"
 #include "commands/io/syx_reader.h"
+#include "platform/connection/midi_status.h"
 #include "rx11/frames.h"
 
 namespace rx11 {
 namespace {
 
-constexpr uint8_t kStatusBit = 0x80;
-constexpr uint8_t kFirstRealTime = 0xF8;
-constexpr uint8_t kFirstSystem = 0xF0;
 constexpr std::string_view kStandardMidiFile = "MThd";
-
-// Data bytes a status byte takes.
-size_t DataLength(uint8_t status) {
-  switch (status & 0xF0) {
-    case 0xC0:
-    case 0xD0:
-      return 1;
-    case 0xF0:
-      break;
-    default:
-      return 2;
-  }
-  if (status == 0xF1 || status == 0xF3) return 1;
-  return status == 0xF2 ? 2 : 0;
-}
 
 // Where byte `i` of the bytes framed is, as a refusal says it after the file's name, and how a
 // message's beginning is named where it is elsewhere (" on line 2", " at byte 0").
@@ -56,11 +39,11 @@ class Framer {
 
   void Take(size_t i) {
     const uint8_t b = bytes_[i];
-    if (b >= kFirstRealTime) {
+    if (b >= kMidiFirstRealTime) {
       if (!InMessage()) contents_.messages.push_back({b});
     } else if (b == message::kSysExEnd) {
       End(i);
-    } else if (b & kStatusBit) {
+    } else if (b & kMidiFirstStatus) {
       Begin(i, b);
     } else {
       Data(i, b);
@@ -69,8 +52,8 @@ class Framer {
 
   void Begin(size_t i, uint8_t status) {
     if (InMessage()) return CutShort(i);
-    running_ = status < kFirstSystem ? status : 0;
-    Start(i, status, status == message::kSysExStart ? 0 : DataLength(status));
+    running_ = status < kMidiFirstSystem ? status : 0;
+    Start(i, status, status == message::kSysExStart ? 0 : MidiDataLength(status));
   }
 
   void End(size_t i) {
@@ -89,7 +72,7 @@ class Framer {
     if (running_ == 0) {
       return Refuse(i, "a data byte " + HexByte(b) + " with no status byte before it");
     }
-    Start(i, b, DataLength(running_) - 1);
+    Start(i, b, MidiDataLength(running_) - 1);
   }
 
   void Start(size_t i, uint8_t first, size_t wanted) {
@@ -140,12 +123,11 @@ std::string OnLine(size_t line) {
 MidiFileContents FromText(std::span<const uint8_t> file) {
   const HexLines hex = ParseHexLines(file);
   if (!hex.problem.empty()) return {{}, hex.line == 0 ? " " : OnLine(hex.line), hex.problem};
-  const Places places{
-      [&hex](size_t i) { return OnLine(hex.lines[i]); },
-      [&hex](size_t start, size_t i) {
-        if (hex.lines[start] == hex.lines[i]) return std::string();
-        return " on line " + std::to_string(hex.lines[start]);
-      }};
+  const Places places{[&hex](size_t i) { return OnLine(hex.lines[i]); },
+                      [&hex](size_t start, size_t i) {
+                        if (hex.lines[start] == hex.lines[i]) return std::string();
+                        return " on line " + std::to_string(hex.lines[start]);
+                      }};
   return Framed(hex.bytes, places);
 }
 

@@ -1,34 +1,8 @@
 #include "commands/watch/message_reader.h"
 
+#include "platform/connection/midi_status.h"
+
 namespace rx11 {
-namespace {
-
-constexpr uint8_t kFirstStatus = 0x80;
-constexpr uint8_t kFirstRealTime = 0xF8;
-
-// The data bytes a channel or system common message takes after its status.
-size_t DataLength(uint8_t status) {
-  switch (status & 0xF0) {
-    case 0xC0:
-    case 0xD0:
-      return 1;
-    case 0xF0:
-      break;
-    default:
-      return 2;
-  }
-  switch (status) {
-    case 0xF1:
-    case 0xF3:
-      return 1;
-    case 0xF2:
-      return 2;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
 
 MessageReader::MessageReader(Sink sink) : sink_(std::move(sink)) {
   pending_.bytes.reserve(kKeptBytes);
@@ -36,13 +10,13 @@ MessageReader::MessageReader(Sink sink) : sink_(std::move(sink)) {
 }
 
 void MessageReader::Take(uint8_t byte) {
-  if (byte >= kFirstRealTime) {
+  if (byte >= kMidiFirstRealTime) {
     single_.bytes.assign(1, byte);
     single_.status = byte;
     single_.length = 1;
     single_.cut = false;
     sink_(single_);
-  } else if (byte >= kFirstStatus) {
+  } else if (byte >= kMidiFirstStatus) {
     TakeStatus(byte);
   } else {
     TakeData(byte);
@@ -63,7 +37,7 @@ void MessageReader::TakeStatus(uint8_t status) {
     open_ = true;
     return;
   }
-  Begin(status, DataLength(status));
+  Begin(status, MidiDataLength(status));
   if (data_wanted_ == 0) Emit(false);
 }
 
@@ -77,7 +51,7 @@ void MessageReader::TakeData(uint8_t byte) {
     pending_.bytes.clear();
     pending_.status = running_status_;
     pending_.length = 0;
-    data_wanted_ = DataLength(running_status_);
+    data_wanted_ = MidiDataLength(running_status_);
     open_ = true;
     Keep(byte);
     if (--data_wanted_ == 0) Emit(false);

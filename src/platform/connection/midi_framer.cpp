@@ -1,41 +1,20 @@
 #include "platform/connection/midi_framer.h"
 
+#include "platform/connection/midi_status.h"
+
 namespace rx11 {
 namespace {
 
 constexpr uint8_t kSysExStart = 0xF0;
 constexpr uint8_t kSysExEnd = 0xF7;
-constexpr uint8_t kFirstRealTime = 0xF8;
-constexpr uint8_t kFirstStatus = 0x80;
-
-size_t DataLength(uint8_t status) {
-  switch (status & 0xF0) {
-    case 0xC0:
-    case 0xD0:
-      return 1;
-    case 0xF0:
-      break;
-    default:
-      return 2;
-  }
-  switch (status) {
-    case 0xF1:
-    case 0xF3:
-      return 1;
-    case 0xF2:
-      return 2;
-    default:
-      return 0;
-  }
-}
 
 }  // namespace
 
 void MidiFramer::Feed(uint8_t byte) {
-  if (byte >= kFirstRealTime) {
+  if (byte >= kMidiFirstRealTime) {
     const uint8_t message[1] = {byte};
     sink_(message);
-  } else if (byte >= kFirstStatus) {
+  } else if (byte >= kMidiFirstStatus) {
     FeedStatus(byte);
   } else {
     FeedData(byte);
@@ -61,7 +40,7 @@ void MidiFramer::FeedStatus(uint8_t status) {
   }
   // System common messages cancel running status; channel messages set it.
   running_status_ = status < kSysExStart ? status : 0;
-  StartMessage(status, DataLength(status));
+  StartMessage(status, MidiDataLength(status));
 }
 
 void MidiFramer::FeedData(uint8_t byte) {
@@ -73,7 +52,7 @@ void MidiFramer::FeedData(uint8_t byte) {
     if (--data_wanted_ == 0) Emit();
   } else if (running_status_ != 0) {
     pending_.push_back(byte);
-    data_wanted_ = DataLength(running_status_) - 1;
+    data_wanted_ = MidiDataLength(running_status_) - 1;
     if (data_wanted_ == 0) Emit();
   } else {
     pending_.push_back(byte);
