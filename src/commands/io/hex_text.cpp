@@ -59,12 +59,18 @@ std::optional<size_t> WordsFrom(std::span<const uint8_t> line) {
   return i;
 }
 
-// Takes the words of `line`, line number `number`, into `hex`; false with the problem said, at
-// the first pair that is no byte.
-bool TakeLine(std::span<const uint8_t> line, size_t number, HexLines& hex) {
-  const std::optional<size_t> from = WordsFrom(line);
-  if (!from) return true;
-  size_t i = *from;
+// The first word of a line that is not hex bytes: the rest of it from its first pair that is
+// none, and where that pair begins, counted from 1 at the line's start.
+struct NotHexAt {
+  std::span<const uint8_t> rest;
+  size_t column = 0;
+};
+
+// Appends the bytes the words of `line` from `from` on spell, up to the first that is not hex
+// bytes, which it returns; none when every word is.
+std::optional<NotHexAt> TakeWords(std::span<const uint8_t> line, size_t from,
+                                  std::vector<uint8_t>& bytes) {
+  size_t i = from;
   while (i < line.size()) {
     if (IsSpace(line[i])) {
       ++i;
@@ -73,17 +79,34 @@ bool TakeLine(std::span<const uint8_t> line, size_t number, HexLines& hex) {
     const size_t start = i;
     while (i < line.size() && !IsSpace(line[i])) ++i;
     const std::span<const uint8_t> word = line.subspan(start, i - start);
-    const size_t wrong = TakeWord(word, hex.bytes);
-    if (wrong < word.size()) {
-      hex.problem = std::string(1, '\'');
-      hex.problem += ShownWord(word.subspan(wrong));
-      hex.problem += "' at column " + std::to_string(start + wrong + 1) + " is not hex bytes";
-      hex.line = number;
-      return false;
-    }
-    hex.lines.resize(hex.bytes.size(), number);
+    const size_t wrong = TakeWord(word, bytes);
+    if (wrong < word.size()) return NotHexAt{word.subspan(wrong), start + wrong + 1};
   }
-  return true;
+  return std::nullopt;
+}
+
+// Where the line that begins at `start` ends: at its LF, or at the end of `text`.
+size_t LineEnd(std::span<const uint8_t> text, size_t start) {
+  size_t end = start;
+  while (end < text.size() && text[end] != '\n') ++end;
+  return end;
+}
+
+// Takes the words of `line`, line number `number`, into `hex`; false with the problem said, at
+// the first pair that is no byte.
+bool TakeLine(std::span<const uint8_t> line, size_t number, HexLines& hex) {
+  const std::optional<size_t> from = WordsFrom(line);
+  if (!from) return true;
+  const std::optional<NotHexAt> wrong = TakeWords(line, *from, hex.bytes);
+  hex.lines.resize(hex.bytes.size(), number);
+  if (!wrong) return true;
+  // Built by appending: GCC 12 takes a literal of one character before a call's string for
+  // an overlapping copy.
+  hex.problem = std::string(1, '\'');
+  hex.problem += ShownWord(wrong->rest);
+  hex.problem += "' at column " + std::to_string(wrong->column) + " is not hex bytes";
+  hex.line = number;
+  return false;
 }
 
 }  // namespace
@@ -107,8 +130,7 @@ HexLines ParseHexLines(std::span<const uint8_t> file) {
   HexLines hex;
   size_t number = 1;
   for (size_t start = 0; start <= text.size(); ++number) {
-    size_t end = start;
-    while (end < text.size() && text[end] != '\n') ++end;
+    const size_t end = LineEnd(text, start);
     if (!TakeLine(text.subspan(start, end - start), number, hex)) return hex;
     start = end + 1;
   }
@@ -125,26 +147,15 @@ bool IsText(std::span<const uint8_t> file) {
 HexBytes ParseHexText(std::span<const uint8_t> file) {
   const std::span<const uint8_t> text = WithoutByteOrderMark(file);
   HexBytes hex;
-  size_t line = 1;
-  size_t line_start = 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    if (IsSpace(text[i])) {
-      if (text[i] == '\n') {
-        ++line;
-        line_start = i + 1;
-      }
-      ++i;
-      continue;
-    }
-    const size_t start = i;
-    while (i < text.size() && !IsSpace(text[i])) ++i;
-    const std::span<const uint8_t> word = text.subspan(start, i - start);
-    const size_t wrong = TakeWord(word, hex.bytes);
-    if (wrong < word.size()) {
-      hex.problem = NotHex(word.subspan(wrong), line, start + wrong - line_start + 1);
+  size_t number = 1;
+  for (size_t start = 0; start <= text.size(); ++number) {
+    const size_t end = LineEnd(text, start);
+    const std::optional<NotHexAt> wrong = TakeWords(text.subspan(start, end - start), 0, hex.bytes);
+    if (wrong) {
+      hex.problem = NotHex(wrong->rest, number, wrong->column);
       return hex;
     }
+    start = end + 1;
   }
   if (hex.bytes.empty()) hex.problem = "holds only blanks and line ends";
   return hex;
