@@ -87,14 +87,20 @@ void DrawMenu(TextConsole& con) {
                  "Select 1-4, Q to Quit : ");
 }
 
+// "Bank 3 holds " on the message row, where what it holds follows.
+void WriteBankHolds(TextConsole& con, uint8_t bank) {
+  con.GotoXY(1, kMessageRow);
+  con.Write("Bank ");
+  con.Write(static_cast<long>(bank));
+  con.Write(" holds ");
+}
+
 // A half that is not a whole dump (an empty bank, a capture a key cut short, bytes from
 // elsewhere) is never sent: its FF bytes would be System Resets, its stray status bytes notes
 // and program changes.
 void RefuseToSend(TextConsole& con, uint8_t bank, const DumpKind& kind) {
-  con.GotoXY(1, kMessageRow);
-  con.Write("Bank ");
-  con.Write(static_cast<long>(bank));
-  con.Write(" holds no whole ");
+  WriteBankHolds(con, bank);
+  con.Write("no whole ");
   con.Write(kind.name);
   con.Write(": nothing sent. Press a key.");
   con.ReadKey();
@@ -105,10 +111,8 @@ void RefuseToSend(TextConsole& con, uint8_t bank, const DumpKind& kind) {
 // user says. Any key but Y sends nothing; an extended key is taken whole, so that its scan
 // code is no choice at the menu.
 bool ConfirmDamagedSend(TextConsole& con, uint8_t bank, const DumpKind& kind) {
-  con.GotoXY(1, kMessageRow);
-  con.Write("Bank ");
-  con.Write(static_cast<long>(bank));
-  con.Write(" holds a damaged ");
+  WriteBankHolds(con, bank);
+  con.Write("a damaged ");
   con.Write(kind.name);
   con.Write(". Send it anyway (Y/N)? ");
   const uint8_t key = con.ReadKey();
