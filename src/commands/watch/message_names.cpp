@@ -1,9 +1,12 @@
 #include "commands/watch/message_names.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <span>
 
+#include "commands/io/dump_start.h"
+#include "commands/io/syx_reader.h"
 #include "platform/connection/midi_log.h"
 
 namespace rx11 {
@@ -29,18 +32,14 @@ std::string Number(unsigned value) {
   return std::to_string(value);
 }
 
-// The kind of dump a system-exclusive message begins as: F0 43, a device byte 0n, the kind's
-// format byte.
+// The kind of dump a system-exclusive message begins as, told as a capture tells it.
 std::optional<message::Dump> DumpKindOf(const ArrivedMessage& m) {
-  const std::vector<uint8_t>& b = m.bytes;
-  if (b.size() <= message::kFormatByte || b[1] != message::kYamaha ||
-      (b[message::kDeviceByte] & 0xF0) != 0) {
-    return std::nullopt;
+  DumpStart start;
+  std::optional<message::Dump> kind;
+  for (size_t i = 0; i < std::min(m.bytes.size(), DumpStart::kLength); ++i) {
+    kind = start.Feed(m.bytes[i]);
   }
-  for (message::Dump kind : {message::Dump::kPatternSong, message::Dump::kParameter}) {
-    if (b[message::kFormatByte] == message::FormatByte(kind)) return kind;
-  }
-  return std::nullopt;
+  return kind;
 }
 
 std::string Bytes(size_t length) {
@@ -53,9 +52,7 @@ std::string Bytes(size_t length) {
 std::string SysExName(const ArrivedMessage& m) {
   const std::optional<message::Dump> kind = DumpKindOf(m);
   if (!kind) return "system exclusive " + Bytes(m.length) + (m.cut ? ", not whole" : "");
-  std::string name =
-      (*kind == message::Dump::kPatternSong ? "pattern/song dump " : "parameter dump ") +
-      Bytes(m.length);
+  std::string name = DumpName(*kind) + " " + Bytes(m.length);
   const message::DumpState state = m.cut || m.length != m.bytes.size()
                                        ? message::DumpState::kNotWhole
                                        : message::StateOfDump(m.bytes, *kind);
@@ -104,12 +101,6 @@ std::string ChannelName(const ArrivedMessage& m, const DrumPlaces& drums) {
   }
 }
 
-std::string Hex(uint8_t byte) {
-  char text[3];
-  std::snprintf(text, sizeof text, "%02X", byte);
-  return text;
-}
-
 std::string SystemName(const ArrivedMessage& m) {
   switch (m.status) {
     case 0xF1:
@@ -135,14 +126,14 @@ std::string SystemName(const ArrivedMessage& m) {
     case 0xFF:
       return "system reset";
     default:
-      return "undefined status " + Hex(m.status);
+      return "undefined status " + HexByte(m.status);
   }
 }
 
 // A message cut before its data came: what its status says, and that it is not whole.
 std::string CutName(const ArrivedMessage& m) {
   if (m.status < message::kSysExStart) return "channel message " + Channel(m.status) + ", not whole";
-  return "system common " + Hex(m.status) + ", not whole";
+  return "system common " + HexByte(m.status) + ", not whole";
 }
 
 }  // namespace
