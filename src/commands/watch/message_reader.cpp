@@ -11,11 +11,7 @@ MessageReader::MessageReader(Sink sink) : sink_(std::move(sink)) {
 
 void MessageReader::Take(uint8_t byte) {
   if (byte >= kMidiFirstRealTime) {
-    single_.bytes.assign(1, byte);
-    single_.status = byte;
-    single_.length = 1;
-    single_.cut = false;
-    sink_(single_);
+    EmitSingle(byte, byte);
   } else if (byte >= kMidiFirstStatus) {
     TakeStatus(byte);
   } else {
@@ -57,11 +53,7 @@ void MessageReader::TakeData(uint8_t byte) {
     if (--data_wanted_ == 0) Emit(false);
     return;
   }
-  single_.bytes.assign(1, byte);
-  single_.status = 0;
-  single_.length = 1;
-  single_.cut = false;
-  sink_(single_);
+  EmitSingle(byte, 0);
 }
 
 void MessageReader::Begin(uint8_t status, size_t data_bytes) {
@@ -76,6 +68,14 @@ void MessageReader::Begin(uint8_t status, size_t data_bytes) {
 void MessageReader::Keep(uint8_t byte) {
   if (pending_.bytes.size() < kKeptBytes) pending_.bytes.push_back(byte);
   ++pending_.length;
+}
+
+void MessageReader::EmitSingle(uint8_t byte, uint8_t status) {
+  single_.bytes.assign(1, byte);
+  single_.status = status;
+  single_.length = 1;
+  single_.cut = false;
+  sink_(single_);
 }
 
 void MessageReader::Emit(bool cut) {

@@ -49,6 +49,9 @@ class MessageReader {
   void Begin(uint8_t status, size_t data_bytes);
   void Keep(uint8_t byte);
   void Emit(bool cut);
+  // A message of one byte, beside the pending one: a real-time byte, or a lone data byte
+  // (`status` 0).
+  void EmitSingle(uint8_t byte, uint8_t status);
 
   Sink sink_;
   ArrivedMessage pending_;
