@@ -3,8 +3,8 @@
 #include "commands/bank/bank_commands.h"
 #include "commands/control/control_commands.h"
 #include "commands/tempo/tempo_command.h"
-#include "commands/watch/probe_command.h"
 #include "commands/watch/monitor_command.h"
+#include "commands/watch/probe_command.h"
 
 namespace rx11 {
 

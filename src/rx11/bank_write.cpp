@@ -21,8 +21,7 @@ int NamesOf(FileSystem& files, std::string_view name, int handle, uint64_t& link
 
 // The record at its offset through `handle`, flushed. `begun` says whether any byte may have
 // reached the file before a failure.
-int WriteAtOffset(FileSystem& files, int handle, uint8_t bank, const BankRecord& rec,
-                  bool& begun) {
+int WriteAtOffset(FileSystem& files, int handle, uint8_t bank, const BankRecord& rec, bool& begun) {
   begun = false;
   const uint64_t offset = uint64_t{bank} * kBankRecordSize;
   FileInfo file;

@@ -12,11 +12,11 @@ namespace rx11 {
 
 // How one bank write went, for the caller's messages.
 struct BankWriteResult {
-  int number = 0;               // 0, or the DOS error number of the failure
-  bool at_backup = false;       // the failure was the undo copy's: the file is untouched
-  bool part_written = false;    // the failure came inside an in-place write: the file may hold
-                                // part of the record, NAME.bak holds it as it was
-  uint64_t links = 1;           // the file's names, NAME.bak aside; more than one: in place
+  int number = 0;             // 0, or the DOS error number of the failure
+  bool at_backup = false;     // the failure was the undo copy's: the file is untouched
+  bool part_written = false;  // the failure came inside an in-place write: the file may hold
+                              // part of the record, NAME.bak holds it as it was
+  uint64_t links = 1;         // the file's names, NAME.bak aside; more than one: in place
   std::vector<std::string> owner_notices;  // why a new file has another owner or group
 };
 

@@ -178,8 +178,10 @@ void BankStore::WriteFailed(int dos_number, const std::string& what, const std::
   FileInfo there;
   const bool folder = files_.Inspect(at, false, there) == 0 && there.kind == FileKind::kDirectory;
   const std::string cause = folder ? at + " is a directory" : Cause(dos_number);
-  const std::string kept = part_written ? name_ + ".bak holds it as it was" : name_ + " is as it was";
-  Refuse(refused ? exit_status::kCannotCreate : exit_status::kIoError, what + ": " + cause + "; " + kept);
+  const std::string kept =
+      part_written ? name_ + ".bak holds it as it was" : name_ + " is as it was";
+  Refuse(refused ? exit_status::kCannotCreate : exit_status::kIoError,
+         what + ": " + cause + "; " + kept);
 }
 
 }  // namespace rx11

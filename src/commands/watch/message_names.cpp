@@ -132,7 +132,8 @@ std::string SystemName(const ArrivedMessage& m) {
 
 // A message cut before its data came: what its status says, and that it is not whole.
 std::string CutName(const ArrivedMessage& m) {
-  if (m.status < message::kSysExStart) return "channel message " + Channel(m.status) + ", not whole";
+  if (m.status < message::kSysExStart)
+    return "channel message " + Channel(m.status) + ", not whole";
   return "system common " + HexByte(m.status) + ", not whole";
 }
 

@@ -55,8 +55,8 @@ class MessageReader {
 
   Sink sink_;
   ArrivedMessage pending_;
-  bool open_ = false;          // pending_ holds a message begun and not complete
-  size_t data_wanted_ = 0;     // data bytes the pending channel or common message still lacks
+  bool open_ = false;           // pending_ holds a message begun and not complete
+  size_t data_wanted_ = 0;      // data bytes the pending channel or common message still lacks
   uint8_t running_status_ = 0;  // 0 when none
   ArrivedMessage single_;       // a real-time byte or a lone data byte
 };

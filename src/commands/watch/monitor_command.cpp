@@ -66,8 +66,8 @@ class Monitor {
   // One write a line, so that a reader on a pipe has each line as it comes.
   void Write(Time at, const std::string& bytes, const std::string& name) {
     const std::string line = MonitorLine(at - start_, bytes, name);
-    WriteStandardOutput(files_, std::span(reinterpret_cast<const uint8_t*>(line.data()),
-                                          line.size()));
+    WriteStandardOutput(files_,
+                        std::span(reinterpret_cast<const uint8_t*>(line.data()), line.size()));
   }
 
   Pc& pc_;

@@ -13,8 +13,8 @@ namespace rx11 {
 // The tempo of the timing clocks that arrive, as the monitor shows it: measured over the last
 // beat (24 clocks, so that the wobble of a single interval, a millisecond of a 20 ms one at
 // 120 BPM, hardly shows), said when the first beat is complete ("clock 120.0 BPM"), again when
-// it has moved by half a beat a minute or more from the tempo last said (as shown, to a tenth), and "clock stopped" once a
-// beat's time has passed without a clock.
+// it has moved by half a beat a minute or more from the tempo last said (as shown, to a
+// tenth), and "clock stopped" once a beat's time has passed without a clock.
 class TempoMeter {
  public:
   static constexpr long kTempoStepTenths = 5;
@@ -40,7 +40,7 @@ class TempoMeter {
   std::array<Time, kClocksPerBeat + 1> ring_{};
   size_t first_ = 0;
   size_t held_ = 0;
-  uint64_t count_ = 0;  // clocks of this run
+  uint64_t count_ = 0;        // clocks of this run
   std::optional<long> said_;  // tenths of a BPM
 };
 

@@ -61,7 +61,7 @@ struct FileInfo {
   FileId id;
   uint32_t bits = 0;  // the permission bits, 07777 of the mode
   FileOwner owner;
-  uint64_t size = 0;  // in bytes, of a regular file
+  uint64_t size = 0;   // in bytes, of a regular file
   uint64_t links = 0;  // the names (hard links) the file has
 };
 
@@ -73,8 +73,8 @@ struct FileInfo {
 //
 // A stream (a pipe, a FIFO, a terminal or a socket) is read and written as the program waits
 // for anything: the wait lets the program's signals through, and one that ends the program
-// (kEndingSignals: SIGINT, SIGTERM, SIGQUIT, ...) ends it there (ProgramExit with 128 + the signal), whatever else
-// the call was to do.
+// (kEndingSignals: SIGINT, SIGTERM, SIGQUIT, ...) ends it there (ProgramExit with 128 + the
+// signal), whatever else the call was to do.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;

@@ -14,7 +14,7 @@ namespace {
 
 // Those the program's waits end it at (SIGQUIT, SIGUSR1, ...) are not among them: their
 // handlers only set a flag.
-constexpr std::array kFatal = {SIGILL, SIGTRAP,   SIGABRT, SIGBUS, SIGFPE,
+constexpr std::array kFatal = {SIGILL,  SIGTRAP,   SIGABRT, SIGBUS, SIGFPE,
                                SIGSEGV, SIGSTKFLT, SIGPWR,  SIGSYS};
 
 // What the handler needs, set before any handler can run: it may touch nothing else.

@@ -21,9 +21,9 @@
 namespace rx11 {
 
 // The user's terminal as the PC's screen and keyboard: presents the screen model through
-// curses (CursesDisplay) on the alternate screen, and reads the keys itself from standard input, raw and
-// without flow control, so Ctrl-S, Ctrl-A and the others reach the program and Ctrl-C is the
-// break. Taking it needs standard input and output to be a terminal; the destructor and
+// curses (CursesDisplay) on the alternate screen, and reads the keys itself from standard input,
+// raw and without flow control, so Ctrl-S, Ctrl-A and the others reach the program and Ctrl-C is
+// the break. Taking it needs standard input and output to be a terminal; the destructor and
 // Restore() give it back as it was.
 class Terminal final : public Keyboard, public Sleeper {
  public:

@@ -73,8 +73,8 @@ bool OfClient(const std::string& name, const std::string& client) {
 // its second one named so.
 bool OfRenamedClient(const std::string& name, const std::string& client) {
   const std::string own = ClientOf(name);
-  return own.size() == client.size() + 3 && own.starts_with(client) &&
-         own[client.size()] == '-' && AllDigits(own.substr(client.size() + 1));
+  return own.size() == client.size() + 3 && own.starts_with(client) && own[client.size()] == '-' &&
+         AllDigits(own.substr(client.size() + 1));
 }
 
 bool Contains(const std::string& name, const std::string& text) {
