@@ -285,7 +285,7 @@ std::string MessagesOf(const std::vector<std::vector<uint8_t>>& messages, const 
   for (const std::vector<uint8_t>& m : messages) bytes += m.size();
   const size_t count = messages.size();
   return std::to_string(count) + (count == 1 ? " message (" : " messages (") +
-         std::to_string(bytes) + " bytes) of " + InputName(file);
+         std::to_string(bytes) + (bytes == 1 ? " byte) of " : " bytes) of ") + InputName(file);
 }
 
 int Send(const Invocation& inv, CommandPlace& place) {

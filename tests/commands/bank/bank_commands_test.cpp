@@ -792,5 +792,16 @@ TEST(SendCommand, ADryRunPrintsTheLogsLinesThatSendTheSameAgain) {
   EXPECT_EQ(testing::Hex(r.rig.instrument.sent), "99 24 64 24 00 F0 43 02 03 7E 00 F7 F8");
 }
 
+// The line counts what went in the words a count of one takes: a lone real-time byte is a
+// message of one byte.
+TEST(SendCommand, SaysOneByteOfALoneRealTimeMessage) {
+  CommandRig r(BanksWithDumps());
+  r.dir.WriteFile("start.txt", {'F', 'A', '\n'});
+  Invocation send = Invoke(Command::kSend, Dump::kPatternSong, 0, "start.txt");
+  EXPECT_EQ(r.Run(send), 0) << r.failure;
+  EXPECT_EQ(r.err.str(), "rx11: sent 1 message (1 byte) of start.txt to the RX11\n");
+  EXPECT_EQ(testing::Hex(r.rig.instrument.sent), "FA");
+}
+
 }  // namespace
 }  // namespace rx11
