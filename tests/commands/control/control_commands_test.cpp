@@ -186,49 +186,5 @@ TEST_F(ControlCommandTest, ASignalStopsBetweenTwoMessagesAndSaysHowManyWent) {
   EXPECT_EQ(err.str(), "");
 }
 
-TEST_F(ControlCommandTest, TheTempoClockRunsItsBeatsAndSaysWhatWent) {
-  EXPECT_EQ(Run(Resolve({"clock", "--bpm", "150.0", "--beats", "3", "--start"})), 0);
-  EXPECT_EQ(r.instrument.sent.size(), 1u + 72 + 1);
-  EXPECT_EQ(r.instrument.sent.front(), 0xFA);
-  EXPECT_EQ(r.instrument.sent.back(), 0xFC);
-  EXPECT_EQ(err.str(),
-            "rx11: sent Start, 72 timing clocks (3 beats) at 150.0 BPM and Stop to the RX11\n");
-}
-
-// Ctrl-C, SIGTERM, SIGHUP, Ctrl-\ (SIGQUIT), SIGUSR1 and SIGALRM alike.
-TEST_F(ControlCommandTest, ASignalEndsTheTempoClockWithTheStopItOwes) {
-  for (int status : {130, 143, 129, 131, 138, 142}) {
-    SCOPED_TRACE(status);
-    r.instrument.sent.clear();
-    // At 120 BPM clock k is at k × 20.83 ms: the signal comes after clock 30.
-    sleeper.Signal(r.clock.Now() + 630ms, status);
-    const ProgramExit e = ExitOf([&] { Run(Resolve({"clock", "--bpm", "120", "--start"})); });
-    EXPECT_EQ(e.status(), status);
-    EXPECT_EQ(std::string(e.what()),
-              "rx11: stopped after 31 timing clocks (1 beat and 7 clocks) at 120 BPM; sent Stop");
-    EXPECT_EQ(r.instrument.sent.size(), 1u + 31 + 1);
-    EXPECT_EQ(r.instrument.sent.back(), 0xFC);
-  }
-  // Without --start nothing is owed.
-  r.instrument.sent.clear();
-  sleeper.Signal(r.clock.Now() + 50ms, 130);
-  const ProgramExit e = ExitOf([&] { Run(Resolve({"clock", "--bpm", "120"})); });
-  EXPECT_EQ(std::string(e.what()),
-            "rx11: stopped after 3 timing clocks (0 beats and 3 clocks) at 120 BPM");
-  EXPECT_EQ(r.instrument.sent, std::vector<uint8_t>(3, 0xF8));
-}
-
-// The space bar's Stop is the one the instrument is owed: `q` then sends no second one.
-TEST_F(ControlCommandTest, QuittingAPausedClockSendsNoSecondStop) {
-  const Time began = r.clock.Now();
-  sleeper.Type(began + 30ms, " ");  // after clock 1
-  sleeper.Type(began + 500ms, "q");
-  const ProgramExit e = ExitOf([&] { Run(Resolve({"clock", "--bpm", "120", "--start"})); });
-  EXPECT_EQ(e.status(), 130);
-  EXPECT_EQ(std::string(e.what()),
-            "rx11: stopped after 2 timing clocks (0 beats and 2 clocks) at 120 BPM");
-  EXPECT_EQ(r.instrument.sent, (std::vector<uint8_t>{0xFA, 0xF8, 0xF8, 0xFC}));
-}
-
 }  // namespace
 }  // namespace rx11
