@@ -156,7 +156,7 @@ int Run(const CommandLine& cl) {
   Invocation inv = ResolveInvocation(cl);
   inv.bank_file = BankFileName(cl);
   if (cl.midi_log) {
-    PosixFileSystem files;
+    PosixFileSystem files(".", StandardStreamsAsFound());
     CheckMidiLogFile(files, *cl.midi_log, inv);
   }
   if (inv.command == Command::kMenus) return RunMenus(cl, inv);

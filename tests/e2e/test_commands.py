@@ -546,6 +546,8 @@ class ClosedDescriptors(CommandTestCase):
         cases = [
             ("RX11_SIM_FAST=1 \"$RX11\" receive param - --midi sim --midi-log log >&-", 74,
              "rx11: standard output is closed\n"),
+            ("RX11_SIM_FAST=1 \"$RX11\" receive param - --midi sim --midi-log /dev/null >&-", 74,
+             "rx11: standard output is closed\n"),
             ('"$RX11" export param 1 - >&-', 74, "rx11: standard output is closed\n"),
             ('"$RX11" import param 2 - <&-', 66, "rx11: standard input is closed\n"),
             ('"$RX11" send - --midi %s --midi-log log <&-' % peer.path, 66,
@@ -637,6 +639,26 @@ class FilesTheRunTakes(CommandTestCase):
                                           "own\n" % what))
         self.assertEqual({name: self.file(name) for name in os.listdir(self.dir) if name != "log"},
                          before)
+
+    def test_a_midi_log_onto_the_file_behind_dash_is_refused(self):
+        self.init_bank_file()
+        self.write("p.syx", dump("param", 0, salt=2))
+        self.assertEqual(self.rx11("import", "param", "1", "p.syx")[0], 0)
+        self.write("out.syx", b"")
+        before = {name: self.file(name) for name in os.listdir(self.dir)}
+        refused = [
+            ("RX11_SIM_FAST=1 \"$RX11\" receive param - --midi sim --midi-log /dev/stdout "
+             ">>out.syx", "/dev/stdout is standard output, which receive writes"),
+            ('"$RX11" export param 1 - --midi-log out.syx >>out.syx',
+             "out.syx is standard output, which export writes"),
+            ('RX11_SIM_FAST=1 "$RX11" send - --midi sim --midi-log /dev/stdin <p.syx',
+             "/dev/stdin is standard input, which send reads"),
+        ]
+        for line, what in refused:
+            with self.subTest(line=line):
+                self.assertEqual(self.shell(line), (73, b"", "rx11: --midi-log %s; the log goes "
+                                                             "into a file of its own\n" % what))
+        self.assertEqual({name: self.file(name) for name in os.listdir(self.dir)}, before)
 
     def test_a_description_that_cannot_be_kept_is_said_and_a_descriptor_is_no_name(self):
         self.init_bank_file()
