@@ -297,20 +297,22 @@ class JackConnection(Rx11TestCase):
     @allowing_for_missed_cycles
     def test_a_command_that_only_sends_needs_a_port_to_send_to_alone(self):
         listener = self.jack_peer("listener", sends=False)
-        self.jack_peer("listener 2")
+        other = self.jack_peer("listener 2")
         result = run_plain(["start", "--midi", "jack:listener"])
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(listener.wait_for_events(1, timeout=10), [b"\xfa"])
-        # What listens needs its port to listen to: "listener" has none, and the client's name
-        # is not taken as part of another's.
-        result = run_plain(["receive", "pattern", "a.syx", "--midi", "jack:listener"],
-                           cwd=self.dir)
-        self.assertEqual(result.returncode, 69)
-        self.assertEqual(result.stderr.decode(),
-                         'rx11: cannot open MIDI device jack:listener: the client "listener" has '
-                         'no port to listen to; the ports to listen to are 0 "listener 2:out"\n')
-        self.assertFalse(os.path.exists(os.path.join(self.dir, "a.syx")))
-        self.assertEqual(listener.wait_for_events(2, timeout=0.5), [b"\xfa"])
+        # What listens needs a port to listen to: "listener" has none, and no client is named
+        # after it, so its name is matched as a part of the names of the ports that send.
+        dump = pattern_dump()
+        receiving = Command(["receive", "pattern", "a.syx", "--timeout", "10",
+                             "--midi", "jack:listener"], self.dir)
+        self.assertEqual(listener.wait_for_events(2, timeout=10),
+                         [b"\xfa", bytes([0xF0, 0x43, 0x20, 0x7E, 0xF7])])
+        other.send(dump)
+        status, _, err = receiving.finish()
+        self.assertEqual(status, 0, err)
+        with open(os.path.join(self.dir, "a.syx"), "rb") as f:
+            self.assertEqual(f.read(), dump)
 
     @allowing_for_missed_cycles
     def test_an_application_with_a_client_each_way_is_reached_by_its_name(self):

@@ -82,15 +82,13 @@ bool Contains(const std::string& name, const std::string& text) {
 }
 
 // The one port of the clients that JACK named after the client `client`, which has no port
-// among `names`.
-unsigned OfRenamed(const std::vector<std::string>& names, const std::string& client,
-                   const std::string& device, const std::string& role) {
+// among `names`; none when JACK renamed no client after it, and the name is then matched as a
+// part of the names.
+std::optional<unsigned> OfRenamed(const std::vector<std::string>& names, const std::string& client,
+                                  const std::string& device, const std::string& role) {
   const std::vector<unsigned> renamed = Where(names, OfRenamedClient, client);
+  if (renamed.empty()) return std::nullopt;
   if (renamed.size() == 1) return renamed.front();
-  if (renamed.empty()) {
-    MidiUnavailable(device, "the client \"" + client + "\" has no port " + role + "; " +
-                                Candidates(names, role));
-  }
   MidiUnavailable(device, "the client \"" + client + "\" has no port " + role +
                               " and the clients named \"" + client + "-NN\" have " +
                               std::to_string(renamed.size()) + ": " + Listed(names, renamed) +
@@ -117,7 +115,7 @@ unsigned MatchListed(const std::vector<std::string>& names, const std::string& t
                                 "; name one of them fully");
   }
   if (std::find(clients.begin(), clients.end(), text) != clients.end()) {
-    return OfRenamed(names, text, device, role);
+    if (auto renamed = OfRenamed(names, text, device, role)) return *renamed;
   }
   const std::vector<unsigned> fits = Where(names, Contains, text);
   if (fits.size() == 1) return fits.front();

@@ -30,9 +30,9 @@ std::vector<unsigned> ListedOrder(const std::vector<std::string>& names);
 // - otherwise the port whose full name is `text`, or else the one port of the client named
 //   `text`; a client of that name (one of `clients`, the stack's clients) that has no port
 //   this way stands for the one port of the clients JACK named after it, `text-01` to
-//   `text-99` (an application with one client for each direction), and is refused when they
-//   have none; a name that is no client's picks the one port whose name contains it (an empty
-//   `text` is in every name, so it picks the only port there is).
+//   `text-99` (an application with one client for each direction); otherwise (no such client,
+//   or none of it renamed) `text` picks the one port whose name contains it (an empty `text`
+//   is in every name, so it picks the only port there is).
 // Anything else ends the program with exit_status::kMidiUnavailable and a message that lists
 // the candidates: every port when none fits, the ones that fit when several do. `device` is the
 // connection as the user wrote it; `role` says what the ports are for ("to send to"). The

@@ -271,27 +271,26 @@ TEST(ChoosePorts, OnlyOneRenamedPortStandsForTheClient) {
       // JACK renames with two digits: these clients are others of their own.
       {{{"synthapp:in"},
         {"synthapp-1:out", "synthapp-001:out", "synthapp-0x:out", "synthapp_01:out"}},
-       "rx11: cannot open MIDI device jack:synthapp: the client \"synthapp\" has no port to "
-       "listen to; the ports to listen to are 0 \"synthapp-001:out\", 1 \"synthapp-0x:out\", "
-       "2 \"synthapp-1:out\", 3 \"synthapp_01:out\""},
+       "rx11: cannot open MIDI device jack:synthapp: 4 ports to listen to have \"synthapp\" in "
+       "their names: 0 \"synthapp-001:out\", 1 \"synthapp-0x:out\", 2 \"synthapp-1:out\", "
+       "3 \"synthapp_01:out\"; name one of them fully"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChoiceRefusal(c.ports, "synthapp"), c.message);
   }
 }
 
-// A client that has ports only the other way is not mistaken for a part of another's name.
-TEST(ChoosePorts, AClientWithNoPortThisWayIsRefused) {
-  const StackPorts ports = {{"drums:in", "drums 2:in"}, {"drums 2:out"}};
-  try {
-    ChoosePorts(ports, {"drums", "drums"}, "jack:drums");
-    ADD_FAILURE() << "listened to drums 2";
-  } catch (const ProgramExit& e) {
-    EXPECT_EQ(e.status(), exit_status::kMidiUnavailable);
-    EXPECT_STREQ(e.what(),
-                 "rx11: cannot open MIDI device jack:drums: the client \"drums\" has no port to "
-                 "listen to; the ports to listen to are 0 \"drums 2:out\"");
-  }
+// A client that has ports only the other way, and no client renamed after it, is matched as a
+// part of the names of the ports this way.
+TEST(ChoosePorts, AClientWithNoPortThisWayIsMatchedAsPartOfANameThen) {
+  const StackPorts ports = {{"drums:in", "drums 2:in"}, {"drums 2:out", "synth:out"}};
+  const PortChoice choice = ChoosePorts(ports, {"drums", "drums"}, "jack:drums");
+  EXPECT_EQ(ports.to[choice.to], "drums:in");
+  ASSERT_TRUE(choice.from);
+  EXPECT_EQ(ports.from[*choice.from], "drums 2:out");
+  EXPECT_EQ(ChoiceRefusal({{"drums:in"}, {"drums 2:out", "drums 3:out"}}, "drums"),
+            "rx11: cannot open MIDI device jack:drums: 2 ports to listen to have \"drums\" in "
+            "their names: 0 \"drums 2:out\", 1 \"drums 3:out\"; name one of them fully");
 }
 
 // A run that only sends needs no port to listen to, nor one that the text picks alone.
@@ -314,10 +313,10 @@ TEST(ChoosePorts, ARefusalSaysWhichWayFoundNoPort) {
   };
   const std::vector<Case> cases = {
       {{{"drums:in"}, {}},
-       "rx11: cannot open MIDI device jack:drums: the client \"drums\" has no port to listen to; "
-       "there are no ports to listen to"},
+       "rx11: cannot open MIDI device jack:drums: no port to listen to has \"drums\" in its "
+       "name; there are no ports to listen to"},
       {{{}, {"drums:out"}},
-       "rx11: cannot open MIDI device jack:drums: the client \"drums\" has no port to send to; "
+       "rx11: cannot open MIDI device jack:drums: no port to send to has \"drums\" in its name; "
        "there are no ports to send to"},
       {{{}, {}},
        "rx11: cannot open MIDI device jack:drums: no port to send to has \"drums\" in its name; "
