@@ -331,6 +331,11 @@ Invocation ResolveInvocation(const CommandLine& cl) {
   inv.channel_given = cl.channel_option.has_value();
   if (cl.file) inv.bank_file = *cl.file;
   if (cl.description) {
+    // A half whose description is empty is an empty half, which the next import or backup
+    // would replace without --force.
+    if (cl.description->empty()) {
+      Refuse("--description may not be empty: a half with no description counts as empty");
+    }
     const KeptDescription kept = KeepDescription(*cl.description);
     inv.has_description = true;
     inv.description = kept.cp437;

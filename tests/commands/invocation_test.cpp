@@ -225,6 +225,8 @@ TEST(Invocation, RefusesWhatDoesNotFitWithOneLine) {
        "rx11: --timeout must be a positive number of seconds, not '2s'"},
       {{"backup", "param", "1", "--timeout", "nan"},
        "rx11: --timeout must be a positive number of seconds, not 'nan'"},
+      {{"import", "param", "1", "p.syx", "--description", ""},
+       "rx11: --description may not be empty: a half with no description counts as empty"},
       // Past a day no reply comes; far past it the time no longer fits the clock's count.
       {{"backup", "param", "1", "--timeout", "86400.5"},
        "rx11: --timeout must be a positive number of seconds, not '86400.5'"},

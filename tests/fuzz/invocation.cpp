@@ -383,6 +383,9 @@ Expected Model(const CommandLine& cl) {
   ExpectMidiIn(cl, FormOf(cl), e);
   if (cl.file) e.inv.bank_file = *cl.file;
   if (cl.description) {
+    if (cl.description->empty()) {
+      e.Refuse("--description may not be empty: a half with no description counts as empty");
+    }
     e.inv.has_description = true;
     e.inv.description = rx11::Cp437FromUtf8(*cl.description).substr(0, 25);
   }
