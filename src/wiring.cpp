@@ -62,14 +62,16 @@ std::optional<std::string> ListenText(const Invocation& inv, const std::string& 
   return named->text;
 }
 
-std::unique_ptr<MidiConnection> OpenConnection(const std::string& device,
+std::unique_ptr<MidiConnection> OpenConnection(const std::string& device, bool sends,
                                                const std::optional<std::string>& listen,
                                                const Clock& clock) {
   if (IsSimulatedDevice(device)) {
     const char* fast = std::getenv("RX11_SIM_FAST");
     return OpenSimulatedRx11(device, clock, fast && std::string(fast) == "1");
   }
-  if (auto stack = ParseStackDevice(device)) return OpenStackConnection(device, *stack, listen);
+  if (auto stack = ParseStackDevice(device)) {
+    return OpenStackConnection(device, *stack, sends, listen);
+  }
   return OpenMidiDevice(device, clock);
 }
 
@@ -79,7 +81,10 @@ std::unique_ptr<MidiConnection> OpenConnection(const std::string& device,
 class MidiSide {
  public:
   MidiSide(const CommandLine& cl, const Invocation& inv, const Clock& clock)
-      : device_(MidiDeviceName(cl)), listen_(ListenText(inv, device_)), clock_(clock) {
+      : device_(MidiDeviceName(cl)),
+        sends_(SendsMidi(inv)),
+        listen_(ListenText(inv, device_)),
+        clock_(clock) {
     if (cl.midi_log) log_.emplace(OpenMidiLog(*cl.midi_log));
     // Before a connection starts a MIDI library's threads: they inherit the blocked signals,
     // so that every signal reaches the main thread.
@@ -95,7 +100,7 @@ class MidiSide {
   MidiConnection& Connection() { return *midi_; }
 
   MidiConnection& Open() {
-    std::unique_ptr<MidiConnection> midi = OpenConnection(device_, listen_, clock_);
+    std::unique_ptr<MidiConnection> midi = OpenConnection(device_, sends_, listen_, clock_);
     AcceptSignals();
     if (log_) midi = std::make_unique<LoggedConnection>(std::move(midi), std::move(*log_));
     midi_ = std::move(midi);
@@ -104,6 +109,7 @@ class MidiSide {
 
  private:
   const std::string device_;
+  const bool sends_;  // through a MIDI stack, a port to send to is opened only for a run that sends
   const std::optional<std::string> listen_;
   const Clock& clock_;
   std::optional<MidiLogFile> log_;

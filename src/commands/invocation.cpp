@@ -378,6 +378,21 @@ bool ListensToMidi(const Invocation& inv) {
   }
 }
 
+bool SendsMidi(const Invocation& inv) {
+  switch (inv.command) {
+    case Command::kList:
+    case Command::kExport:
+    case Command::kImport:
+    case Command::kMonitor:
+      return false;
+    case Command::kBackup:
+    case Command::kReceive:
+      return !inv.listen;
+    default:
+      return true;
+  }
+}
+
 const char* CommandWord(Command command) {
   for (const CommandForm& form : kForms) {
     if (form.command == command) return form.word;

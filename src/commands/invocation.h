@@ -87,6 +87,10 @@ void CheckStandalone(const CommandLine& cl);
 // restore --verify do; every other command only sends, or touches no MIDI at all.
 bool ListensToMidi(const Invocation& inv);
 
+// Whether the run sends to the instrument: every run that opens MIDI but monitor and backup or
+// receive with --listen, which only listen; list, export and import touch no MIDI at all.
+bool SendsMidi(const Invocation& inv);
+
 // The command's word as typed ("backup"), for messages.
 const char* CommandWord(Command command);
 

@@ -158,31 +158,36 @@ TEST(Invocation, TheControlCommandsTakeTheirWords) {
   EXPECT_EQ(Resolve({"monitor"}).setup_file, "") << "no drum is named";
 }
 
-// What only sends needs no port to listen to; --midi-in goes with what listens.
-TEST(Invocation, WhatListensToTheInstrument) {
+// What only sends needs no port to listen to, what only listens none to send to; --midi-in goes
+// with what listens.
+TEST(Invocation, WhichWaysARunUsesMidi) {
   const struct {
     std::initializer_list<const char*> args;
     bool listens;
+    bool sends;
   } cases[] = {
-      {{}, true},
-      {{"backup", "param", "1"}, true},
-      {{"receive", "param", "a.syx"}, true},
-      {{"receive", "param", "a.syx", "--listen"}, true},
-      {{"probe"}, true},
-      {{"restore", "param", "1", "--verify"}, true},
-      {{"restore", "param", "1"}, false},
-      {{"send", "a.syx"}, false},
-      {{"set", "volume", "3"}, false},
-      {{"apply", "kit.setup"}, false},
-      {{"start"}, false},
-      {{"song", "2"}, false},
-      {{"clock", "--bpm", "120"}, false},
-      {{"monitor"}, true},
-      {{"list"}, false},
+      {{}, true, true},
+      {{"backup", "param", "1"}, true, true},
+      {{"backup", "param", "1", "--listen"}, true, false},
+      {{"receive", "param", "a.syx"}, true, true},
+      {{"receive", "param", "a.syx", "--listen"}, true, false},
+      {{"probe"}, true, true},
+      {{"restore", "param", "1", "--verify"}, true, true},
+      {{"restore", "param", "1"}, false, true},
+      {{"send", "a.syx"}, false, true},
+      {{"set", "volume", "3"}, false, true},
+      {{"apply", "kit.setup"}, false, true},
+      {{"start"}, false, true},
+      {{"song", "2"}, false, true},
+      {{"clock", "--bpm", "120"}, false, true},
+      {{"monitor"}, true, false},
+      {{"list"}, false, false},
+      {{"export", "param", "1", "a.syx"}, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.size() ? *c.args.begin() : "the menus");
     EXPECT_EQ(ListensToMidi(Resolve(c.args)), c.listens);
+    EXPECT_EQ(SendsMidi(Resolve(c.args)), c.sends);
   }
   EXPECT_EQ(Resolve({"backup", "param", "1", "--midi-in", "bridge:capture"}).midi_in,
             "bridge:capture");

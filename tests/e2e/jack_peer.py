@@ -105,12 +105,13 @@ class JackPeer:
     """The peer process: JACK client `name` with MIDI ports `in` and `out`.
 
     `dump`, when given, is sent back whole for a pattern/song dump request (F0 43 2n 7E F7).
-    Without `sends`, the peer has no port `out`: nothing can listen to it.
+    Without `sends`, the peer has no port `out`: nothing can listen to it; without `listens`, no
+    port `in`: nothing can send to it.
     """
 
-    def __init__(self, name, env, dump=None, timeout=10.0, sends=True):
-        command = [sys.executable, os.path.join(HERE, "jack_peer.py"), name,
-                   "sends" if sends else "listens"]
+    def __init__(self, name, env, dump=None, timeout=10.0, sends=True, listens=True):
+        ports = [port for port, has in (("in", listens), ("out", sends)) if has]
+        command = [sys.executable, os.path.join(HERE, "jack_peer.py"), name, ",".join(ports)]
         if dump is not None:
             command.append(dump.hex())
         self.process = subprocess.Popen(
@@ -174,14 +175,14 @@ class JackPeer:
         self.process.stdout.close()
 
 
-def _run_peer(name, sends, dump):
+def _run_peer(name, listens, sends, dump):
     import jack
 
     events = queue.Queue()
     outgoing = []
     clocks = [0]  # timing clocks to send in every cycle
     client = jack.Client(name, use_exact_name=True, no_start_server=True)
-    inport = client.midi_inports.register("in")
+    inport = client.midi_inports.register("in") if listens else None
     outport = client.midi_outports.register("out") if sends else None
 
     @client.set_xrun_callback
@@ -191,7 +192,7 @@ def _run_peer(name, sends, dump):
     @client.set_process_callback
     def process(frames):
         start = client.last_frame_time
-        for offset, data in inport.incoming_midi_events():
+        for offset, data in inport.incoming_midi_events() if inport else ():
             event = bytes(data)
             frame = (start + offset) & 0xFFFFFFFF
             events.put("%s %d" % (event.hex(), frame))
@@ -232,7 +233,8 @@ def _run_peer(name, sends, dump):
         if len(words) == 2 and words[0] == "send":
             outgoing.append(bytes.fromhex(words[1]))
     client.deactivate()
-    inport.unregister()
+    if inport is not None:
+        inport.unregister()
     if outport is not None:
         outport.unregister()
     client.close()
@@ -241,5 +243,5 @@ def _run_peer(name, sends, dump):
 
 
 if __name__ == "__main__":
-    _run_peer(sys.argv[1], sys.argv[2] == "sends",
+    _run_peer(sys.argv[1], "in" in sys.argv[2].split(","), "out" in sys.argv[2].split(","),
               bytes.fromhex(sys.argv[3]) if len(sys.argv) > 3 else None)

@@ -2,6 +2,7 @@
 
 import functools
 import os
+import select
 import shutil
 import signal
 import subprocess
@@ -64,6 +65,37 @@ def jack_lines(lines, direction):
     return [line.strip() for line in lines if line.startswith("  jack:") and line.endswith(end)]
 
 
+def ended(command):
+    """Kills `command` if it still runs, and closes its pipes."""
+    if command.process.poll() is None:
+        command.process.kill()
+        command.process.wait()
+    for stream in (command.process.stdout, command.process.stderr):
+        stream.close()
+
+
+class OutputLines:
+    """The lines of a command's standard output, as they come."""
+
+    def __init__(self, command):
+        self.out = command.process.stdout.fileno()
+        self.pending = b""
+
+    def next(self, timeout):
+        """The next line, or None when none comes within `timeout` seconds."""
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([self.out], [], [], left)[0]:
+                return None
+            data = os.read(self.out, 4096)
+            if not data:
+                return None
+            self.pending += data
+        line, self.pending = self.pending.split(b"\n", 1)
+        return line.decode()
+
+
 @unittest.skipIf(WHY_NOT, WHY_NOT)
 class JackConnection(Rx11TestCase):
     @classmethod
@@ -85,8 +117,8 @@ class JackConnection(Rx11TestCase):
         super().setUp()
         self.jack_peers = []
 
-    def jack_peer(self, name, dump=None, sends=True):
-        peer = jack_peer.JackPeer(name, self.server.env, dump, sends=sends)
+    def jack_peer(self, name, dump=None, sends=True, listens=True):
+        peer = jack_peer.JackPeer(name, self.server.env, dump, sends=sends, listens=listens)
         self.jack_peers.append(peer)
         self.addCleanup(peer.close)
         return peer
@@ -313,6 +345,49 @@ class JackConnection(Rx11TestCase):
         self.assertEqual(status, 0, err)
         with open(os.path.join(self.dir, "a.syx"), "rb") as f:
             self.assertEqual(f.read(), dump)
+
+    @allowing_for_missed_cycles
+    def test_the_monitor_needs_a_port_to_listen_to_alone(self):
+        keyboard = self.jack_peer("keyboard", listens=False)
+        monitor = Command(["--midi", "jack:keyboard", "monitor"], self.dir)
+        self.addCleanup(ended, monitor)
+        # What arrives before the monitor has reset its interface is dropped: it is listening
+        # once a note it was sent is shown.
+        lines = OutputLines(monitor)
+        deadline = time.monotonic() + 10
+        first = None
+        while first is None and time.monotonic() < deadline:
+            keyboard.send(bytes.fromhex("99 24 64"))
+            first = lines.next(0.2)
+        self.assertIsNotNone(first, "the monitor showed no note")
+        self.assertRegex(first, r"^\d+\.\d{3} < 99 24 64  note on channel 10 note 36 velocity 100$")
+        while lines.next(0.3) is not None:
+            pass
+        keyboard.send(bytes.fromhex("89 24 00"))
+        self.assertRegex(lines.next(5) or "",
+                         r"^\d+\.\d{3} < 89 24 00  note off channel 10 note 36 velocity 0$")
+        monitor.process.send_signal(signal.SIGINT)
+        status, _, err = monitor.finish()
+        self.assertEqual((status, err), (0, ""))
+
+    @allowing_for_missed_cycles
+    def test_backup_listen_needs_a_port_to_listen_to_alone(self):
+        path = self.init_bank_file()
+        reply = dump("param", 0, salt=5)
+        panel = self.jack_peer("panel", listens=False)
+        backup = Command(["backup", "param", "1", "--listen", "--midi", "jack:panel"], self.dir)
+        self.addCleanup(ended, backup)
+        # The dump the instrument sends by itself, again until rx11 has taken one: what arrives
+        # before its interface is reset is dropped.
+        deadline = time.monotonic() + 10
+        while backup.process.poll() is None and time.monotonic() < deadline:
+            panel.send(reply)
+            time.sleep(0.3)
+        status, _, err = backup.finish()
+        self.assertEqual((status, err),
+                         (0, "rx11: saved the parameter dump (196 bytes) into bank 1 of RX11.DAT\n"))
+        with open(path, "rb") as f:
+            self.assertEqual(f.read()[RECORD + PARAM_DUMP:RECORD + PARAM_DUMP + PARAM_SIZE], reply)
 
     @allowing_for_missed_cycles
     def test_an_application_with_a_client_each_way_is_reached_by_its_name(self):

@@ -65,14 +65,16 @@ std::optional<StackDevice> ParseStackDevice(const std::string& device) {
 }
 
 std::unique_ptr<MidiConnection> OpenStackConnection(const std::string& device,
-                                                    const StackDevice& where,
+                                                    const StackDevice& where, bool sends,
                                                     const std::optional<std::string>& listen) {
   const Offered& offered = OfferedFor(where.stack);
   std::string cause = offered.why_not();
   if (!cause.empty()) MidiUnavailable(device, cause);
   const StackModule* module = LoadStackModule(offered.module, cause);
   if (!module) MidiUnavailable(device, cause);
-  return module->Open(StackRequest{device, {where.text, listen}});
+  std::optional<std::string> to;
+  if (sends) to = where.text;
+  return module->Open(StackRequest{device, {to, listen}});
 }
 
 std::vector<std::string> ListMidiPorts() {

@@ -19,14 +19,14 @@ struct StackDevice {
 // The stack `device` names; empty when it names none (a path, `sim`).
 std::optional<StackDevice> ParseStackDevice(const std::string& device);
 
-// Opens the one port to send to that `device` picks and the one port to listen to that `listen`
-// picks (see ChoosePorts; none: listen to nothing), through the stack's module, loaded now (see
-// StackModule). No stack, no module or none of its libraries,
+// Opens the one port to send to that `device` picks, where the run `sends`, and the one port to
+// listen to that `listen` picks (see ChoosePorts; none: listen to nothing), through the stack's
+// module, loaded now (see StackModule). No stack, no module or none of its libraries,
 // no such port or several, or a port that is gone: exit_status::kMidiUnavailable, with a
 // message naming the port and the cause. Once open, whatever the stack reports as lost or
 // refused ends the program with exit_status::kMidiFailed.
 std::unique_ptr<MidiConnection> OpenStackConnection(const std::string& device,
-                                                    const StackDevice& where,
+                                                    const StackDevice& where, bool sends,
                                                     const std::optional<std::string>& listen);
 
 // Every port the program can use, grouped by client (see PortLines): `jack:CLIENT`, then

@@ -9,10 +9,10 @@
 
 namespace rx11 {
 
-// The texts that pick a connection's ports (see ChoosePorts): the port to send to, and the port
-// to listen to, none for a connection that only sends.
+// The texts that pick a connection's ports (see ChoosePorts): the port to send to, none for a
+// connection that only listens, and the port to listen to, none for one that only sends.
 struct PortRequest {
-  std::string to;
+  std::optional<std::string> to;
   std::optional<std::string> from;
 };
 
@@ -29,7 +29,9 @@ struct StackRequest {
 // by its own code, and a connection it opens uses the module for as long as the program runs.
 class StackModule {
  public:
-  // The one port to send to and the one port to listen to (if any) that `request` picks. No
+  // The one port to send to and the one port to listen to that `request` picks, each where it
+  // asks for one. A connection with no port to send to ends the program with
+  // exit_status::kSoftware when it is given a byte (see NoPortToSendTo). No
   // such port or several, or a stack that cannot be used: exit_status::kMidiUnavailable with a message
   // naming the device and the cause. Once open, whatever the stack reports as lost or refused
   // ends the program with exit_status::kMidiFailed.
@@ -44,7 +46,7 @@ class StackModule {
 
 // The entry's name holds the number of this interface, so that a module of another one is
 // refused instead of called.
-inline constexpr const char* kStackModuleEntry = "rx11_stack_module_2";
+inline constexpr const char* kStackModuleEntry = "rx11_stack_module_3";
 using StackModuleEntry = const StackModule*();
 
 }  // namespace rx11

@@ -63,7 +63,7 @@ TEST_F(NoJackServer, TheListSaysSoInOneLine) {
 
 TEST_F(NoJackServer, OpeningAPortIsRefusedWith69) {
   try {
-    OpenStackConnection("jack:peer", StackDevice{Stack::kJack, "peer"}, "peer");
+    OpenStackConnection("jack:peer", StackDevice{Stack::kJack, "peer"}, true, "peer");
     FAIL() << "opened a port with no server";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.status(), exit_status::kMidiUnavailable);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/connection/midi_connection.h"
+#include "platform/program_exit.h"
 
 namespace rx11 {
 namespace {
@@ -176,7 +177,8 @@ unsigned MatchPort(const std::vector<std::string>& names, const std::string& tex
 PortChoice ChoosePorts(const StackPorts& ports, const PortRequest& request,
                        const std::string& device) {
   const std::vector<std::string> clients = Clients(ports);
-  PortChoice choice{MatchPort(ports.to, request.to, device, "to send to", clients), std::nullopt};
+  PortChoice choice;
+  if (request.to) choice.to = MatchPort(ports.to, *request.to, device, "to send to", clients);
   if (request.from) {
     choice.from = MatchPort(ports.from, *request.from, device, "to listen to", clients);
   }
@@ -194,9 +196,17 @@ std::vector<std::string> PortLines(const std::string& stack, const StackPorts& p
   return lines;
 }
 
-std::string PortsInUse(const std::string& stack, const std::string& to,
+std::string PortsInUse(const std::string& stack, const std::optional<std::string>& to,
                        const std::optional<std::string>& from) {
-  return stack + ": to " + to + (from ? ", from " + *from : "");
+  std::string ports;
+  if (to) ports = " to " + *to;
+  if (from) ports += (to ? ", from " : " from ") + *from;
+  return stack + ":" + ports;
+}
+
+void NoPortToSendTo(const std::string& device) {
+  Fail(exit_status::kSoftware,
+       "rx11: MIDI device " + device + " has no port to send to: this run only listens");
 }
 
 }  // namespace rx11

@@ -42,10 +42,10 @@ unsigned MatchPort(const std::vector<std::string>& names, const std::string& tex
                    const std::vector<std::string>& clients = {});
 
 // The ports `request` picks (see MatchPort), as indexes into `ports.to` and `ports.from`; none
-// to listen to when the request asks for none. The port to send to is matched first, so its
+// in a direction the request asks for none. The port to send to is matched first, so its
 // refusal is the one the user sees.
 struct PortChoice {
-  unsigned to;
+  std::optional<unsigned> to;
   std::optional<unsigned> from;
 };
 PortChoice ChoosePorts(const StackPorts& ports, const PortRequest& request,
@@ -56,9 +56,14 @@ PortChoice ChoosePorts(const StackPorts& ports, const PortRequest& request,
 // and `STACK:NAME (out)` for each it can send to; `STACK: no ports` when there are none.
 std::vector<std::string> PortLines(const std::string& stack, const StackPorts& ports);
 
-// "jack: to drums:in, from drums:out", or "jack: to drums:in" for a connection that listens to
-// nothing: the ports a connection uses, for the main menu.
-std::string PortsInUse(const std::string& stack, const std::string& to,
+// "jack: to drums:in, from drums:out", "jack: to drums:in" for a connection that listens to
+// nothing, "jack: from drums:out" for one that sends nothing: the ports a connection uses, for
+// the main menu.
+std::string PortsInUse(const std::string& stack, const std::optional<std::string>& to,
                        const std::optional<std::string>& from);
+
+// The end of a run that opened no port to send to (it only listens) when a byte is to be sent
+// all the same: a fault of the program's own, exit_status::kSoftware, naming the device.
+[[noreturn]] void NoPortToSendTo(const std::string& device);
 
 }  // namespace rx11

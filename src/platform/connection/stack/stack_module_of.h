@@ -24,7 +24,7 @@ class StackModuleOf final : public StackModule {
 // A module's entry (see kStackModuleEntry), the one symbol it exports.
 #define RX11_STACK_MODULE(open, list)                                                     \
   extern "C" __attribute__((visibility("default"))) const rx11::StackModule*             \
-  rx11_stack_module_2() {                                                                 \
+  rx11_stack_module_3() {                                                                 \
     static const rx11::StackModuleOf<open, list> module;                                  \
     return &module;                                                                       \
   }

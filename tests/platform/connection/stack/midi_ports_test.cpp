@@ -185,14 +185,14 @@ TEST(ChoosePorts, TheNumberOfAListedPortOpensIt) {
     const PortChoice choice = ChoosePorts(ports, {text, text}, "jack:" + text);
     ASSERT_TRUE(choice.from);
     EXPECT_EQ(in[n], "  jack:" + ports.from[*choice.from] + " (in)");
-    EXPECT_EQ(out[n], "  jack:" + ports.to[choice.to] + " (out)");
+    EXPECT_EQ(out[n], "  jack:" + ports.to[*choice.to] + " (out)");
   }
 }
 
 TEST(ChoosePorts, PicksOnePortEachWayByTheSameText) {
   const StackPorts ports = {{"drums:in", "synth:in"}, {"synth:out", "drums:out"}};
   const PortChoice choice = ChoosePorts(ports, {"drums", "drums"}, "jack:drums");
-  EXPECT_EQ(ports.to[choice.to], "drums:in");
+  EXPECT_EQ(ports.to[*choice.to], "drums:in");
   ASSERT_TRUE(choice.from);
   EXPECT_EQ(ports.from[*choice.from], "drums:out");
 }
@@ -200,7 +200,7 @@ TEST(ChoosePorts, PicksOnePortEachWayByTheSameText) {
 TEST(ChoosePorts, ThePortToListenToByATextOfItsOwn) {
   const StackPorts ports = {{"drums:in", "bridge:playback"}, {"bridge:capture", "synth:out"}};
   const PortChoice choice = ChoosePorts(ports, {"drums", "bridge:capture"}, "jack:drums");
-  EXPECT_EQ(ports.to[choice.to], "drums:in");
+  EXPECT_EQ(ports.to[*choice.to], "drums:in");
   ASSERT_TRUE(choice.from);
   EXPECT_EQ(ports.from[*choice.from], "bridge:capture");
 }
@@ -236,7 +236,7 @@ TEST(ChoosePorts, AClientsNameReachesTheApplicationsClientForTheOtherDirection) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.to);
     const PortChoice choice = ChoosePorts(c.ports, {"synthapp", "synthapp"}, "jack:synthapp");
-    EXPECT_EQ(c.ports.to[choice.to], c.to);
+    EXPECT_EQ(c.ports.to[*choice.to], c.to);
     ASSERT_TRUE(choice.from);
     EXPECT_EQ(c.ports.from[*choice.from], c.from);
   }
@@ -285,7 +285,7 @@ TEST(ChoosePorts, OnlyOneRenamedPortStandsForTheClient) {
 TEST(ChoosePorts, AClientWithNoPortThisWayIsMatchedAsPartOfANameThen) {
   const StackPorts ports = {{"drums:in", "drums 2:in"}, {"drums 2:out", "synth:out"}};
   const PortChoice choice = ChoosePorts(ports, {"drums", "drums"}, "jack:drums");
-  EXPECT_EQ(ports.to[choice.to], "drums:in");
+  EXPECT_EQ(ports.to[*choice.to], "drums:in");
   ASSERT_TRUE(choice.from);
   EXPECT_EQ(ports.from[*choice.from], "drums 2:out");
   EXPECT_EQ(ChoiceRefusal({{"drums:in"}, {"drums 2:out", "drums 3:out"}}, "drums"),
@@ -301,8 +301,53 @@ TEST(ChoosePorts, ARunThatOnlySendsMatchesThePortToSendToAlone) {
   };
   for (const StackPorts& ports : cases) {
     const PortChoice choice = ChoosePorts(ports, {"drums", std::nullopt}, "jack:drums");
-    EXPECT_EQ(ports.to[choice.to], "drums:in");
+    EXPECT_EQ(ports.to[*choice.to], "drums:in");
     EXPECT_FALSE(choice.from);
+  }
+}
+
+// A run that only listens needs no port to send to: the text names the port to listen to, by
+// any of the ways a port is named, however many ports there are to send to.
+TEST(ChoosePorts, ARunThatOnlyListensMatchesThePortToListenToAlone) {
+  struct Case {
+    StackPorts ports;
+    std::string text;
+    std::string from;
+  };
+  const std::vector<Case> cases = {
+      {{{}, {"keyboard:out"}}, "keyboard", "keyboard:out"},
+      {{{"keyboard:in", "keyboard:in 2"}, {"keyboard:out"}}, "keyboard", "keyboard:out"},
+      {{{}, {"system:capture_1", "keyboard:out"}}, "0", "keyboard:out"},
+      {{{}, {"system:capture_1", "keyboard:out"}}, "keyboard:out", "keyboard:out"},
+      {{{"keys:in"}, {"keys-01:out"}}, "keys", "keys-01:out"},
+      {{{}, {"system:capture_1", "USB Keyboard:out"}}, "Keyb", "USB Keyboard:out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const PortChoice choice = ChoosePorts(c.ports, {std::nullopt, c.text}, "jack:" + c.text);
+    EXPECT_FALSE(choice.to);
+    ASSERT_TRUE(choice.from);
+    EXPECT_EQ(c.ports.from[*choice.from], c.from);
+  }
+}
+
+TEST(ChoosePorts, ARunThatOnlyListensIsRefusedForThePortToListenTo) {
+  const std::pair<StackPorts, std::string> cases[] = {
+      {{{}, {}},
+       "rx11: cannot open MIDI device jack:keyboard: no port to listen to has \"keyboard\" in "
+       "its name; there are no ports to listen to"},
+      {{{"keyboard:in"}, {"keyboard:out", "keyboard:out 2"}},
+       "rx11: cannot open MIDI device jack:keyboard: the client \"keyboard\" has 2 ports to "
+       "listen to: 0 \"keyboard:out\", 1 \"keyboard:out 2\"; name one of them fully"},
+  };
+  for (const auto& [ports, message] : cases) {
+    try {
+      ChoosePorts(ports, {std::nullopt, "keyboard"}, "jack:keyboard");
+      ADD_FAILURE() << "no refusal for " << message;
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.status(), exit_status::kMidiUnavailable);
+      EXPECT_EQ(e.what(), message);
+    }
   }
 }
 
@@ -333,9 +378,21 @@ TEST(ChoosePorts, ARefusalSaysWhichWayFoundNoPort) {
   }
 }
 
-TEST(PortsInUse, BothPortsOrTheOneSentTo) {
+TEST(PortsInUse, BothPortsOrTheOneInUse) {
   EXPECT_EQ(PortsInUse("jack", "drums:in", "drums:out"), "jack: to drums:in, from drums:out");
   EXPECT_EQ(PortsInUse("jack", "drums:in", std::nullopt), "jack: to drums:in");
+  EXPECT_EQ(PortsInUse("alsa", std::nullopt, "drums:out"), "alsa: from drums:out");
+}
+
+TEST(NoPortToSendTo, IsAFaultOfTheProgramsOwnNamingTheDevice) {
+  try {
+    NoPortToSendTo("jack:keyboard");
+    ADD_FAILURE() << "no end";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status(), exit_status::kSoftware);
+    EXPECT_STREQ(e.what(),
+                 "rx11: MIDI device jack:keyboard has no port to send to: this run only listens");
+  }
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ class AlsaConnection final : public MidiConnection {
   std::string InUse() const override { return in_use_; }
   size_t Receive(uint8_t* buffer, size_t capacity) override;
   bool CanSend() override;
-  void Send(uint8_t byte) override { outbox_.Send(byte); }
+  void Send(uint8_t byte) override;
   int PollFd() const override { return inbox_.Fd(); }
   // The descriptor wakes the program for input only; room comes back as the pacer drains.
   bool PollFdShowsRoom() const override { return false; }
@@ -58,6 +58,7 @@ class AlsaConnection final : public MidiConnection {
 
   std::string name_;
   std::string in_use_;
+  bool sends_ = false;  // a port to send to is open
   MidiInbox inbox_;
   std::unique_ptr<RtMidiIn> in_;
   std::unique_ptr<RtMidiOut> out_;
@@ -88,21 +89,31 @@ AlsaConnection::AlsaConnection(const StackRequest& request)
 void AlsaConnection::OpenPorts(const PortRequest& request) {
   const StackPorts ports = Ports(*in_, *out_);
   const PortChoice choice = ChoosePorts(ports, request, name_);
+  std::optional<std::string> to;
   std::optional<std::string> from;
+  if (choice.to) to = ports.to[*choice.to];
   if (choice.from) from = ports.from[*choice.from];
-  in_use_ = PortsInUse("alsa", ports.to[choice.to], from);
+  in_use_ = PortsInUse("alsa", to, from);
   if (choice.from) {
     in_->ignoreTypes(false, false, false);
     in_->setCallback(&AlsaConnection::Arrived, this);
     in_->openPort(*choice.from, "in");
   }
-  out_->openPort(choice.to, "out");
+  if (choice.to) {
+    out_->openPort(*choice.to, "out");
+    sends_ = true;
+  }
   if (auto failure = inbox_.Failure()) MidiUnavailable(name_, *failure);
 }
 
 size_t AlsaConnection::Receive(uint8_t* buffer, size_t capacity) {
   CheckHealth();
   return inbox_.Take(buffer, capacity);
+}
+
+void AlsaConnection::Send(uint8_t byte) {
+  if (!sends_) NoPortToSendTo(name_);
+  outbox_.Send(byte);
 }
 
 bool AlsaConnection::CanSend() {

@@ -13,10 +13,10 @@ class JackConnection final : public MidiConnection {
   explicit JackConnection(const StackRequest& request);
 
   const std::string& Name() const override { return name_; }
-  std::string InUse() const override { return PortsInUse("jack", ports_[0], from_); }
+  std::string InUse() const override { return PortsInUse("jack", to_, from_); }
   size_t Receive(uint8_t* buffer, size_t capacity) override;
   bool CanSend() override;
-  void Send(uint8_t byte) override { outbox_.Send(byte); }
+  void Send(uint8_t byte) override;
   int PollFd() const override { return inbox_.Fd(); }
   // The descriptor wakes the program for input only; room comes back as the pacer drains.
   bool PollFdShowsRoom() const override { return false; }
@@ -37,7 +37,8 @@ class JackConnection final : public MidiConnection {
   std::string name_;
   MidiInbox inbox_;
   std::unique_ptr<JackMidiLink> link_;
-  std::vector<std::string> ports_;  // the full names of the ports in use, the one to send to first
+  std::vector<std::string> ports_;   // the full names of the ports in use
+  std::optional<std::string> to_;    // the port sent to
   std::optional<std::string> from_;  // the port listened to
   // Delivers to link_: destroyed before it.
   MidiOutbox outbox_;
@@ -59,12 +60,15 @@ JackConnection::JackConnection(const StackRequest& request)
 void JackConnection::OpenPorts(const PortRequest& request) {
   const StackPorts ports = link_->Ports();
   const PortChoice choice = ChoosePorts(ports, request, name_);
-  ports_ = {ports.to[choice.to]};
+  if (choice.to) {
+    to_ = ports.to[*choice.to];
+    ports_.push_back(*to_);
+  }
   if (choice.from) {
     from_ = ports.from[*choice.from];
     ports_.push_back(*from_);
   }
-  const std::string failure = link_->Join(ports_[0], from_);
+  const std::string failure = link_->Join(to_, from_);
   const std::string gone = Gone();
   if (!gone.empty()) MidiUnavailable(name_, gone);
   if (!failure.empty()) MidiUnavailable(name_, failure);
@@ -80,6 +84,11 @@ void JackConnection::Deliver(std::span<const uint8_t> message, std::optional<Tim
 size_t JackConnection::Receive(uint8_t* buffer, size_t capacity) {
   CheckHealth();
   return inbox_.Take(buffer, capacity);
+}
+
+void JackConnection::Send(uint8_t byte) {
+  if (!to_) NoPortToSendTo(name_);
+  outbox_.Send(byte);
 }
 
 bool JackConnection::CanSend() {
@@ -103,7 +112,7 @@ void JackConnection::CheckHealth() {
   if (!gone.empty()) MidiFailed(name_, gone);
 }
 
-// Why one of the two ports can no longer be used; empty while both are there.
+// Why one of the ports in use can no longer be used; empty while all are there.
 std::string JackConnection::Gone() {
   const std::string missing = link_->MissingPort(ports_);
   return missing.empty() ? "" : "the port \"" + missing + "\" is gone";

@@ -155,7 +155,8 @@ std::vector<std::string> JackMidiLink::PortsOfOthers(unsigned long direction) co
   return names;
 }
 
-std::string JackMidiLink::Join(const std::string& to, const std::optional<std::string>& from) {
+std::string JackMidiLink::Join(const std::optional<std::string>& to,
+                               const std::optional<std::string>& from) {
   Client& c = *client_;
   c.in = jack_port_register(c.handle, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
   c.out = jack_port_register(c.handle, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
@@ -163,8 +164,8 @@ std::string JackMidiLink::Join(const std::string& to, const std::optional<std::s
   if (!c.in || !c.out) return "cannot register the ports " + name + ":in and " + name + ":out";
   if (jack_activate(c.handle) != 0) return "cannot activate the JACK client " + name;
   c.active = true;
-  if (jack_connect(c.handle, jack_port_name(c.out), to.c_str()) != 0) {
-    return "cannot connect to \"" + to + "\"";
+  if (to && jack_connect(c.handle, jack_port_name(c.out), to->c_str()) != 0) {
+    return "cannot connect to \"" + *to + "\"";
   }
   if (from && jack_connect(c.handle, from->c_str(), jack_port_name(c.in)) != 0) {
     return "cannot connect to \"" + *from + "\"";
@@ -176,15 +177,15 @@ std::string JackMidiLink::Join(const std::string& to, const std::optional<std::s
 // the cycle at which the server switches to the new graph, which it puts off while a client is
 // late. A message sent before then would go nowhere. jack_port_connected sees the graph the
 // cycles run.
-std::string JackMidiLink::AwaitConnections(const std::string& to,
+std::string JackMidiLink::AwaitConnections(const std::optional<std::string>& to,
                                            const std::optional<std::string>& from) {
   const Client& c = *client_;
   const auto limit = std::chrono::steady_clock::now() + kServerLimit;
   for (;;) {
-    const bool sending = jack_port_connected(c.out) > 0;
+    const bool sending = !to || jack_port_connected(c.out) > 0;
     if (sending && (!from || jack_port_connected(c.in) > 0)) return "";
     if (std::chrono::steady_clock::now() >= limit) {
-      return "the JACK server did not connect to \"" + (sending ? *from : to) + "\" within " +
+      return "the JACK server did not connect to \"" + (sending ? *from : *to) + "\" within " +
              kServerLimitText;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -50,9 +50,10 @@ class JackMidiLink {
   // --list-midi shows and that --midi picks from, so that their numbers agree.
   StackPorts Ports() const;
 
-  // Activates the client and joins rx11:out to `to` and `from` (when there is one) to rx11:in;
-  // returns once the connections carry messages. Empty on success, else the cause.
-  std::string Join(const std::string& to, const std::optional<std::string>& from);
+  // Activates the client and joins rx11:out to `to` and `from` to rx11:in, each where there is
+  // one (both ports are registered either way); returns once the connections carry messages.
+  // Empty on success, else the cause.
+  std::string Join(const std::optional<std::string>& to, const std::optional<std::string>& from);
 
   // The first of `ports` (full names) that no longer exists; empty when all do. Only asks the
   // server after a port has gone away somewhere, so it is cheap to call often.
@@ -86,7 +87,8 @@ class JackMidiLink {
   static void Fail(Client& client, int fault, uint32_t length);
   static void ServerStopped(const char* reason, void* client);
   static void PortRegistered(unsigned port, int registered, void* client);
-  std::string AwaitConnections(const std::string& to, const std::optional<std::string>& from);
+  std::string AwaitConnections(const std::optional<std::string>& to,
+                               const std::optional<std::string>& from);
 
   std::unique_ptr<Client> client_;
 };
