@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,10 @@ extern const std::array<std::string_view, kDrumCount> kDrumNames;
 // The drum grid: four lines of four 19-character cells, A-D down the first column, then E-H,
 // I-L and M-P.
 extern const std::array<std::string_view, 4> kDrumGridLines;
+
+// A name as the menus show it (`HH CLOSED`) as the command line and setup files write it, a
+// blank as '-' (`HH-CLOSED`), so that it stays one word.
+std::string WrittenName(std::string_view shown);
 
 // The nine drum groups whose instrument can be changed, chosen by the keys 1-9 (index 0-8),
 // each with its variations 1-N.

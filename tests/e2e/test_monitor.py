@@ -129,7 +129,7 @@ class Monitor(Rx11TestCase):
         peer, command = self.monitor("--setup", "kit.setup")
         peer.send(bytes.fromhex("99 24 64 9A 30 50 99 30 50"))
         self.expect(command, re.escape("note on channel 10 note 36 velocity 100 BD1") + "$")
-        self.expect(command, re.escape("note on channel 11 note 48 velocity 80 HH CLOSED") + "$")
+        self.expect(command, re.escape("note on channel 11 note 48 velocity 80 HH-CLOSED") + "$")
         self.expect(command, re.escape("note on channel 10 note 48 velocity 80") + "$")
         command.process.send_signal(signal.SIGINT)
         self.assertEqual(command.finish()[0], 0)

@@ -34,7 +34,7 @@ std::string NameList(std::span<const std::string_view> names) {
   std::string list;
   for (std::string_view name : names) {
     if (!list.empty()) list += ' ';
-    for (char c : name) list += c == ' ' ? '-' : c;
+    list += WrittenName(name);
   }
   return list;
 }

@@ -28,7 +28,7 @@ std::string DrumAt(const DrumPlaces& places, uint8_t channel, uint8_t note) {
     const DrumPlace& place = places[d];
     if (!place.placed || place.channel != channel || place.note != note) continue;
     if (!names.empty()) names += '+';
-    names += kDrumNames[d];
+    names += WrittenName(kDrumNames[d]);
   }
   return names;
 }

@@ -28,8 +28,9 @@ inline constexpr uint8_t kFirstDefaultNote = 36;
 // drum wins) leave the drums in.
 DrumPlaces PlacesOf(std::span<const ParameterSetting> changes);
 
-// The drum a note on `channel` (0-based) plays, by its name ("BD1"; "SD1+BD1" when placed drums
-// share the note); empty when no placed drum listens there.
+// The drum a note on `channel` (0-based) plays, by its name as a setup file writes it ("BD1",
+// "HH-CLOSED"; "SD1+BD1" when placed drums share the note), so that it is one word; empty when
+// no placed drum listens there.
 std::string DrumAt(const DrumPlaces& places, uint8_t channel, uint8_t note);
 
 }  // namespace rx11

@@ -23,7 +23,7 @@ TEST(DrumPlaces, ADrumTheFileGivesANoteOrChannelIsNamedThere) {
       "drum TOM1 level 20\n");
   EXPECT_EQ(DrumAt(places, 9, 36), "BD1");
   EXPECT_EQ(DrumAt(places, 1, 36), "SD1") << "its note is the instrument's own, 36";
-  EXPECT_EQ(DrumAt(places, 10, 42), "HH OPEN");
+  EXPECT_EQ(DrumAt(places, 10, 42), "HH-OPEN") << "as the file writes it";
   EXPECT_EQ(DrumAt(places, 9, 42), "");
   EXPECT_EQ(DrumAt(places, 9, 37), "") << "TOM1's level says nothing of where it listens";
   EXPECT_EQ(DrumAt(places, 9, 39), "") << "BD1 has left its own note";
@@ -35,6 +35,11 @@ TEST(DrumPlaces, ALaterSettingWinsAndDrumsThatShareANoteAreNamedTogether) {
       "drum BD2 note 36\n");
   EXPECT_EQ(DrumAt(places, 9, 36), "BD1+BD2");
   EXPECT_EQ(DrumAt(places, 9, 40), "");
+}
+
+TEST(DrumPlaces, NamesThatShareANoteStayOneWord) {
+  const DrumPlaces places = PlacesOfText("drum COWBELL note 42\ndrum HH-CLOSED note 42\n");
+  EXPECT_EQ(DrumAt(places, 9, 42), "COWBELL+HH-CLOSED");
 }
 
 TEST(DrumPlaces, WithoutASetupFileNoNoteIsNamed) {
