@@ -1,5 +1,6 @@
 # bash completion for rx11: the command words, the options, KIND, BANK, the words of a
-# setting, the --midi and --midi-in values that `rx11 --list-midi` prints, and file names where
+# setting, the --midi and --midi-in values that `rx11 --list-midi` prints (and sim:1 to sim:16
+# after `sim:`), and file names where
 # a file goes (.syx files where import reads one), with `-` (standard input or output) among them.
 # The program is never run with anything but --list-midi, which only looks at the system.
 
@@ -138,11 +139,20 @@ _rx11_offer_files() {
   fi
 }
 
-# Completes the value of OPTION, typed so far as TYPED.
+# Completes the value of OPTION, typed so far as TYPED. After `sim:` the --midi values are the
+# simulated RX11 on each channel, which no port of --list-midi can be.
 _rx11_value() {
   local option=$1 typed=$2 program=$3 values
   case $option in
-    -p | --midi | --midi-in)
+    -p | --midi)
+      if [[ $(_rx11_plain "$typed") == sim:* ]]; then
+        _rx11_offer "$typed" sim:{1..16}
+        return
+      fi
+      mapfile -t values < <(_rx11_midi_values "$program" "${option#--midi-}" | sort -u)
+      _rx11_offer "$typed" "${values[@]}"
+      ;;
+    --midi-in)
       mapfile -t values < <(_rx11_midi_values "$program" "${option#--midi-}" | sort -u)
       _rx11_offer "$typed" "${values[@]}"
       ;;

@@ -125,6 +125,10 @@ CASES = [
     ("rx11 -q -p ", MIDI),
     ("rx11 --midi /dev/", ["/dev/snd/midiC1D0", "/dev/midi2"]),
     ("rx11 --midi=s", ["sim"]),
+    ("rx11 --midi sim:", [str(c) for c in range(1, 17)]),
+    ("rx11 -p sim:1", ["1", "10", "11", "12", "13", "14", "15", "16"]),
+    ("rx11 --midi=\"sim:2", ["sim:2"]),
+    ("rx11 --midi-in sim:", []),
     ("rx11 --midi jack:s", ["system"]),
     ("rx11 --midi jack:system:", []),
     ("rx11 send --midi \"jack:rx", ["jack:rx11 peer"]),
@@ -208,6 +212,7 @@ class CandidatesTest(unittest.TestCase):
                 self.fixture.complete(line)
                 runs = self.fixture.runs()[before:]
                 wants_ports = any(o in line for o in ("--midi ", "--midi=", "-p ", "--midi-in "))
+                wants_ports = wants_ports and not ("sim:" in line and "--midi-in" not in line)
                 self.assertEqual(runs, [["--list-midi"]] if wants_ports else [])
 
     def test_is_the_completion_of_rx11(self):
