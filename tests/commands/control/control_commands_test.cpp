@@ -9,6 +9,7 @@
 #include "commands/dispatch.h"
 #include "support/exit_of.h"
 #include "support/fake_sleeper.h"
+#include "support/resolved.h"
 #include "support/rig.h"
 
 namespace rx11 {
@@ -17,17 +18,9 @@ namespace {
 using testing::ExitOf;
 using testing::FakeSleeper;
 using testing::Hex;
+using testing::Resolved;
 using testing::Rig;
 using namespace std::chrono_literals;
-
-Invocation Resolve(const std::vector<std::string>& args) {
-  std::vector<std::string> storage = {"rx11"};
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  return ResolveInvocation(ParseCommandLine(static_cast<int>(storage.size()), argv.data()));
-}
 
 // A command run on the rig: the instrument hears what it sends; the times at which each message
 // began are kept.
@@ -76,7 +69,7 @@ class ControlCommandTest : public ::testing::Test {
 };
 
 TEST_F(ControlCommandTest, SetSendsTheBreakThenItsChangesPauseApart) {
-  EXPECT_EQ(Run(Resolve({"set", "drum", "all", "note", "36", "--channel", "3", "--pause", "250"})),
+  EXPECT_EQ(Run(Resolved({"set", "drum", "all", "note", "36", "--channel", "3", "--pause", "250"})),
             0);
   std::string expected = "> F0 43 12 03 7E 00 F7\n";
   for (int drum = 0; drum < 16; ++drum) {
@@ -111,7 +104,7 @@ TEST_F(ControlCommandTest, ADryRunPrintsWhatARunSendsAndOpensNothing) {
     r.instrument.sent.clear();
     out.str("");
     err.str("");
-    EXPECT_EQ(Run(Resolve(args)), 0);
+    EXPECT_EQ(Run(Resolved(args)), 0);
     const std::string sent = Heard();
     const int opens = opened;
     std::vector<std::string> dry = args;
@@ -119,7 +112,7 @@ TEST_F(ControlCommandTest, ADryRunPrintsWhatARunSendsAndOpensNothing) {
     r.instrument.sent.clear();
     const std::string said = err.str();
     err.str("");
-    EXPECT_EQ(Run(Resolve(dry)), 0);
+    EXPECT_EQ(Run(Resolved(dry)), 0);
     EXPECT_EQ(out.str(), sent);
     EXPECT_EQ(opened, opens) << "a dry run opens no device";
     EXPECT_TRUE(r.instrument.sent.empty());
@@ -149,13 +142,13 @@ TEST_F(ControlCommandTest, RealTimeWordsSendTheMainMenusBytesAndNoBreak) {
     SCOPED_TRACE(c.args.front());
     r.instrument.sent.clear();
     err.str("");
-    EXPECT_EQ(Run(Resolve(c.args)), 0);
+    EXPECT_EQ(Run(Resolved(c.args)), 0);
     EXPECT_EQ(Heard(), c.heard);
     EXPECT_EQ(err.str(), c.said);
   }
   r.instrument.sent.clear();
   err.str("");
-  EXPECT_EQ(Run(Resolve({"-q", "start"})), 0);
+  EXPECT_EQ(Run(Resolved({"-q", "start"})), 0);
   EXPECT_EQ(Heard(), "> FA\n");
   EXPECT_EQ(err.str(), "") << "-q silences the line";
 }
@@ -164,7 +157,7 @@ TEST_F(ControlCommandTest, ASetupFileThatIsNotRightSendsNothingAndOpensNothing) 
   r.dir.WriteFile("kit.setup", {'v', 'o', 'l', 'u', 'm', 'e', ' ', '9', '\n', 'x', '\n'});
   for (const char* name : {"kit.setup", "missing.setup"}) {
     SCOPED_TRACE(name);
-    const ProgramExit e = ExitOf([&] { Run(Resolve({"apply", name})); });
+    const ProgramExit e = ExitOf([&] { Run(Resolved({"apply", name})); });
     EXPECT_EQ(e.status(), std::string(name) == "kit.setup" ? 65 : 66);
     EXPECT_EQ(opened, 0);
     EXPECT_TRUE(r.instrument.sent.empty());
@@ -179,7 +172,7 @@ TEST_F(ControlCommandTest, ASignalStopsBetweenTwoMessagesAndSaysHowManyWent) {
   r.waiter.on_park = [&] {
     if (r.instrument.sent.size() == 3 * 7) Fail(128 + 15, "");
   };
-  const ProgramExit e = ExitOf([&] { Run(Resolve({"apply", "kit.setup"})); });
+  const ProgramExit e = ExitOf([&] { Run(Resolved({"apply", "kit.setup"})); });
   EXPECT_EQ(e.status(), 143);
   EXPECT_EQ(std::string(e.what()), "rx11: interrupted after 3 of 17 messages");
   EXPECT_EQ(r.instrument.sent.size(), 3u * 7) << "three whole messages and nothing of a fourth";

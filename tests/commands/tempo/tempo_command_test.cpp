@@ -9,6 +9,7 @@
 #include "commands/dispatch.h"
 #include "support/exit_of.h"
 #include "support/fake_sleeper.h"
+#include "support/resolved.h"
 #include "support/rig.h"
 
 namespace rx11 {
@@ -16,17 +17,9 @@ namespace {
 
 using testing::ExitOf;
 using testing::FakeSleeper;
+using testing::Resolved;
 using testing::Rig;
 using namespace std::chrono_literals;
-
-Invocation Resolve(const std::vector<std::string>& args) {
-  std::vector<std::string> storage = {"rx11"};
-  storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : storage) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  return ResolveInvocation(ParseCommandLine(static_cast<int>(storage.size()), argv.data()));
-}
 
 // `clock --bpm` on the rig, its instants those of the fake sleeper, which also brings the keys
 // and signals a test schedules.
@@ -51,7 +44,7 @@ class TempoCommandTest : public ::testing::Test {
 };
 
 TEST_F(TempoCommandTest, TheTempoClockRunsItsBeatsAndSaysWhatWent) {
-  EXPECT_EQ(Run(Resolve({"clock", "--bpm", "150.0", "--beats", "3", "--start"})), 0);
+  EXPECT_EQ(Run(Resolved({"clock", "--bpm", "150.0", "--beats", "3", "--start"})), 0);
   EXPECT_EQ(r.instrument.sent.size(), 1u + 72 + 1);
   EXPECT_EQ(r.instrument.sent.front(), 0xFA);
   EXPECT_EQ(r.instrument.sent.back(), 0xFC);
@@ -66,7 +59,7 @@ TEST_F(TempoCommandTest, ASignalEndsTheTempoClockWithTheStopItOwes) {
     r.instrument.sent.clear();
     // At 120 BPM clock k is at k × 20.83 ms: the signal comes after clock 30.
     sleeper.Signal(r.clock.Now() + 630ms, status);
-    const ProgramExit e = ExitOf([&] { Run(Resolve({"clock", "--bpm", "120", "--start"})); });
+    const ProgramExit e = ExitOf([&] { Run(Resolved({"clock", "--bpm", "120", "--start"})); });
     EXPECT_EQ(e.status(), status);
     EXPECT_EQ(std::string(e.what()),
               "rx11: stopped after 31 timing clocks (1 beat and 7 clocks) at 120 BPM; sent Stop");
@@ -76,7 +69,7 @@ TEST_F(TempoCommandTest, ASignalEndsTheTempoClockWithTheStopItOwes) {
   // Without --start nothing is owed.
   r.instrument.sent.clear();
   sleeper.Signal(r.clock.Now() + 50ms, 130);
-  const ProgramExit e = ExitOf([&] { Run(Resolve({"clock", "--bpm", "120"})); });
+  const ProgramExit e = ExitOf([&] { Run(Resolved({"clock", "--bpm", "120"})); });
   EXPECT_EQ(std::string(e.what()),
             "rx11: stopped after 3 timing clocks (0 beats and 3 clocks) at 120 BPM");
   EXPECT_EQ(r.instrument.sent, std::vector<uint8_t>(3, 0xF8));
@@ -87,7 +80,7 @@ TEST_F(TempoCommandTest, QuittingAPausedClockSendsNoSecondStop) {
   const Time began = r.clock.Now();
   sleeper.Type(began + 30ms, " ");  // after clock 1
   sleeper.Type(began + 500ms, "q");
-  const ProgramExit e = ExitOf([&] { Run(Resolve({"clock", "--bpm", "120", "--start"})); });
+  const ProgramExit e = ExitOf([&] { Run(Resolved({"clock", "--bpm", "120", "--start"})); });
   EXPECT_EQ(e.status(), 130);
   EXPECT_EQ(std::string(e.what()),
             "rx11: stopped after 2 timing clocks (0 beats and 2 clocks) at 120 BPM");
