@@ -1,13 +1,9 @@
 #include "commands/io/same_file.h"
 
+#include "rx11/file_replacement.h"
+
 namespace rx11 {
 namespace {
-
-std::string FolderOf(const std::string& name) {
-  const size_t slash = name.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : name.substr(0, slash);
-}
 
 std::string LastPartOf(const std::string& name) {
   return name.substr(name.rfind('/') + 1);
