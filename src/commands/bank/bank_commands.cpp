@@ -22,9 +22,7 @@
 #include "mpu_uart/mpu_uart.h"
 #include "platform/connection/midi_log.h"
 #include "platform/program_exit.h"
-#include "platform/text/cp437.h"
 #include "platform/text/printable.h"
-#include "platform/text/utf8.h"
 
 namespace rx11 {
 namespace {
@@ -65,9 +63,7 @@ std::string BankIn(uint8_t bank, const std::string& file) {
 
 // A description as the terminal shows it: each code page 437 byte as its glyph.
 std::string ShownDescription(const Description& desc) {
-  std::string text;
-  for (char c : ShownText(desc)) AppendUtf8(Cp437Glyph(static_cast<uint8_t>(c)), text);
-  return text;
+  return ShownCp437(ShownText(desc));
 }
 
 size_t Columns(const std::string& utf8) {

@@ -30,10 +30,14 @@ KeptDescription KeepDescription(std::string_view utf8) {
   return kept;
 }
 
-std::string KeptAsLine(const std::string& cp437) {
+std::string ShownCp437(std::string_view cp437) {
   std::string shown;
   for (char c : cp437) AppendUtf8(Cp437Glyph(static_cast<uint8_t>(c)), shown);
-  return "the description is kept as '" + shown + "'";
+  return shown;
+}
+
+std::string KeptAsLine(const std::string& cp437) {
+  return "the description is kept as '" + ShownCp437(cp437) + "'";
 }
 
 std::string DescriptionOfFileName(FileSystem& files, const std::string& name) {

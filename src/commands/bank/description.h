@@ -16,6 +16,9 @@ struct KeptDescription {
 };
 KeptDescription KeepDescription(std::string_view utf8);
 
+// Code page 437 text as the terminal shows it: each byte as its glyph, in UTF-8.
+std::string ShownCp437(std::string_view cp437);
+
 // The line that says how a description that could not be kept whole was kept, as the terminal
 // shows it: "the description is kept as 'Cafe-Groove ?'".
 std::string KeptAsLine(const std::string& cp437);
