@@ -206,7 +206,6 @@ int Import(const Invocation& inv, CommandPlace& place) {
     TakeDamaged(found.dump, inv.kind, inv.ignore_checksum, place.err);
   }
   BankStore store(place.files, inv.bank_file, BankStore::Access::kWrite, place.err);
-  CheckHalfFree(store, inv);
   // What came through a pipe or a descriptor has no name; it is described as a backup is.
   const std::string named = DescriptionOfFileName(place.files, inv.syx_file);
   Store(place, store, inv, found.dump, named.empty() ? place.now() : named);
