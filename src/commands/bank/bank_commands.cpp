@@ -1,5 +1,6 @@
 #include "commands/bank/bank_commands.h"
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -114,17 +115,18 @@ void SetDescription(Description& desc, const std::string& cp437) {
   std::copy_n(cp437.begin(), desc.length, desc.chars.begin());
 }
 
-// The description a dump is stored with: --description, else `default_description`; one
-// that could not be kept as given is said once it is stored.
-KeptDescription DescriptionFor(const Invocation& inv, const std::string& default_description) {
+// The description a dump is stored with: --description, else what `default_description`
+// gives, asked for only then; one that could not be kept as given is said once it is stored.
+KeptDescription DescriptionFor(const Invocation& inv,
+                               const std::function<std::string()>& default_description) {
   if (inv.has_description) return {inv.description, inv.description_whole};
-  return KeepDescription(default_description);
+  return KeepDescription(default_description());
 }
 
 // Into the file the name leads to now, which is checked and read anew where something put it
 // there since the open (a backup waits seconds for its dump).
 void Store(CommandPlace& place, BankStore& store, const Invocation& inv,
-           std::span<const uint8_t> dump, const std::string& default_description) {
+           std::span<const uint8_t> dump, const std::function<std::string()>& default_description) {
   store.FollowName();
   CheckHalfFree(store, inv);
   BankRecord rec = store.Bank(inv.bank);
@@ -196,6 +198,12 @@ int Export(const Invocation& inv, CommandPlace& place) {
   return exit_status::kOk;
 }
 
+// What came through a pipe or a descriptor has no name; it is described as a backup is.
+std::string ImportedDescription(CommandPlace& place, const std::string& file) {
+  const std::string named = DescriptionOfFileName(place.files, file);
+  return named.empty() ? place.now() : named;
+}
+
 int Import(const Invocation& inv, CommandPlace& place) {
   const SyxContents contents = ReadSyx(ReadSyxFile(place.files, inv.syx_file));
   const DumpFound found = FindDump(contents, inv.kind);
@@ -206,9 +214,7 @@ int Import(const Invocation& inv, CommandPlace& place) {
     TakeDamaged(found.dump, inv.kind, inv.ignore_checksum, place.err);
   }
   BankStore store(place.files, inv.bank_file, BankStore::Access::kWrite, place.err);
-  // What came through a pipe or a descriptor has no name; it is described as a backup is.
-  const std::string named = DescriptionOfFileName(place.files, inv.syx_file);
-  Store(place, store, inv, found.dump, named.empty() ? place.now() : named);
+  Store(place, store, inv, found.dump, [&] { return ImportedDescription(place, inv.syx_file); });
   Say(place, inv, "saved " + TheDump(inv.kind) + " into " + BankIn(inv.bank, store.name()));
   return exit_status::kOk;
 }
@@ -230,7 +236,7 @@ int Backup(const Invocation& inv, CommandPlace& place) {
   const std::vector<uint8_t> dump =
       Captured(pc, inv, place, "bank " + std::to_string(inv.bank) + " is as it was");
   CheckChecksum(dump, inv.kind, inv.ignore_checksum, place.err);
-  Store(place, store, inv, dump, place.now());
+  Store(place, store, inv, dump, place.now);
   Say(place, inv, "saved " + TheDump(inv.kind) + " into " + BankIn(inv.bank, store.name()));
   return exit_status::kOk;
 }
