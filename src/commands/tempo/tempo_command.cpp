@@ -23,6 +23,12 @@ std::string Clocks(uint64_t count) {
   return text + ")";
 }
 
+// "96 timing clocks (4 beats) at 120 BPM", with --start "Start, ... and Stop".
+std::string ClocksAt(uint64_t count, const std::string& tempo, bool start) {
+  const std::string clocks = Clocks(count) + " at " + tempo + " BPM";
+  return start ? "Start, " + clocks + " and Stop" : clocks;
+}
+
 ClockRun RunOf(const Invocation& inv) {
   ClockRun run{*inv.tempo, inv.tempo_decimal, std::nullopt, inv.start};
   if (inv.beats) run.clocks = *inv.beats * kClocksPerBeat;
@@ -32,8 +38,7 @@ ClockRun RunOf(const Invocation& inv) {
 // A dry run's messages are printed as they are planned, never held all at once.
 int ClockDryRun(const ClockRun& run, const Invocation& inv, CommandPlace& place) {
   PrintClockRun(run, place.out);
-  std::string what = Clocks(*run.clocks) + " at " + TempoText(run.tempo, run.decimal) + " BPM";
-  if (run.start) what = "Start, " + what + " and Stop";
+  const std::string what = ClocksAt(*run.clocks, TempoText(run.tempo, run.decimal), run.start);
   SayDone(place, inv, "dry run: would send " + what + " to the RX11; nothing sent");
   return exit_status::kOk;
 }
@@ -49,8 +54,7 @@ int ClockDryRun(const ClockRun& run, const Invocation& inv, CommandPlace& place)
       // The device that cannot take the Stop now is not told to stop; the line says so.
     }
   }
-  Fail(e.status(), "rx11: stopped after " + Clocks(clock.sent()) + " at " + clock.TempoShown() +
-                       " BPM" +
+  Fail(e.status(), "rx11: stopped after " + ClocksAt(clock.sent(), clock.TempoShown(), false) +
                        (stop_sent          ? "; sent Stop"
                         : clock.OwesStop() ? "; Stop not sent"
                                            : ""));
@@ -75,9 +79,8 @@ int RunTempoClock(const Invocation& inv, CommandPlace& place) {
     Stopped(e, pc, clock);
   }
   line.Ended();
-  std::string said = Clocks(clock.sent()) + " at " + clock.TempoShown() + " BPM";
-  if (run.start) said = "Start, " + said + " and Stop";
-  SayDone(place, inv, "sent " + said + " to the RX11");
+  SayDone(place, inv,
+          "sent " + ClocksAt(clock.sent(), clock.TempoShown(), run.start) + " to the RX11");
   return exit_status::kOk;
 }
 
