@@ -101,6 +101,20 @@ class JackServer:
         JackServer(self.suffix).stop()
 
 
+def end_peer(process, reader, timeout):
+    """Ends a peer process that closes its ports when its standard input closes, killing it if
+    it has not gone within `timeout` seconds, then joins the thread that reads its reports."""
+    if process.poll() is None:
+        process.stdin.close()
+        try:
+            process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    reader.join(timeout=10)
+    process.stdout.close()
+
+
 class JackPeer:
     """The peer process: JACK client `name` with MIDI ports `in` and `out`.
 
@@ -164,15 +178,7 @@ class JackPeer:
 
     def close(self, timeout=10.0):
         """Closes the peer's ports and ends it."""
-        if self.process.poll() is None:
-            self.process.stdin.close()
-            try:
-                self.process.wait(timeout=timeout)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self._reader.join(timeout=10)
-        self.process.stdout.close()
+        end_peer(self.process, self._reader, timeout)
 
 
 def _run_peer(name, listens, sends, dump):

@@ -17,7 +17,7 @@ import sys
 import threading
 import time
 
-from jack_peer import XRUN
+from jack_peer import XRUN, end_peer
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 _OUTPUT = threading.Lock()  # the callbacks report from threads of their own
@@ -70,15 +70,7 @@ class RtMidiPeer:
 
     def close(self, timeout=10.0):
         """Closes the peer's ports and ends it."""
-        if self.process.poll() is None:
-            self.process.stdin.close()
-            try:
-                self.process.wait(timeout=timeout)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        self._reader.join(timeout=10)
-        self.process.stdout.close()
+        end_peer(self.process, self._reader, timeout)
 
 
 def _watch_xruns(name):
