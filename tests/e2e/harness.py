@@ -21,6 +21,8 @@ RX11 = os.environ.get("RX11_BIN") or os.path.join(
 RECORD = 8458
 PATTERN_SIZE = 8210
 PATTERN_DESC = 8210
+# The request for a pattern/song dump from device number 1.
+PATTERN_REQUEST = bytes([0xF0, 0x43, 0x20, 0x7E, 0xF7])
 
 
 def pattern_dump(step, offset):
@@ -63,6 +65,14 @@ def run_plain(args, cwd=None, env=None, timeout=10):
                           stdin=subprocess.DEVNULL, timeout=timeout)
 
 
+def send_in_pieces(peer, rx, data, piece=1024):
+    """Sends `data` to the program `piece` bytes at a time, reading its screen between pieces so
+    that it never waits on a full terminal while it takes them."""
+    for start in range(0, len(data), piece):
+        peer.send(data[start:start + piece])
+        rx.pump(0)
+
+
 class Rx11TestCase(unittest.TestCase):
     """Cleans up programs, peers and scratch directories a test starts."""
 
@@ -96,6 +106,17 @@ class Rx11TestCase(unittest.TestCase):
                 return
             rx.pump(0.05)
         self.fail("the menu is not drawn again:\n" + rx.text())
+
+    def start_pattern_capture(self, peer):
+        """The program on `peer`, taken from its main menu into a capture of a pattern/song dump;
+        returned once its dump request has reached the peer."""
+        rx = self.start("--midi", peer.path)
+        rx.expect("Select 1-9, Q to Quit : ")
+        rx.keys("1")
+        rx.expect("Select 1-4, Q to Quit : ")
+        rx.keys("2")
+        self.assertTrue(peer.wait_for(PATTERN_REQUEST), peer.received.hex())
+        return rx
 
     def init_bank_file(self):
         result = run_plain(["--init"], cwd=self.dir)

@@ -88,15 +88,8 @@ class DamagedDumpMenus(harness.Rx11TestCase):
         path = self.init_bank_file()
         dump = damaged_dump()
         peer = self.peer()
-        rx = self.start("--midi", peer.path)
-        rx.expect("Select 1-9, Q to Quit : ")
-        rx.keys("1")
-        rx.expect("Select 1-4, Q to Quit : ")
-        rx.keys("2")
-        self.assertTrue(peer.wait_for([0xF0, 0x43, 0x20, 0x7E, 0xF7]), peer.received.hex())
-        for start in range(0, len(dump), 1024):
-            peer.send(dump[start:start + 1024])
-            rx.pump(0)
+        rx = self.start_pattern_capture(peer)
+        harness.send_in_pieces(peer, rx, dump)
         rx.expect("Select a Pattern/Song Bank Number (0-9, Q to Quit) : ")
         self.assertEqual(rx.line(12), "Warning: this Pattern/Song Data Dump is damaged (its "
                                       "checksum is wrong).")

@@ -77,9 +77,7 @@ class DumpMenuTransfer(Rx11TestCase):
         self.assertTrue(peer.wait_for([0xF0, 0x43, 0x22, 0x7E, 0xF7]), peer.received.hex())
         rx.expect("Loading Pattern/Song Data Dump from RX11")
         dump = pattern_dump()
-        for start in range(0, len(dump), 1024):
-            peer.send(dump[start:start + 1024])
-            rx.pump(0)
+        harness.send_in_pieces(peer, rx, dump)
         rx.expect("Select a Pattern/Song Bank Number (0-9, Q to Quit) : ")
         self.assertEqual(rx.colours(14, 1)[1], "cyan")
         self.assertEqual(rx.line(18), "4 -")
@@ -115,12 +113,7 @@ class DumpMenuTransfer(Rx11TestCase):
     def test_a_key_during_a_capture_ends_it_and_picks_the_bank(self):
         path = self.init_bank_file()
         peer = self.peer()
-        rx = self.start("--midi", peer.path)
-        rx.expect("Select 1-9, Q to Quit : ")
-        rx.keys("1")
-        rx.expect("Select 1-4, Q to Quit : ")
-        rx.keys("2")
-        self.assertTrue(peer.wait_for([0xF0, 0x43, 0x20, 0x7E, 0xF7]), peer.received.hex())
+        rx = self.start_pattern_capture(peer)
         rx.expect("Loading Pattern/Song Data Dump from RX11")
         part = pattern_dump()[:1500]
         peer.send(part)

@@ -17,7 +17,6 @@ from harness import LSAN_OPTIONS, PATTERN_SIZE, RECORD, RX11, Rx11TestCase
 PARAM_DUMP = 8236
 PARAM_SIZE = 196
 
-DUMP_REQUEST = bytes([0xF0, 0x43, 0x20, 0x7E, 0xF7])
 SYSEX_BREAK = bytes([0xF0, 0x43, 0x10, 0x03, 0x7E, 0x00, 0xF7])
 
 
@@ -72,17 +71,10 @@ class RealTimeBytesInADump(Rx11TestCase):
     def test_a_dump_with_a_clock_every_400_bytes_is_stored_whole(self):
         path = self.init_bank_file()
         peer = self.peer()
-        rx = self.start("--midi", peer.path)
-        rx.expect("Select 1-9, Q to Quit : ")
-        rx.keys("1")
-        rx.expect("Select 1-4, Q to Quit : ")
-        rx.keys("2")
-        self.assertTrue(peer.wait_for(DUMP_REQUEST), peer.received.hex())
+        rx = self.start_pattern_capture(peer)
         dump = pattern_dump()
         wire = with_clock(dump, 400)
-        for start in range(0, len(wire), 1024):
-            peer.send(wire[start:start + 1024])
-            rx.pump(0)
+        harness.send_in_pieces(peer, rx, wire)
         rx.expect("Select a Pattern/Song Bank Number (0-9, Q to Quit) : ")
         rx.keys("2")
         rx.expect("Enter Data Bank Description (Up to 25 Characters) : ")
