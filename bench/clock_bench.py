@@ -42,15 +42,15 @@ def medians_of(runs, keys):
             for name, rs in runs.items()}
 
 
-def print_table(header, rows, markdown):
-    """The header and the rows, as a Markdown table or in columns."""
+def print_table(header, rows, markdown, width=16):
+    """The header and the rows, as a Markdown table or in columns `width` characters wide."""
     for i, cells in enumerate([header] + rows):
         if markdown:
             print("| " + " | ".join(cells) + " |")
             if i == 0:
                 print("|" + "---|" * len(header))
         else:
-            print("  ".join(f"{c:>16}" for c in cells))
+            print("  ".join(f"{c:>{width}}" for c in cells))
 
 
 def figures(cpu, stamps, period_ns):

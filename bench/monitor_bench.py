@@ -14,7 +14,6 @@ Then each idle, its device silent, for a while: the wake-ups it had meanwhile.
 import argparse
 import os
 import signal
-import statistics
 import subprocess
 import sys
 import time
@@ -22,6 +21,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
                                 "e2e"))
 from pty_driver import MidiPeer  # noqa: E402
+
+from clock_bench import medians_of, print_table  # noqa: E402
 
 CLOCK_PERIOD = 2.5 / 300  # 60 s / (24 x 300 BPM)
 PAD_EVERY = 30            # clocks between two pad hits: four a second at 300 BPM
@@ -114,16 +115,6 @@ def run_idle(reader, seconds, env):
         peer.close()
 
 
-def print_table(header, rows, markdown):
-    for i, cells in enumerate([header] + rows):
-        if markdown:
-            print("| " + " | ".join(cells) + " |")
-            if i == 0:
-                print("|" + "---|" * len(header))
-        else:
-            print("  ".join(f"{c:>18}" for c in cells))
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--rx11", required=True)
@@ -144,7 +135,7 @@ def main():
             runs[name].append(run_stream(readers[name], args.seconds, env))
             idle[name].append(run_idle(readers[name], args.idle, env))
     keys = ["cpu_per_s", "cpu_per_message_us", "wakeups_per_s"]
-    medians = {n: {k: statistics.median(r[k] for r in rs) for k in keys} for n, rs in runs.items()}
+    medians = medians_of(runs, keys)
     load = os.getloadavg()
     print(f"monitor: timing clocks at 300 BPM ({CLOCK_PERIOD * 1e3:.3f} ms apart) with pads four "
           f"times a second, {args.seconds:g} s a run, {args.rounds} interleaved rounds, medians; "
@@ -152,7 +143,7 @@ def main():
     header = ["reader", "CPU s/s", "CPU us/message", "wake-ups/s", "idle wake-ups (max)"]
     rows = [[name, f"{m['cpu_per_s']:.5f}", f"{m['cpu_per_message_us']:.1f}",
              f"{m['wakeups_per_s']:.1f}", f"{max(idle[name])}"] for name, m in medians.items()]
-    print_table(header, rows, args.markdown)
+    print_table(header, rows, args.markdown, width=18)
     r, f = medians["rx11 monitor"], medians["floor"]
     print(f"ratio rx11/floor: CPU {r['cpu_per_s'] / max(f['cpu_per_s'], 1e-9):.2f} "
           f"(goal <= 1.5)")
