@@ -83,36 +83,38 @@ def stream(peer, seconds):
     return messages, time.monotonic() - first
 
 
-def run_stream(reader, seconds, env):
+def watch(reader, env, feed):
+    """The reader on a fresh peer's device, `feed(peer)` once it reads: returns what `feed`
+    returned, the reader's wake-ups meanwhile, its processor seconds and its ended process."""
     peer = MidiPeer()
     try:
         process, drain = start(reader, peer.path, env)
         settle(peer)
         before = wakeups(process.pid)
-        messages, elapsed = stream(peer, seconds)
-        time.sleep(0.2)
+        fed = feed(peer)
         woke = wakeups(process.pid) - before
         cpu = stop(process, drain)
-        if process.returncode not in (0, -signal.SIGINT):
-            raise RuntimeError(f"{reader[0]} ended with {process.returncode}")
-        return {"cpu_per_s": cpu / elapsed, "cpu_per_message_us": cpu / messages * 1e6,
-                "wakeups_per_s": woke / elapsed}
+        return fed, woke, cpu, process
     finally:
         peer.close()
+
+
+def run_stream(reader, seconds, env):
+    def feed(peer):
+        sent = stream(peer, seconds)
+        time.sleep(0.2)
+        return sent
+
+    (messages, elapsed), woke, cpu, process = watch(reader, env, feed)
+    if process.returncode not in (0, -signal.SIGINT):
+        raise RuntimeError(f"{reader[0]} ended with {process.returncode}")
+    return {"cpu_per_s": cpu / elapsed, "cpu_per_message_us": cpu / messages * 1e6,
+            "wakeups_per_s": woke / elapsed}
 
 
 def run_idle(reader, seconds, env):
-    peer = MidiPeer()
-    try:
-        process, drain = start(reader, peer.path, env)
-        settle(peer)
-        before = wakeups(process.pid)
-        time.sleep(seconds)
-        woke = wakeups(process.pid) - before
-        stop(process, drain)
-        return woke
-    finally:
-        peer.close()
+    _, woke, _, _ = watch(reader, env, lambda peer: time.sleep(seconds))
+    return woke
 
 
 def main():
