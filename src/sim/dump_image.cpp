@@ -6,27 +6,23 @@
 namespace rx11::sim {
 namespace {
 
-constexpr size_t kDataStart = 6;
 constexpr uint8_t kDeviceMask = 0x0F;
 constexpr uint8_t kSevenBits = 0x7F;
 
 }  // namespace
 
-size_t DumpDataSize(message::Dump kind) {
-  return message::DumpSize(kind) - kDumpFrameBytes;
-}
-
 std::vector<uint8_t> MakeDump(message::Dump kind, uint8_t channel, std::span<const uint8_t> data) {
-  const size_t count = DumpDataSize(kind);
-  const std::array<uint8_t, kDataStart> header = {message::kSysExStart,
-                                                  message::kYamaha,
-                                                  static_cast<uint8_t>(channel & kDeviceMask),
-                                                  message::FormatByte(kind),
-                                                  static_cast<uint8_t>(count >> 7),
-                                                  static_cast<uint8_t>(count & kSevenBits)};
+  const size_t count = message::DumpDataCount(kind);
+  const std::array<uint8_t, message::kDumpDataStart> header = {
+      message::kSysExStart,
+      message::kYamaha,
+      static_cast<uint8_t>(channel & kDeviceMask),
+      message::FormatByte(kind),
+      static_cast<uint8_t>(count >> 7),
+      static_cast<uint8_t>(count & kSevenBits)};
   std::vector<uint8_t> dump(header.size() + data.size() + 2);
   std::copy(header.begin(), header.end(), dump.begin());
-  std::copy(data.begin(), data.end(), dump.begin() + kDataStart);
+  std::copy(data.begin(), data.end(), dump.begin() + message::kDumpDataStart);
   dump[dump.size() - 2] = message::DumpChecksum(data);
   dump.back() = message::kSysExEnd;
   return dump;

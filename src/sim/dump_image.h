@@ -9,12 +9,9 @@
 
 namespace rx11::sim {
 
-// A bulk dump as the instrument sends it: F0 43 0n, the dump's type byte, the count of data
+// The dump of `kind` on `channel` carrying `data` (message::DumpDataCount(kind) bytes, each
+// below 80h), as the instrument sends it: F0 43 0n, the dump's type byte, the count of data
 // bytes in two 7-bit bytes (high first), the data, a checksum and F7.
-inline constexpr size_t kDumpFrameBytes = 8;  // everything but the data
-size_t DumpDataSize(message::Dump kind);
-
-// The dump of `kind` on `channel` carrying `data` (DumpDataSize(kind) bytes, each below 80h).
 std::vector<uint8_t> MakeDump(message::Dump kind, uint8_t channel, std::span<const uint8_t> data);
 
 // Whether `bytes` is a whole dump of `kind` with the kind's data count, on any channel; the

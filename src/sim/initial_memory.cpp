@@ -23,7 +23,7 @@ constexpr std::array<std::array<uint8_t, kStepsPerBar>, 4> kBeat = {{
 // The pattern memory: a few patterns of the beat, each one bar for every drum, with a
 // variation in each (a drum shifted by the pattern's number); the rest of the memory empty.
 std::vector<uint8_t> PatternSongData() {
-  std::vector<uint8_t> data(DumpDataSize(message::Dump::kPatternSong), 0);
+  std::vector<uint8_t> data(message::DumpDataCount(message::Dump::kPatternSong), 0);
   constexpr size_t kPatterns = 8;
   constexpr size_t kPatternBytes = kDrums * kStepsPerBar;
   for (size_t p = 0; p < kPatterns; ++p) {
@@ -45,7 +45,7 @@ std::vector<uint8_t> PatternSongData() {
 // The drum parameters: for each drum its MIDI channel (10), note (36 up), instrument level,
 // accent level and pan (spread from left to right), then the total volume.
 std::vector<uint8_t> ParameterData() {
-  std::vector<uint8_t> data(DumpDataSize(message::Dump::kParameter), 0);
+  std::vector<uint8_t> data(message::DumpDataCount(message::Dump::kParameter), 0);
   constexpr uint8_t kChannel10 = 9;
   constexpr uint8_t kFirstNote = 36;
   constexpr uint8_t kLevel = 0x1F;

@@ -53,7 +53,7 @@ Invocation Invoke(rx11::Command command, message::Dump kind, uint8_t bank, std::
 }
 
 std::vector<uint8_t> WholeDump(message::Dump kind, uint8_t channel, uint8_t fill) {
-  return sim::MakeDump(kind, channel, std::vector<uint8_t>(sim::DumpDataSize(kind), fill));
+  return sim::MakeDump(kind, channel, std::vector<uint8_t>(message::DumpDataCount(kind), fill));
 }
 
 std::vector<uint8_t> BanksWithDumps() {

@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 
 std::vector<uint8_t> Param() {
   return sim::MakeDump(Dump::kParameter, 0,
-                       std::vector<uint8_t>(sim::DumpDataSize(Dump::kParameter), 0x11));
+                       std::vector<uint8_t>(message::DumpDataCount(Dump::kParameter), 0x11));
 }
 
 TEST(CutMessage, SendDumpEndsTheSystemExclusiveMessageItBeganWhereTheDeviceTakesTheF7) {

@@ -18,7 +18,7 @@ using Bytes = std::vector<uint8_t>;
 
 // Data 00 01 02 ... 7F 00 ...: their checksum differs from dump to dump, byte to byte.
 Bytes DumpOf(Dump kind) {
-  Bytes data(sim::DumpDataSize(kind));
+  Bytes data(message::DumpDataCount(kind));
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i & 0x7F);
   return sim::MakeDump(kind, 0, data);
 }

@@ -19,7 +19,7 @@ using testing::Rig;
 using namespace std::chrono_literals;
 
 std::vector<uint8_t> DumpOf(Dump kind, uint8_t channel, uint8_t fill = 0x11) {
-  return sim::MakeDump(kind, channel, std::vector<uint8_t>(sim::DumpDataSize(kind), fill));
+  return sim::MakeDump(kind, channel, std::vector<uint8_t>(message::DumpDataCount(kind), fill));
 }
 
 std::vector<uint8_t> Joined(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {

@@ -16,7 +16,7 @@ using message::Dump;
 using Bytes = std::vector<uint8_t>;
 
 Bytes WholeDump(Dump kind) {
-  return sim::MakeDump(kind, 0, Bytes(sim::DumpDataSize(kind), 0x01));
+  return sim::MakeDump(kind, 0, Bytes(message::DumpDataCount(kind), 0x01));
 }
 
 Bytes Join(std::initializer_list<Bytes> parts) {
