@@ -8,28 +8,22 @@ namespace rx11 {
 
 namespace {
 
-// The names of the open file but for its .bak: a .bak that is the file itself is a run's undo
-// copy (one killed before its write replaced the file), not a name the user keeps.
-int NamesOf(FileSystem& files, std::string_view name, int handle, uint64_t& links) {
-  FileInfo file;
-  const int error = files.InspectOpen(handle, file);
-  if (error != 0) return DosErrorNumber(error, FileOp::kWrite);
-  links = file.links;
-  if (links > 1 && IsBackupOf(files, name, file)) --links;
-  return 0;
+// The names of the open file `file` but for its .bak: a .bak that is the file itself is a run's
+// undo copy (one killed before its write replaced the file), not a name the user keeps.
+uint64_t NamesOf(FileSystem& files, std::string_view name, const FileInfo& file) {
+  if (file.links > 1 && IsBackupOf(files, name, file)) return file.links - 1;
+  return file.links;
 }
 
-// The record at its offset through `handle`, flushed. `begun` says whether any byte may have
-// reached the file before a failure.
-int WriteAtOffset(FileSystem& files, int handle, uint8_t bank, const BankRecord& rec, bool& begun) {
+// The record at its offset through `handle`, a file of `size` bytes, flushed. `begun` says
+// whether any byte may have reached the file before a failure.
+int WriteAtOffset(FileSystem& files, int handle, uint64_t size, uint8_t bank, const BankRecord& rec,
+                  bool& begun) {
   begun = false;
   const uint64_t offset = uint64_t{bank} * kBankRecordSize;
-  FileInfo file;
-  int error = files.InspectOpen(handle, file);
-  if (error != 0) return DosErrorNumber(error, FileOp::kWrite);
   // A write past the end would leave a hole of zeros before the record.
-  if (file.size < offset + kBankRecordSize) return dos_error::kDiskRead;
-  error = files.Seek(handle, offset);
+  if (size < offset + kBankRecordSize) return dos_error::kDiskRead;
+  int error = files.Seek(handle, offset);
   if (error != 0) return DosErrorNumber(error, FileOp::kSeek);
   begun = true;
   size_t written = 0;
@@ -57,8 +51,14 @@ int Replace(FileSystem& files, std::string_view name, int& handle, uint8_t bank,
 void WriteBankRecord(FileSystem& files, std::string_view name, int& handle, uint8_t bank,
                      const BankRecord& rec, bool& backed_up, BankWriteResult& result) {
   result = BankWriteResult{};
-  result.number = NamesOf(files, name, handle, result.links);
-  if (result.number != 0) return;
+  // The undo copy reads the file and leaves its size as it is.
+  FileInfo file;
+  const int error = files.InspectOpen(handle, file);
+  if (error != 0) {
+    result.number = DosErrorNumber(error, FileOp::kWrite);
+    return;
+  }
+  result.links = NamesOf(files, name, file);
   const bool in_place = result.links > 1;
   if (!backed_up) {
     std::string notice;
@@ -75,7 +75,7 @@ void WriteBankRecord(FileSystem& files, std::string_view name, int& handle, uint
     result.number = Replace(files, name, handle, bank, rec, result);
     return;
   }
-  result.number = WriteAtOffset(files, handle, bank, rec, result.part_written);
+  result.number = WriteAtOffset(files, handle, file.size, bank, rec, result.part_written);
   if (result.number == 0) result.part_written = false;
 }
 
