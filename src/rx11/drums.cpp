@@ -36,14 +36,14 @@ const std::array<InstrumentGroup, kInstrumentGroupCount> kInstrumentGroups = {{
     {"CLAPS", 2, 1, {"1 - CLAPS 1           2 - CLAPS 2", {}}},
 }};
 
-// A variation line is cells "N - NAME" set apart by runs of two or more blanks; a name holds
-// single blanks at most.
 std::string WrittenName(std::string_view shown) {
   std::string written(shown);
   std::replace(written.begin(), written.end(), ' ', '-');
   return written;
 }
 
+// A variation line is cells "N - NAME" set apart by runs of two or more blanks; a name holds
+// single blanks at most.
 std::vector<std::string_view> VariationNames(const InstrumentGroup& group) {
   constexpr std::string_view kSeparator = " - ";
   std::vector<std::string_view> names(group.variation_count);
