@@ -9,7 +9,6 @@ namespace rx11 {
 namespace {
 
 bool closed_at_start[3] = {};
-bool looked = false;
 
 bool IsClosed(int fd) {
   return fcntl(fd, F_GETFD) == -1 && errno == EBADF;
@@ -26,8 +25,6 @@ void OpenNullOnto(int fd) {
 }  // namespace
 
 void OpenClosedStandardDescriptors() {
-  if (looked) return;
-  looked = true;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (!IsClosed(fd)) continue;
     closed_at_start[fd] = true;
