@@ -28,32 +28,16 @@ void MessageReader::TakeStatus(uint8_t status) {
   }
   if (open_) Emit(true);
   running_status_ = status < message::kSysExStart ? status : 0;
-  if (status == message::kSysExStart) {
-    Begin(status, 0);
-    open_ = true;
-    return;
-  }
   Begin(status, MidiDataLength(status));
-  if (data_wanted_ == 0) Emit(false);
+  Keep(status);
+  if (status != message::kSysExStart && data_wanted_ == 0) Emit(false);
 }
 
 void MessageReader::TakeData(uint8_t byte) {
-  if (open_) {
-    Keep(byte);
-    if (pending_.status != message::kSysExStart && --data_wanted_ == 0) Emit(false);
-    return;
-  }
-  if (running_status_ != 0) {
-    pending_.bytes.clear();
-    pending_.status = running_status_;
-    pending_.length = 0;
-    data_wanted_ = MidiDataLength(running_status_);
-    open_ = true;
-    Keep(byte);
-    if (--data_wanted_ == 0) Emit(false);
-    return;
-  }
-  EmitSingle(byte, 0);
+  if (!open_ && running_status_ == 0) return EmitSingle(byte, 0);
+  if (!open_) Begin(running_status_, MidiDataLength(running_status_));
+  Keep(byte);
+  if (pending_.status != message::kSysExStart && --data_wanted_ == 0) Emit(false);
 }
 
 void MessageReader::Begin(uint8_t status, size_t data_bytes) {
@@ -61,8 +45,7 @@ void MessageReader::Begin(uint8_t status, size_t data_bytes) {
   pending_.status = status;
   pending_.length = 0;
   data_wanted_ = data_bytes;
-  open_ = data_bytes > 0;
-  Keep(status);
+  open_ = true;
 }
 
 void MessageReader::Keep(uint8_t byte) {

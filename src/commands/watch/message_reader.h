@@ -46,6 +46,7 @@ class MessageReader {
  private:
   void TakeStatus(uint8_t status);
   void TakeData(uint8_t byte);
+  // Opens a message under `status`, empty: its first byte is yet to be kept.
   void Begin(uint8_t status, size_t data_bytes);
   void Keep(uint8_t byte);
   void Emit(bool cut);
