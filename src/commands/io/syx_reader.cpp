@@ -5,14 +5,13 @@
 #include <string_view>
 
 #include "commands/io/hex_text.h"
+#include "platform/connection/midi_status.h"
 
 namespace rx11 {
 namespace {
 
 using message::Dump;
 
-constexpr uint8_t kStatusBit = 0x80;
-constexpr uint8_t kFirstRealTime = 0xF8;
 constexpr std::string_view kStandardMidiFile = "MThd";
 
 std::string At(size_t offset) {
@@ -65,8 +64,8 @@ size_t TakeMessage(std::span<const uint8_t> bytes, size_t start, SyxContents& co
   std::vector<uint8_t> message = {message::kSysExStart};
   size_t end = start + 1;
   for (; end < bytes.size(); ++end) {
-    if (bytes[end] >= kFirstRealTime) continue;
-    if (bytes[end] & kStatusBit) break;
+    if (bytes[end] >= kMidiFirstRealTime) continue;
+    if (bytes[end] & kMidiFirstStatus) break;
     message.push_back(bytes[end]);
   }
   if (end == bytes.size()) {

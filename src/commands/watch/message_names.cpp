@@ -8,6 +8,7 @@
 #include "commands/io/dump_start.h"
 #include "commands/io/syx_reader.h"
 #include "platform/connection/midi_log.h"
+#include "platform/connection/midi_status.h"
 
 namespace rx11 {
 namespace {
@@ -20,7 +21,7 @@ std::string Channel(uint8_t status) {
 
 // The data byte `i` of a channel message, whether or not its status crossed the wire.
 uint8_t Data(const ArrivedMessage& m, size_t i) {
-  const size_t first = m.bytes.empty() || m.bytes[0] < 0x80 ? 0 : 1;
+  const size_t first = m.bytes.empty() || m.bytes[0] < kMidiFirstStatus ? 0 : 1;
   return m.bytes[first + i];
 }
 
@@ -121,7 +122,7 @@ std::string SystemName(const ArrivedMessage& m) {
       return "continue";
     case message::kStop:
       return "stop";
-    case 0xFE:
+    case kMidiActiveSensing:
       return "active sensing";
     case 0xFF:
       return "system reset";

@@ -12,13 +12,12 @@
 #include "commands/watch/message_reader.h"
 #include "commands/watch/tempo_meter.h"
 #include "mpu_uart/mpu_uart.h"
+#include "platform/connection/midi_status.h"
 #include "platform/program_exit.h"
 #include "rx11/frames.h"
 
 namespace rx11 {
 namespace {
-
-constexpr uint8_t kActiveSensing = 0xFE;
 
 // Takes the bytes as the interface hands them over and writes a line for each message, each
 // at the instant its last byte was taken, counted from the monitor's start.
@@ -59,7 +58,7 @@ class Monitor {
       if (tempo) Write(now_, MessageBytes(m), *tempo);
       return;
     }
-    if (m.status == kActiveSensing) return;
+    if (m.status == kMidiActiveSensing) return;
     Write(now_, MessageBytes(m), MessageName(m, drums_));
   }
 

@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/connection/midi_status.h"
 #include "platform/program_exit.h"
 
 namespace rx11 {
 namespace {
 
-constexpr uint8_t kActiveSensing = 0xFE;
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // A pipe or FIFO that is full has a reader that takes nothing.
@@ -101,7 +101,7 @@ LoggedConnection::LoggedConnection(std::unique_ptr<MidiConnection> inner, MidiLo
         }
       }),
       received_([this](std::span<const uint8_t> message) {
-        if (message.size() == 1 && message[0] == kActiveSensing) return;
+        if (message.size() == 1 && message[0] == kMidiActiveSensing) return;
         if (ending_) {
           log_.TryWriteMessage(kReceivedPrefix, message);
         } else {

@@ -10,6 +10,7 @@ namespace rx11 {
 inline constexpr uint8_t kMidiFirstStatus = 0x80;    // below: a data byte
 inline constexpr uint8_t kMidiFirstSystem = 0xF0;    // F0-F7: system exclusive and common
 inline constexpr uint8_t kMidiFirstRealTime = 0xF8;  // F8-FF: real time, a message of one byte
+inline constexpr uint8_t kMidiActiveSensing = 0xFE;  // the sender is there; it carries nothing
 
 // The data bytes a channel or system common status takes after it: C0 and D0 one, the other
 // channel messages two; F1 and F3 one, F2 two, the other system statuses none (system
