@@ -23,6 +23,15 @@ bool IsPrintableAscii(uint8_t c) {
   return c >= 0x20 && c < 0x7F;
 }
 
+// `file` without the UTF-8 byte order mark an editor may put first.
+std::span<const uint8_t> WithoutByteOrderMark(std::span<const uint8_t> file) {
+  if (file.size() >= kByteOrderMark.size() &&
+      std::equal(kByteOrderMark.begin(), kByteOrderMark.end(), file.begin())) {
+    return file.subspan(kByteOrderMark.size());
+  }
+  return file;
+}
+
 std::optional<uint8_t> HexDigit(uint8_t c) {
   if (c >= '0' && c <= '9') return static_cast<uint8_t>(c - '0');
   if (c >= 'A' && c <= 'F') return static_cast<uint8_t>(c - 'A' + 10);
@@ -110,14 +119,6 @@ bool TakeLine(std::span<const uint8_t> line, size_t number, HexLines& hex) {
 }
 
 }  // namespace
-
-std::span<const uint8_t> WithoutByteOrderMark(std::span<const uint8_t> file) {
-  if (file.size() >= kByteOrderMark.size() &&
-      std::equal(kByteOrderMark.begin(), kByteOrderMark.end(), file.begin())) {
-    return file.subspan(kByteOrderMark.size());
-  }
-  return file;
-}
 
 std::string ShownWord(std::span<const uint8_t> word) {
   std::string shown(word.begin(), word.begin() + std::min(word.size(), kShownWord));

@@ -26,9 +26,6 @@ struct HexBytes {
 };
 HexBytes ParseHexText(std::span<const uint8_t> text);
 
-// `file` without the UTF-8 byte order mark an editor may put first.
-std::span<const uint8_t> WithoutByteOrderMark(std::span<const uint8_t> file);
-
 // The bytes of hex text that may also hold lines of the MIDI log, each byte with the number of
 // the line it is on (from 1): a line that begins, after blanks, with `>` (what was sent) holds
 // the bytes after it, one that begins with `<` (what was received) is passed over, any other
