@@ -1,8 +1,7 @@
 #include "commands/io/midi_messages.h"
 
-#include <algorithm>
 #include <functional>
-#include <string_view>
+#include <utility>
 
 #include "commands/io/hex_text.h"
 #include "commands/io/syx_reader.h"
@@ -11,8 +10,6 @@
 
 namespace rx11 {
 namespace {
-
-constexpr std::string_view kStandardMidiFile = "MThd";
 
 // Where byte `i` of the bytes framed is, as a refusal says it after the file's name, and how a
 // message's beginning is named where it is elsewhere (" on line 2", " at byte 0").
@@ -143,15 +140,11 @@ MidiFileContents FromBinary(std::span<const uint8_t> file) {
   return trimmed.problem.empty() ? trimmed : contents;
 }
 
-bool BeginsWith(std::span<const uint8_t> bytes, std::string_view text) {
-  return bytes.size() >= text.size() && std::equal(text.begin(), text.end(), bytes.begin());
-}
-
 }  // namespace
 
 MidiFileContents ReadMidiFile(std::span<const uint8_t> file) {
   if (file.empty()) return {{}, " ", "is empty"};
-  if (BeginsWith(file, kStandardMidiFile)) {
+  if (IsStandardMidiFile(file)) {
     return {{}, " ", "is a Standard MIDI File (it begins MThd), not a file of MIDI messages"};
   }
   if (file.front() != message::kSysExStart && IsText(file)) return FromText(file);

@@ -26,15 +26,11 @@ std::string Messages(size_t count) {
   return std::to_string(count) + (count == 1 ? " message" : " messages");
 }
 
-bool BeginsWith(std::span<const uint8_t> bytes, std::string_view text) {
-  return bytes.size() >= text.size() && std::equal(text.begin(), text.end(), bytes.begin());
-}
-
 // Where the bytes at `start` are not a system-exclusive message: a file that is no sysex file at
 // all is named as what it is when that is known, else by the bytes it begins with.
 std::string NotAMessage(std::span<const uint8_t> bytes, size_t start, size_t messages) {
   if (messages == 0 && start == 0) {
-    if (BeginsWith(bytes, kStandardMidiFile)) {
+    if (IsStandardMidiFile(bytes)) {
       return "is a Standard MIDI File (it begins MThd), not a system-exclusive file";
     }
     std::string begins;
@@ -181,6 +177,11 @@ DumpFound FindDump(const SyxContents& contents, Dump kind) {
     return {{}, "holds " + Messages(messages.size()) + ": " + Named(messages)};
   }
   return Found(*std::find_if(messages.begin(), messages.end(), is_dump), kind);
+}
+
+bool IsStandardMidiFile(std::span<const uint8_t> file) {
+  return file.size() >= kStandardMidiFile.size() &&
+         std::equal(kStandardMidiFile.begin(), kStandardMidiFile.end(), file.begin());
 }
 
 std::string HexByte(uint8_t b) {

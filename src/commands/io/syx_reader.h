@@ -36,6 +36,10 @@ struct DumpFound {
 };
 DumpFound FindDump(const SyxContents& contents, message::Dump kind);
 
+// Whether `file` begins MThd, as a Standard MIDI File does: a file that neither the .syx reader
+// nor the reader of message files takes, which their refusals name as what it is.
+bool IsStandardMidiFile(std::span<const uint8_t> file);
+
 // "9F": a byte as the messages name it.
 std::string HexByte(uint8_t b);
 
