@@ -119,10 +119,8 @@ int16_t MpuReceiveBy(Pc& pc, std::optional<Time> until) {
   for (;;) {
     bool key = pc.console.KeyPressed();
     if (key) return kMpuKeyWaiting;
-    if ((pc.ports.In(kStatusPort) & kStatusInputEmpty) == 0) {
-      uint8_t byte = pc.ports.In(kDataPort);
-      if (byte < kFirstRealTime) return byte;
-    }
+    const int16_t byte = MpuTakeByte(pc);
+    if (byte >= 0 && byte < kFirstRealTime) return byte;
     if (until && pc.clock.Now() >= *until) return kMpuNothingYet;
   }
 }
