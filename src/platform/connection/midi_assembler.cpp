@@ -1,13 +1,8 @@
 #include "platform/connection/midi_assembler.h"
 
+#include "platform/connection/midi_status.h"
+
 namespace rx11 {
-namespace {
-
-constexpr uint8_t kFirstStatus = 0x80;
-constexpr uint8_t kFirstSystem = 0xF0;
-constexpr uint8_t kFirstRealTime = 0xF8;
-
-}  // namespace
 
 MidiAssembler::MidiAssembler(Sink sink)
     : sink_(std::move(sink)), framer_([this](std::span<const uint8_t> m) { Take(m); }) {}
@@ -16,10 +11,10 @@ MidiAssembler::MidiAssembler(Sink sink)
 // other than real-time clears it.
 void MidiAssembler::Take(std::span<const uint8_t> message) {
   const uint8_t first = message.front();
-  if (first >= kFirstRealTime) {
+  if (first >= kMidiFirstRealTime) {
     sink_(message);
-  } else if (first >= kFirstStatus) {
-    running_status_ = first < kFirstSystem ? first : 0;
+  } else if (first >= kMidiFirstStatus) {
+    running_status_ = first < kMidiFirstSystem ? first : 0;
     sink_(message);
   } else if (running_status_ != 0) {
     restored_.assign(1, running_status_);

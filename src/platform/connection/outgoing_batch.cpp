@@ -2,23 +2,23 @@
 
 #include <algorithm>
 
+#include "platform/connection/midi_status.h"
+
 namespace rx11 {
 namespace {
 
 constexpr uint8_t kSysExStart = 0xF0;
-constexpr uint8_t kFirstRealTime = 0xF8;
-constexpr uint8_t kFirstStatus = 0x80;
 
 }  // namespace
 
 // A real-time byte may stand inside a system-exclusive message, which goes on after it.
 void OutgoingBatch::Add(uint8_t byte) {
   bytes_.at(size_++) = byte;
-  if (byte >= kFirstRealTime) {
+  if (byte >= kMidiFirstRealTime) {
     ends_message_ = true;
   } else if (byte == kSysExStart) {
     in_sysex_ = true;
-  } else if (byte >= kFirstStatus) {
+  } else if (byte >= kMidiFirstStatus) {
     in_sysex_ = false;
     ends_message_ = true;
   } else if (!in_sysex_) {
