@@ -1,5 +1,6 @@
 #include "commands/watch/tempo_meter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,14 +16,9 @@ std::string TempoWords(long tenths) {
 }  // namespace
 
 std::optional<std::string> TempoMeter::Clock(Time at) {
-  if (held_ == ring_.size()) {
-    first_ = (first_ + 1) % ring_.size();
-    --held_;
-  }
-  ring_[(first_ + held_) % ring_.size()] = at;
-  ++held_;
+  ring_[count_ % ring_.size()] = at;
   ++count_;
-  if (held_ < ring_.size()) return std::nullopt;
+  if (count_ < ring_.size()) return std::nullopt;
   // Clocks taken in one batch carry one instant: a beat of none has no tempo.
   const auto beat = std::chrono::duration_cast<std::chrono::nanoseconds>(Beat()).count();
   if (beat <= 0) return std::nullopt;
@@ -32,17 +28,21 @@ std::optional<std::string> TempoMeter::Clock(Time at) {
   return TempoWords(tenths);
 }
 
+Time TempoMeter::Newest() const {
+  return ring_[(count_ - 1) % ring_.size()];
+}
+
 // A beat measured over the clocks held, or kLongestBeat while a single one is.
 Duration TempoMeter::Beat() const {
-  if (held_ < 2) return kLongestBeat;
-  const Time oldest = ring_[first_];
-  const Time newest = ring_[(first_ + held_ - 1) % ring_.size()];
-  return (newest - oldest) * kClocksPerBeat / static_cast<int64_t>(held_ - 1);
+  const uint64_t held = std::min<uint64_t>(count_, ring_.size());
+  if (held < 2) return kLongestBeat;
+  const Time oldest = ring_[count_ % held];
+  return (Newest() - oldest) * kClocksPerBeat / static_cast<int64_t>(held - 1);
 }
 
 std::optional<Time> TempoMeter::StopDue() const {
-  if (held_ == 0) return std::nullopt;
-  return ring_[(first_ + held_ - 1) % ring_.size()] + Beat();
+  if (count_ == 0) return std::nullopt;
+  return Newest() + Beat();
 }
 
 std::string TempoMeter::Stop() {

@@ -35,11 +35,12 @@ class TempoMeter {
 
  private:
   Duration Beat() const;
+  // The instant of the last clock; only while clocks run.
+  Time Newest() const;
 
-  // The instants of the last beat's clocks, oldest first from `first_`, in a ring.
+  // The instants of the last beat's clocks in a ring: clock n of the run (from 0) at n modulo
+  // its size: once the ring is full, the oldest is where the next one goes.
   std::array<Time, kClocksPerBeat + 1> ring_{};
-  size_t first_ = 0;
-  size_t held_ = 0;
   uint64_t count_ = 0;        // clocks of this run
   std::optional<long> said_;  // tenths of a BPM
 };
