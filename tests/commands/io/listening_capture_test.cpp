@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/dump_image.h"
+#include "support/command_rig.h"
 #include "support/exit_of.h"
 #include "support/rig.h"
 
@@ -16,11 +16,8 @@ using message::Dump;
 using testing::Bytes;
 using testing::ExitOf;
 using testing::Rig;
+using testing::WholeDump;
 using namespace std::chrono_literals;
-
-std::vector<uint8_t> DumpOf(Dump kind, uint8_t channel, uint8_t fill = 0x11) {
-  return sim::MakeDump(kind, channel, std::vector<uint8_t>(message::DumpDataCount(kind), fill));
-}
 
 std::vector<uint8_t> Joined(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -63,7 +60,7 @@ TEST(ListenForDump, PassesOverEveryOtherMessageAndSendsNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Rig rig;
-    const std::vector<uint8_t> dump = DumpOf(Dump::kParameter, 6);
+    const std::vector<uint8_t> dump = WholeDump(Dump::kParameter, 6);
     SendsBySelf(rig, Joined(c.before, dump), 10ms);
     HeardProgress progress;
     EXPECT_EQ(ListenForDump(rig.pc, Dump::kParameter, 1s, progress), dump);
@@ -75,7 +72,7 @@ TEST(ListenForDump, PassesOverEveryOtherMessageAndSendsNothing) {
 // A real-time byte inside the dump is MIDI's own, not the dump's.
 TEST(ListenForDump, KeepsClocksOutOfTheDump) {
   Rig rig;
-  const std::vector<uint8_t> dump = DumpOf(Dump::kPatternSong, 0);
+  const std::vector<uint8_t> dump = WholeDump(Dump::kPatternSong, 0);
   std::vector<uint8_t> with_clocks = dump;
   with_clocks.insert(with_clocks.begin() + 2, 0xF8);
   with_clocks.insert(with_clocks.begin() + 100, 0xF8);
@@ -87,7 +84,7 @@ TEST(ListenForDump, KeepsClocksOutOfTheDump) {
 // The panel's dump comes when the musician sends it: long after any --timeout.
 TEST(ListenForDump, WaitsWithoutLimitAndSaysSo) {
   Rig rig;
-  const std::vector<uint8_t> dump = DumpOf(Dump::kPatternSong, 0);
+  const std::vector<uint8_t> dump = WholeDump(Dump::kPatternSong, 0);
   SendsBySelf(rig, dump, 90s);
   HeardProgress progress;
   const Time start = rig.clock.Now();
@@ -110,7 +107,7 @@ TEST(ListenForDump, RefusesADumpOfTheOtherKind) {
     SCOPED_TRACE(c.message);
     Rig rig;
     const Dump other = c.wanted == Dump::kParameter ? Dump::kPatternSong : Dump::kParameter;
-    SendsBySelf(rig, Joined(Bytes({0x99, 0x24, 0x64}), DumpOf(other, 0)), 5ms);
+    SendsBySelf(rig, Joined(Bytes({0x99, 0x24, 0x64}), WholeDump(other, 0)), 5ms);
     HeardProgress progress;
     const ProgramExit e = ExitOf([&] { ListenForDump(rig.pc, c.wanted, 1s, progress); });
     EXPECT_EQ(e.status(), 65);
@@ -122,7 +119,7 @@ TEST(ListenForDump, RefusesADumpOfTheOtherKind) {
 // Once the dump has begun, --timeout bounds each pause in it, as in a requested one.
 TEST(ListenForDump, ADumpThatPausesLongerThanTheTimeoutInsideIsNotWhole) {
   Rig rig;
-  std::vector<uint8_t> dump = DumpOf(Dump::kParameter, 0);
+  std::vector<uint8_t> dump = WholeDump(Dump::kParameter, 0);
   dump.resize(100);
   SendsBySelf(rig, dump, 30s);
   HeardProgress progress;
@@ -136,7 +133,7 @@ TEST(ListenForDump, ADumpThatPausesLongerThanTheTimeoutInsideIsNotWhole) {
 
 TEST(ListenForDump, ADumpThatIsNotWholeIsRefused) {
   Rig rig;
-  std::vector<uint8_t> dump = DumpOf(Dump::kParameter, 0);
+  std::vector<uint8_t> dump = WholeDump(Dump::kParameter, 0);
   dump[50] = 0x90;
   SendsBySelf(rig, dump, 0ms);
   HeardProgress progress;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "mpu_uart/mpu_uart.h"
-#include "sim/dump_image.h"
+#include "support/command_rig.h"
 #include "support/exit_of.h"
 #include "support/rig.h"
 
@@ -19,11 +19,8 @@ using message::Dump;
 using testing::ExitOf;
 using testing::Hex;
 using testing::Rig;
+using testing::WholeDump;
 using namespace std::chrono_literals;
-
-std::vector<uint8_t> DumpOf(Dump kind, uint8_t channel, uint8_t fill = 0x11) {
-  return sim::MakeDump(kind, channel, std::vector<uint8_t>(message::DumpDataCount(kind), fill));
-}
 
 // Answers each dump request (its last byte, F7, closes it) with `reply`, from the park after
 // `delay` of silence.
@@ -49,9 +46,9 @@ struct Instrument {
 TEST(CaptureDump, AsksOnTheChannelAndReturnsTheWholeDump) {
   for (Dump kind : {Dump::kPatternSong, Dump::kParameter}) {
     Rig rig;
-    Instrument rx11(rig, DumpOf(kind, 4), 4s);
+    Instrument rx11(rig, WholeDump(kind, 4), 4s);
     NoProgress progress;
-    EXPECT_EQ(CaptureDump(rig.pc, kind, 4, 5s, progress), DumpOf(kind, 4));
+    EXPECT_EQ(CaptureDump(rig.pc, kind, 4, 5s, progress), WholeDump(kind, 4));
     const std::string request = kind == Dump::kPatternSong ? "F0 43 24 7E F7" : "F0 43 24 0B F7";
     EXPECT_EQ(Hex(rig.instrument.sent), request);
   }
@@ -59,7 +56,7 @@ TEST(CaptureDump, AsksOnTheChannelAndReturnsTheWholeDump) {
 
 TEST(CaptureDump, GivesUpWhenNoReplyBeginsWithinTheTimeout) {
   Rig rig;
-  Instrument rx11(rig, DumpOf(Dump::kParameter, 0), 6s);
+  Instrument rx11(rig, WholeDump(Dump::kParameter, 0), 6s);
   NoProgress progress;
   const Time start = rig.clock.Now();
   const ProgramExit e = ExitOf([&] { CaptureDump(rig.pc, Dump::kParameter, 2, 5s, progress); });
@@ -73,7 +70,7 @@ TEST(CaptureDump, GivesUpWhenNoReplyBeginsWithinTheTimeout) {
 
 TEST(CaptureDump, AReplyThatPausesLongerThanTheTimeoutIsNotWhole) {
   Rig rig;
-  std::vector<uint8_t> dump = DumpOf(Dump::kParameter, 0);
+  std::vector<uint8_t> dump = WholeDump(Dump::kParameter, 0);
   dump.resize(100);
   Instrument rx11(rig, dump);
   NoProgress progress;
@@ -86,7 +83,7 @@ TEST(CaptureDump, AReplyThatPausesLongerThanTheTimeoutIsNotWhole) {
 
 TEST(CaptureDump, AReplyThatIsNotAWholeDumpIsRefused) {
   Rig rig;
-  std::vector<uint8_t> dump = DumpOf(Dump::kParameter, 0);
+  std::vector<uint8_t> dump = WholeDump(Dump::kParameter, 0);
   dump[50] = 0x90;
   Instrument rx11(rig, dump);
   NoProgress progress;
@@ -99,7 +96,7 @@ TEST(CaptureDump, AReplyThatIsNotAWholeDumpIsRefused) {
 // Whether a damaged reply is taken is the command's to say: the capture hands it over.
 TEST(CaptureDump, ADamagedReplyIsReturnedAsItCame) {
   Rig rig;
-  std::vector<uint8_t> dump = DumpOf(Dump::kParameter, 0);
+  std::vector<uint8_t> dump = WholeDump(Dump::kParameter, 0);
   dump[50] ^= 0x01;
   Instrument rx11(rig, dump);
   NoProgress progress;
@@ -109,23 +106,24 @@ TEST(CaptureDump, ADamagedReplyIsReturnedAsItCame) {
 // The dump comes back addressed to the instrument's own channel: that byte is not compared.
 TEST(VerifyDump, PassesWhenTheRx11ReturnsWhatWasSentOnItsChannel) {
   Rig rig;
-  Instrument rx11(rig, DumpOf(Dump::kParameter, 5));
+  Instrument rx11(rig, WholeDump(Dump::kParameter, 5));
   NoProgress progress;
   EXPECT_NO_THROW(
-      VerifyDump(rig.pc, DumpOf(Dump::kParameter, 0), Dump::kParameter, 5, 1s, progress));
+      VerifyDump(rig.pc, WholeDump(Dump::kParameter, 0), Dump::kParameter, 5, 1s, progress));
   EXPECT_EQ(Hex(rig.instrument.sent), "F0 43 25 0B F7");
   EXPECT_EQ(rig.instrument.Unread(), 0u);
 }
 
 TEST(VerifyDump, NamesTheFirstByteThatDiffers) {
   Rig rig;
-  std::vector<uint8_t> changed = DumpOf(Dump::kParameter, 5);
+  std::vector<uint8_t> changed = WholeDump(Dump::kParameter, 5);
   changed[9] = 0x12;
   changed[20] = 0x13;
   Instrument rx11(rig, changed);
   NoProgress progress;
-  const ProgramExit e = ExitOf(
-      [&] { VerifyDump(rig.pc, DumpOf(Dump::kParameter, 5), Dump::kParameter, 5, 1s, progress); });
+  const ProgramExit e = ExitOf([&] {
+    VerifyDump(rig.pc, WholeDump(Dump::kParameter, 5), Dump::kParameter, 5, 1s, progress);
+  });
   EXPECT_EQ(e.status(), 65);
   EXPECT_EQ(std::string(e.what()),
             "rx11: the RX11 returned a different parameter dump: byte 10 of 196 is 12, not 11");
@@ -135,7 +133,7 @@ TEST(VerifyDump, NamesTheFirstByteThatDiffers) {
 // dump, which is a difference too.
 TEST(VerifyDump, CallsADamagedReplyADifference) {
   Rig rig;
-  std::vector<uint8_t> damaged = DumpOf(Dump::kParameter, 5);
+  std::vector<uint8_t> damaged = WholeDump(Dump::kParameter, 5);
   damaged[9] = 0x12;
   Instrument rx11(rig, damaged);
   NoProgress progress;
@@ -149,7 +147,7 @@ TEST(VerifyDump, CallsADamagedReplyADifference) {
 
 TEST(SendDump, SendsEveryByteAsItIs) {
   Rig rig;
-  const std::vector<uint8_t> dump = DumpOf(Dump::kParameter, 9);
+  const std::vector<uint8_t> dump = WholeDump(Dump::kParameter, 9);
   NoProgress progress;
   MpuReset(rig.pc);
   SendDump(rig.pc, rig.waiter, dump, progress);
