@@ -5,6 +5,7 @@
 #include "commands/io/same_file.h"
 #include "commands/io/standard_streams.h"
 #include "platform/program_exit.h"
+#include "rx11/bank_backup.h"
 
 namespace rx11 {
 namespace {
@@ -21,7 +22,7 @@ bool WritesItsFile(const Invocation& inv) {
 
 std::vector<TakenFile> FilesOf(const Invocation& inv) {
   std::vector<TakenFile> taken = {{inv.bank_file, "the bank file"},
-                                  {inv.bank_file + ".bak", "the bank file's .bak copy"}};
+                                  {BackupName(inv.bank_file), "the bank file's .bak copy"}};
   const bool writes = WritesItsFile(inv);
   const std::string word = CommandWord(inv.command);
   if (!inv.syx_file.empty() && !IsStandardStream(inv.syx_file)) {

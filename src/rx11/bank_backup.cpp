@@ -46,13 +46,17 @@ int LinkBeside(FileSystem& files, const std::string& target, const std::string& 
 
 }  // namespace
 
+std::string BackupName(std::string_view name) {
+  return std::string(name) + ".bak";
+}
+
 bool IsBackupOf(FileSystem& files, std::string_view name, const FileInfo& file) {
-  return IsAlready(files, std::string(name) + ".bak", file);
+  return IsAlready(files, BackupName(name), file);
 }
 
 int KeepBackup(FileSystem& files, std::string_view name, int handle, BackupForm form,
                std::string& owner_notice) {
-  const std::string backup = std::string(name) + ".bak";
+  const std::string backup = BackupName(name);
   FileInfo file;
   int error = files.InspectOpen(handle, file);
   if (error != 0) return WriteError(error);

@@ -12,6 +12,9 @@ namespace rx11 {
 // copy of its own (for a file about to be written in place, which a second name would see).
 enum class BackupForm { kLinkOrCopy, kCopy };
 
+// The name of the undo copy of the bank file `name`: `name`.bak.
+std::string BackupName(std::string_view name);
+
 // Makes `name`.bak the bank file open as `handle` as it stands, so that copying it back undoes
 // every write after it: in the form `form` asks for, a copy flushed to the disk. It is always
 // the open file, never another that something put under `name` meanwhile. What stands at

@@ -4,6 +4,7 @@
 
 #include "platform/program_exit.h"
 #include "platform/text/printable.h"
+#include "rx11/bank_backup.h"
 #include "rx11/bank_lock.h"
 #include "rx11/bank_write.h"
 #include "rx11/file_replacement.h"
@@ -160,7 +161,7 @@ void BankStore::Write(uint8_t bank, const BankRecord& rec) {
   WriteBankRecord(files_, name_, handle_, bank, rec, backed_up_, result);
   for (const std::string& notice : result.owner_notices) Notice(notice);
   if (result.at_backup) {
-    const std::string backup = name_ + ".bak";
+    const std::string backup = BackupName(name_);
     WriteFailed(result.number, "cannot make " + backup, backup, false);
   }
   if (result.number != 0) {
