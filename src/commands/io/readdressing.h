@@ -7,10 +7,6 @@
 
 namespace rx11 {
 
-// Whether `message` is a Yamaha system-exclusive message (F0 43 ...) whose third byte is its
-// device byte: a data byte, so that it has one to readdress.
-bool IsYamahaMessage(std::span<const uint8_t> message);
-
 // Readdresses every Yamaha message among `messages` to `channel` (0-15) as a stored dump is
 // readdressed (the device byte's low four bits become the channel, its high four, the kind of
 // message, stay); every other message is left as it is. Returns how many were Yamaha messages.
