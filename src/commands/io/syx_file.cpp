@@ -33,14 +33,9 @@ int WriteAll(FileSystem& files, int handle, std::span<const uint8_t> bytes) {
   return written < bytes.size() ? ENOSPC : 0;
 }
 
-}  // namespace
-
-std::vector<uint8_t> ReadSyxFile(FileSystem& files, const std::string& name) {
-  return ReadInputFile(files, name, kLargestSyxFile, "any sysex file of an RX11");
-}
-
-void CheckSyxFileFree(FileSystem& files, const std::string& name, bool replace,
-                      const std::string& bank_file) {
+// CheckSyxFileFree, giving what stands at `name` (its symbolic links followed) for the write.
+FileInfo FreeSyxFile(FileSystem& files, const std::string& name, bool replace,
+                     const std::string& bank_file) {
   // What --force could never replace is said first, so that no one adds it in vain.
   const FileInfo file = Look(files, name, true);
   if (file.kind == FileKind::kDirectory) {
@@ -58,12 +53,23 @@ void CheckSyxFileFree(FileSystem& files, const std::string& name, bool replace,
     Refuse(exit_status::kCannotCreate,
            name + " is the bank file; the dump goes into a .syx file of its own");
   }
+  return file;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ReadSyxFile(FileSystem& files, const std::string& name) {
+  return ReadInputFile(files, name, kLargestSyxFile, "any sysex file of an RX11");
+}
+
+void CheckSyxFileFree(FileSystem& files, const std::string& name, bool replace,
+                      const std::string& bank_file) {
+  FreeSyxFile(files, name, replace, bank_file);
 }
 
 void WriteSyxFile(FileSystem& files, const std::string& name, std::span<const uint8_t> bytes,
                   bool replace, const std::string& bank_file, std::ostream& notices) {
-  CheckSyxFileFree(files, name, replace, bank_file);
-  const FileInfo old = Look(files, name, true);
+  const FileInfo old = FreeSyxFile(files, name, replace, bank_file);
   Replacement r;
   int error = BeginReplacement(files, name, Links::kFollow,
                                old.kind == FileKind::kRegular ? &old : nullptr, r);
