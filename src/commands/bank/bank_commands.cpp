@@ -34,24 +34,6 @@ using message::Dump;
   Fail(status, "rx11: " + message);
 }
 
-std::span<const uint8_t> HalfOf(const BankRecord& rec, Dump kind) {
-  if (kind == Dump::kPatternSong) return rec.PatternDump;
-  return rec.ParamDump;
-}
-
-std::span<uint8_t> HalfOf(BankRecord& rec, Dump kind) {
-  if (kind == Dump::kPatternSong) return rec.PatternDump;
-  return rec.ParamDump;
-}
-
-Description& DescriptionOf(BankRecord& rec, Dump kind) {
-  return kind == Dump::kPatternSong ? PatternDescOf(rec) : ParamDescOf(rec);
-}
-
-const Description& DescriptionOf(const BankRecord& rec, Dump kind) {
-  return DescriptionOf(const_cast<BankRecord&>(rec), kind);
-}
-
 // "the pattern/song dump (8210 bytes)"
 std::string TheDump(Dump kind) {
   return "the " + DumpName(kind) + " (" + std::to_string(message::DumpSize(kind)) + " bytes)";

@@ -40,15 +40,15 @@ const char* StateWord(HalfState state) {
   return "not whole";
 }
 
-std::string HalfFields(const BankRecord& rec, const Description& desc, Dump kind) {
-  return TsvDescription(desc) + '\t' + StateWord(StateOfHalf(rec, kind));
+std::string HalfFields(const BankRecord& rec, Dump kind) {
+  return TsvDescription(DescriptionOf(rec, kind)) + '\t' + StateWord(StateOfHalf(rec, kind));
 }
 
 }  // namespace
 
 std::string TsvLine(uint8_t bank, const BankRecord& rec) {
-  return std::to_string(bank) + '\t' + HalfFields(rec, rec.PatternDesc, Dump::kPatternSong) + '\t' +
-         HalfFields(rec, rec.ParamDesc, Dump::kParameter);
+  return std::to_string(bank) + '\t' + HalfFields(rec, Dump::kPatternSong) + '\t' +
+         HalfFields(rec, Dump::kParameter);
 }
 
 }  // namespace rx11
