@@ -9,6 +9,7 @@
 #include "commands/bank/description.h"
 #include "commands/bank/half_state.h"
 #include "commands/bank/tsv_line.h"
+#include "commands/done_line.h"
 #include "commands/io/dump_checksum.h"
 #include "commands/io/hex_text.h"
 #include "commands/io/interruption.h"
@@ -23,7 +24,6 @@
 #include "mpu_uart/mpu_uart.h"
 #include "platform/connection/midi_log.h"
 #include "platform/program_exit.h"
-#include "platform/text/printable.h"
 
 namespace rx11 {
 namespace {
@@ -64,11 +64,6 @@ std::string Listed(const BankRecord& rec, Dump kind) {
   if (state == HalfState::kDamaged) text += " (damaged)";
   if (state == HalfState::kNotWhole) text += " (not a whole dump)";
   return text;
-}
-
-// Names in the line come from the command line: shown so that none acts on the terminal.
-void Say(CommandPlace& place, const Invocation& inv, const std::string& what) {
-  if (!inv.quiet) place.err << Printable("rx11: " + what) << "\n";
 }
 
 // The stored half must be a whole dump before it goes anywhere; a damaged one only with
@@ -116,12 +111,12 @@ void Store(CommandPlace& place, BankStore& store, const Invocation& inv,
   const KeptDescription description = DescriptionFor(inv, default_description);
   SetDescription(DescriptionOf(rec, inv.kind), description.cp437);
   store.Write(inv.bank, rec);
-  if (!description.whole) Say(place, inv, KeptAsLine(description.cp437));
+  if (!description.whole) SayDone(place, inv, KeptAsLine(description.cp437));
   if (store.links() > 1) {
-    Say(place, inv,
-        store.name() + " has " + std::to_string(store.links()) +
-            " hard links: written in place to keep them; " + store.name() +
-            ".bak holds it as it was");
+    SayDone(place, inv,
+            store.name() + " has " + std::to_string(store.links()) +
+                " hard links: written in place to keep them; " + store.name() +
+                ".bak holds it as it was");
   }
 }
 
@@ -175,8 +170,8 @@ int Export(const Invocation& inv, CommandPlace& place) {
   BankStore store(place.files, inv.bank_file, BankStore::Access::kRead, place.err);
   const std::vector<uint8_t> dump = StoredDump(store, inv, place.err);
   WriteDump(place, inv, dump);
-  Say(place, inv,
-      "exported " + TheDump(inv.kind) + " of " + BankIn(inv.bank, store.name()) + Into(inv));
+  SayDone(place, inv,
+          "exported " + TheDump(inv.kind) + " of " + BankIn(inv.bank, store.name()) + Into(inv));
   return exit_status::kOk;
 }
 
@@ -197,7 +192,7 @@ int Import(const Invocation& inv, CommandPlace& place) {
   }
   BankStore store(place.files, inv.bank_file, BankStore::Access::kWrite, place.err);
   Store(place, store, inv, found.dump, [&] { return ImportedDescription(place, inv.syx_file); });
-  Say(place, inv, "saved " + TheDump(inv.kind) + " into " + BankIn(inv.bank, store.name()));
+  SayDone(place, inv, "saved " + TheDump(inv.kind) + " into " + BankIn(inv.bank, store.name()));
   return exit_status::kOk;
 }
 
@@ -219,7 +214,7 @@ int Backup(const Invocation& inv, CommandPlace& place) {
       Captured(pc, inv, place, "bank " + std::to_string(inv.bank) + " is as it was");
   CheckChecksum(dump, inv.kind, inv.ignore_checksum, place.err);
   Store(place, store, inv, dump, place.now);
-  Say(place, inv, "saved " + TheDump(inv.kind) + " into " + BankIn(inv.bank, store.name()));
+  SayDone(place, inv, "saved " + TheDump(inv.kind) + " into " + BankIn(inv.bank, store.name()));
   return exit_status::kOk;
 }
 
@@ -239,7 +234,7 @@ int Restore(const Invocation& inv, CommandPlace& place) {
         [&](Progress& p) { VerifyDump(pc, dump, inv.kind, inv.channel, inv.timeout, p); });
     said += "; it returned the same dump";
   }
-  Say(place, inv, said);
+  SayDone(place, inv, said);
   return exit_status::kOk;
 }
 
@@ -249,7 +244,7 @@ int Receive(const Invocation& inv, CommandPlace& place) {
   const std::vector<uint8_t> dump = Captured(pc, inv, place, "nothing was written");
   CheckChecksum(dump, inv.kind, inv.ignore_checksum, place.err);
   WriteDump(place, inv, dump);
-  Say(place, inv, "received " + TheDump(inv.kind) + Into(inv));
+  SayDone(place, inv, "received " + TheDump(inv.kind) + Into(inv));
   return exit_status::kOk;
 }
 
@@ -285,13 +280,13 @@ int Send(const Invocation& inv, CommandPlace& place) {
     for (const std::vector<uint8_t>& m : contents.messages) {
       place.out << MidiLogLine(kSentPrefix, m);
     }
-    Say(place, inv, "dry run: would send " + said + "; nothing sent");
+    SayDone(place, inv, "dry run: would send " + said + "; nothing sent");
     return exit_status::kOk;
   }
   Pc& pc = place.midi();
   MpuReset(pc);
   SendMessages(pc, place.waiter(), contents.messages, inv.pause, place.progress);
-  Say(place, inv, "sent " + said);
+  SayDone(place, inv, "sent " + said);
   return exit_status::kOk;
 }
 

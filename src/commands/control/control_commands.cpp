@@ -5,6 +5,7 @@
 
 #include "commands/control/control_plan.h"
 #include "commands/control/setup_file.h"
+#include "commands/done_line.h"
 #include "commands/io/message_sending.h"
 #include "commands/io/standard_streams.h"
 #include "commands/io/syx_reader.h"

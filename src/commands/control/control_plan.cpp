@@ -1,13 +1,10 @@
 #include "commands/control/control_plan.h"
 
+#include "commands/done_line.h"
 #include "platform/connection/midi_log.h"
 #include "platform/program_exit.h"
 
 namespace rx11 {
-
-void SayDone(CommandPlace& place, const Invocation& inv, const std::string& what) {
-  if (!inv.quiet) place.err << "rx11: " << what << "\n";
-}
 
 int DryRun(const ControlPlan& plan, const Invocation& inv, CommandPlace& place) {
   for (const std::vector<uint8_t>& m : plan.messages) place.out << MidiLogLine(kSentPrefix, m);

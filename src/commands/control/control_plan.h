@@ -16,9 +16,6 @@ struct ControlPlan {
   std::string what;
 };
 
-// The line on `place.err` that says what was done; -q silences it.
-void SayDone(CommandPlace& place, const Invocation& inv, const std::string& what);
-
 // Prints each message of `plan` on `place.out` as the MIDI log writes it, sends nothing, and
 // says so.
 int DryRun(const ControlPlan& plan, const Invocation& inv, CommandPlace& place);

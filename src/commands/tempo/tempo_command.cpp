@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "commands/control/control_plan.h"
+#include "commands/done_line.h"
 #include "commands/tempo/tempo_clock.h"
 #include "commands/tempo/tempo_dry_run.h"
 #include "mpu_uart/mpu_uart.h"
